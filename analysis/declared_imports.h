@@ -1,0 +1,14 @@
+#pragma once
+#include "analysis/api_entry.h"
+#include "analysis/check_vb_image.h"
+#include "analysis/image_file.h"
+
+namespace brasq {
+
+// Walks VB header → project information → external table → declare records and
+// replaces `list` with one entry per declared function, in table order. Returns
+// false when the external count lies outside what a 16-bit counter can walk; an
+// invalid offset throws ImageReadError. Only reads the file and leaves it open.
+bool ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list);
+
+}  // namespace brasq
