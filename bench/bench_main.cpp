@@ -1,0 +1,26 @@
+// Writes the measured images to a scratch folder, runs the benchmarks over them
+// and ends with the batch/floor ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "bench/bench_images.h"
+#include "bench/load_benchmarks.h"
+#include "bench/ratio_reporter.h"
+
+int main(int argc, char** argv) {
+  using namespace brasq::bench;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+
+  const ScratchFolder folder;
+  std::fprintf(stderr, "writing the measured images to %s\n", folder.Path().c_str());
+  const auto manyDeclares = WriteManyDeclaresImage(folder);
+  const auto batch = WriteBatchImages(folder);
+  RegisterLoadBenchmarks(manyDeclares, batch);
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
