@@ -1,0 +1,115 @@
+#include "cli/arguments.h"
+
+#include "cli/path_utf8.h"
+
+namespace brasq::cli {
+namespace {
+
+std::optional<OutputFormat> FormatNamed(std::string_view name) {
+  if (name == "text") return OutputFormat::Text;
+  if (name == "jsonl") return OutputFormat::Jsonl;
+  if (name == "csv") return OutputFormat::Csv;
+  return std::nullopt;
+}
+
+ParsedArguments UsageError(std::string problem) {
+  ParsedArguments parsed;
+  parsed.action = Action::UsageError;
+  parsed.problem = std::move(problem);
+  return parsed;
+}
+
+}  // namespace
+
+std::string HelpText() {
+  static constexpr std::string_view kDetails =
+      "\n"
+      "Lists the DLL functions that Visual Basic 6 images (exe, dll, ocx) declare\n"
+      "with Declare ... Lib, one row a function, in the order of the image's table.\n"
+      "\n"
+      "  --format text       (default) the function name padded to 50 characters,\n"
+      "                      then the library; with two or more paths, each loaded\n"
+      "                      file's rows follow a line \"==> PATH <==\" and a blank\n"
+      "                      line separates files\n"
+      "  --format jsonl      one JSON object a path, in input order:\n"
+      "                      {\"path\", \"status\": \"ok\"|\"rejected\"|\"error\",\n"
+      "                      \"imports\": [{\"function\", \"library\"}, ...]}, and\n"
+      "                      \"message\" for a path that did not load\n"
+      "  --format csv        RFC 4180 with the header path,function,library and\n"
+      "                      one record a function\n"
+      "  --paths-from FILE   also load the paths listed in FILE, one a line (UTF-8;\n"
+      "                      a trailing CR is dropped, empty lines are skipped);\n"
+      "                      \"-\" reads standard input; these paths come after the\n"
+      "                      PATH operands, and are read as the run goes\n"
+      "  --                  every later argument is a PATH, even one starting with -\n"
+      "  -h, --help          show this help and exit\n"
+      "  --version           show the version and exit\n"
+      "\n"
+      "Output is UTF-8 and is written as each file finishes. A path that is not\n"
+      "loaded gets \"PATH: MESSAGE\" on standard error, and the run goes on.\n"
+      "\n"
+      "Exit status: 0 when every path loaded, 1 when any was rejected or failed,\n"
+      "2 on a usage error.\n";
+  return std::string(kUsageLine) + "\n" + std::string(kDetails);
+}
+
+ParsedArguments ParseArguments(std::span<const PathText> args) {
+  ParsedArguments parsed;
+  RunOptions& options = parsed.options;
+  bool formatSeen = false;
+  bool optionsEnded = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const PathText& arg = args[i];
+    const std::string text = PathToUtf8(arg);
+    // A lone "-" is an ordinary operand, as in most tools.
+    if (optionsEnded || text.size() < 2 || text[0] != '-') {
+      options.paths.push_back(arg);
+      continue;
+    }
+    if (text == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (text == "--help" || text == "-h") {
+      parsed.action = Action::Help;
+      return parsed;
+    }
+    if (text == "--version") {
+      parsed.action = Action::Version;
+      return parsed;
+    }
+
+    // --name VALUE or --name=VALUE
+    const std::size_t equals = text.find('=');
+    const std::string name = text.substr(0, equals);
+    if (name != "--format" && name != "--paths-from") return UsageError("unknown option '" + text + "'");
+    PathText value;
+    if (equals != std::string::npos) {
+      value = arg.substr(arg.find(PathChar('=')) + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return UsageError("option '" + name + "' needs a value");
+    }
+
+    if (name == "--format") {
+      if (formatSeen) return UsageError("option '--format' given twice");
+      const std::string formatName = PathToUtf8(value);
+      const std::optional<OutputFormat> format = FormatNamed(formatName);
+      if (!format) return UsageError("unknown format '" + formatName + "' (text, jsonl or csv)");
+      options.format = *format;
+      formatSeen = true;
+    } else {
+      if (options.pathsFrom) return UsageError("option '--paths-from' given twice");
+      if (value.empty()) return UsageError("option '--paths-from' needs a file name");
+      options.pathsFromStdin = PathToUtf8(value) == "-";
+      options.pathsFrom = std::move(value);
+    }
+  }
+
+  if (options.paths.empty() && !options.pathsFrom) return UsageError("no path given");
+  return parsed;
+}
+
+}  // namespace brasq::cli

@@ -1,0 +1,39 @@
+#pragma once
+// The three output formats of the command line. The run hands each writer one
+// path at a time, as soon as its load has finished, so a writer never holds
+// more than the path in hand.
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "analysis/api_entry.h"
+
+namespace brasq::cli {
+
+enum class LoadStatus { Ok, Rejected, Error };
+
+struct PathReport {
+  std::string_view path;               // UTF-8, as given (quotes not stripped)
+  LoadStatus status;
+  std::string_view message;            // UTF-8 text of the message; empty when loaded
+  std::span<const APIEntry> imports;   // the rows; empty unless loaded
+};
+
+class ReportWriter {
+ public:
+  virtual ~ReportWriter() = default;
+  // Once, before the first path; `severalPaths` when the run has two or more.
+  virtual void Begin(bool severalPaths) = 0;
+  virtual void Write(const PathReport& report) = 0;
+};
+
+// Rows as the window's copy lays them out; with several paths each loaded path
+// gets a "==> PATH <==" heading and a blank line separates files.
+std::unique_ptr<ReportWriter> MakeTextReport(std::ostream& out);
+// One JSON object a path, failed paths included.
+std::unique_ptr<ReportWriter> MakeJsonlReport(std::ostream& out);
+// RFC 4180: header path,function,library and one CRLF record a row.
+std::unique_ptr<ReportWriter> MakeCsvReport(std::ostream& out);
+
+}  // namespace brasq::cli
