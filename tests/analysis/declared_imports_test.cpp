@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "tests/analysis/in_memory.h"
+
+namespace brasq {
+namespace {
+
+using fixtures::BuildVBImage;
+using fixtures::Declare;
+using fixtures::ImageKind;
+using fixtures::VBImage;
+using fixtures::VBImageOptions;
+using testing::Analyze;
+using testing::Entry;
+using testing::Verdict;
+
+VBImageOptions WithDeclares(std::vector<Declare> declares) {
+  VBImageOptions options;
+  options.declares = std::move(declares);
+  return options;
+}
+
+std::vector<Declare> Numbered(int count) {
+  std::vector<Declare> declares;
+  for (int i = 0; i < count; ++i) declares.push_back({"kernel32", "F" + std::to_string(i)});
+  return declares;
+}
+
+TEST(ReadDeclaredImports, ListsDeclaresInTableOrder) {
+  for (const bool compact : {false, true}) {
+    for (const ImageKind kind : {ImageKind::Program, ImageKind::Library}) {
+      VBImageOptions options = fixtures::SampleProgramOptions();
+      options.compactFileAlignment = compact;
+      options.kind = kind;
+      const auto result = Analyze(BuildVBImage(options).bytes);
+      ASSERT_EQ(result.verdict, Verdict::Accepted) << compact;
+      const APIEntries expected = {
+          Entry(u"kernel32.dll", u"GetTickCount"), Entry(u"user32.dll", u"MessageBoxA"),
+          Entry(u"kernel32.dll", u"Sleep"),        Entry(u"advapi32.dll", u"RegOpenKeyExA"),
+          Entry(u"shell32.dll", u"ShellExecuteA"),
+      };
+      EXPECT_EQ(result.entries, expected) << "compact=" << compact;
+    }
+  }
+}
+
+TEST(ReadDeclaredImports, LibraryNameGetsDllOnlyWithoutAnyDot) {
+  const std::pair<std::string, std::u16string> cases[] = {
+      {"kernel32", u"kernel32.dll"}, {"Version.dll", u"Version.dll"}, {"odd.", u"odd."},
+      {"", u".dll"},                 {"C:\\my.dir\\lib", u"C:\\my.dir\\lib"}, {"KERNEL32", u"KERNEL32.dll"},
+  };
+  for (const auto& [stored, shown] : cases) {
+    const auto result = Analyze(BuildVBImage(WithDeclares({{stored, "F"}})).bytes);
+    ASSERT_EQ(result.verdict, Verdict::Accepted) << stored;
+    ASSERT_EQ(result.entries.size(), 1u);
+    EXPECT_EQ(result.entries[0].LibName, shown) << stored;
+  }
+}
+
+TEST(ReadDeclaredImports, OnlyDeclareEntriesAreListed) {
+  // Type 7 marks a declare; every other type has another record layout.
+  const auto result = Analyze(BuildVBImage(WithDeclares({
+                                               {"a", "Kept1"},
+                                               {"b", "Type6", 6},
+                                               {"c", "Type5", 5},
+                                               {"d", "Type0", 0},
+                                               {"e", "Type21", 21},
+                                               {"f", std::nullopt},  // no function name: passed over
+                                               {"g", "Kept2"},
+                                               {"g", "Kept2"},  // declared twice: listed twice
+                                           }))
+                                  .bytes);
+  ASSERT_EQ(result.verdict, Verdict::Accepted);
+  const APIEntries expected = {Entry(u"a.dll", u"Kept1"), Entry(u"g.dll", u"Kept2"), Entry(u"g.dll", u"Kept2")};
+  EXPECT_EQ(result.entries, expected);
+}
+
+TEST(ReadDeclaredImports, MissingLibraryNameFailsTheWalk) {
+  EXPECT_EQ(Analyze(BuildVBImage(WithDeclares({{std::nullopt, "F"}})).bytes).verdict, Verdict::Failed);
+  // ...but not when the entry is no declare at all.
+  EXPECT_EQ(Analyze(BuildVBImage(WithDeclares({{std::nullopt, "F", 6}})).bytes).verdict, Verdict::Accepted);
+}
+
+TEST(ReadDeclaredImports, CountsWithinSixteenBitsAreWalkedWhole) {
+  struct CountCase {
+    std::int32_t storedCount;
+    int declares;
+    Verdict verdict;
+    std::size_t listed;
+  };
+  const CountCase cases[] = {
+      {0, 3, Verdict::Accepted, 0},          {-1, 3, Verdict::Accepted, 0},
+      {-32767, 3, Verdict::Accepted, 0},     {-32768, 3, Verdict::Failed, 0},
+      {4096, 4096, Verdict::Accepted, 4096}, {4097, 4097, Verdict::Accepted, 4097},
+      {32768, 32768, Verdict::Accepted, 32768}, {32769, 32769, Verdict::Failed, 0},
+  };
+  for (const CountCase& c : cases) {
+    VBImageOptions options = WithDeclares(Numbered(c.declares));
+    options.externalCount = c.storedCount;
+    const auto result = Analyze(BuildVBImage(options).bytes);
+    EXPECT_EQ(testing::ToString(result.verdict), testing::ToString(c.verdict)) << c.storedCount;
+    if (c.verdict == Verdict::Accepted) {
+      ASSERT_EQ(result.entries.size(), c.listed) << c.storedCount;
+      if (c.listed) {
+        const std::string last = "F" + std::to_string(c.listed - 1);
+        EXPECT_EQ(result.entries.back().FuncName, std::u16string(last.begin(), last.end()));
+      }
+    }
+  }
+}
+
+TEST(ReadDeclaredImports, TableCutOffByTheEndOfTheFileFails) {
+  // The table is moved to the file's last 8 bytes: its first entry exists (zeros,
+  // passed over), a second would lie past the end.
+  for (const auto& [count, verdict] : {std::pair{1, Verdict::Accepted}, std::pair{2, Verdict::Failed}}) {
+    VBImage image = BuildVBImage(WithDeclares({}));
+    image.PokeU32(image.projectInfoAt + 0x234, image.VaOfOffset(static_cast<std::int64_t>(image.bytes.size()) - 8));
+    image.PokeU32(image.projectInfoAt + 0x238, static_cast<std::uint32_t>(count));
+    EXPECT_EQ(testing::ToString(Analyze(image.bytes).verdict), testing::ToString(verdict)) << count;
+  }
+}
+
+// The file offset of declare record i, found through the external table.
+std::int64_t RecordAt(const VBImage& image, int i) {
+  return image.OffsetOfVa(image.PeekU32(image.externalTableAt + 8 * i + 4));
+}
+
+TEST(ReadDeclaredImports, FunctionNamePastTheEndIsEmpty) {
+  VBImage image = BuildVBImage(WithDeclares({{"lib", "F"}}));
+  image.PokeU32(RecordAt(image, 0) + 4, image.imageBase + static_cast<std::uint32_t>(image.bytes.size()) + 100);
+  const auto result = Analyze(image.bytes);
+  ASSERT_EQ(result.verdict, Verdict::Accepted);
+  EXPECT_EQ(result.entries, (APIEntries{Entry(u"lib.dll", u"")}));
+}
+
+TEST(ReadDeclaredImports, NameLengthLimit) {
+  for (const auto& [length, verdict] : {std::pair{32'766, Verdict::Accepted}, std::pair{32'767, Verdict::Failed}}) {
+    const auto result = Analyze(BuildVBImage(WithDeclares({{"lib", std::string(length, 'n')}})).bytes);
+    EXPECT_EQ(testing::ToString(result.verdict), testing::ToString(verdict)) << length;
+  }
+}
+
+TEST(ReadDeclaredImports, InvalidStructureAddressesFail) {
+  // A library's VB header address is never checked by validation; the walk fails on it.
+  VBImageOptions library = fixtures::SampleProgramOptions();
+  library.kind = ImageKind::Library;
+  VBImage lowHeader = BuildVBImage(library);
+  const std::int64_t code = lowHeader.OffsetOfRva(lowHeader.PeekU32(
+      lowHeader.OffsetOfRva(lowHeader.PeekU32(lowHeader.exportDirectoryAt + 28))));
+  lowHeader.PokeU32(code + 2, 0x100);
+  EXPECT_EQ(Analyze(lowHeader.bytes).verdict, Verdict::Failed);
+
+  VBImage lowProject = BuildVBImage(fixtures::SampleProgramOptions());
+  lowProject.PokeU32(lowProject.vbHeaderAt + 0x30, 0x100);
+  EXPECT_EQ(Analyze(lowProject.bytes).verdict, Verdict::Failed);
+
+  VBImage lowRecord = BuildVBImage(fixtures::SampleProgramOptions());
+  lowRecord.PokeU32(lowRecord.externalTableAt + 8 * 2 + 4, 0x100);
+  EXPECT_EQ(Analyze(lowRecord.bytes).verdict, Verdict::Failed);
+}
+
+}  // namespace
+}  // namespace brasq

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "tests/analysis/in_memory.h"
+
+namespace brasq {
+namespace {
+
+using testing::MemoryImage;
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
+  return std::vector<std::uint8_t>(values.begin(), values.end());
+}
+
+TEST(ImageFile, ReadsLittleEndianWithZerosPastTheEnd) {
+  ImageFile file = MemoryImage(Bytes({0x01, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x34, 0x12}));
+  EXPECT_EQ(file.Size(), 8);
+  EXPECT_EQ(file.ReadU16(0), 0x0201);
+  EXPECT_EQ(file.ReadU32(2), 4'294'967'295u);
+  EXPECT_EQ(file.ReadI32(2), -1);
+  // Two bytes remain: they are the low half, zeros the high half.
+  EXPECT_EQ(file.ReadU32(6), 0x1234u);
+  EXPECT_EQ(file.ReadU16(7), 0x12);
+  EXPECT_EQ(file.ReadU8(8), 0);
+  EXPECT_EQ(file.ReadU32(100), 0u);
+  EXPECT_EQ(file.ReadU8(ImageFile::kMaxOffset), 0);
+}
+
+TEST(ImageFile, InvalidOffsetsFail) {
+  ImageFile file = MemoryImage(Bytes({1, 2, 3}));
+  for (const std::int64_t offset : {std::int64_t{-1}, std::int64_t{2'147'483'647}, std::int64_t{-2'147'483'648}}) {
+    EXPECT_THROW(file.ReadU8(offset), ImageReadError) << offset;
+    EXPECT_THROW(file.ReadI32(offset), ImageReadError) << offset;
+    EXPECT_THROW(file.ReadCString(offset), ImageReadError) << offset;
+  }
+}
+
+TEST(ImageFile, CStringLimitIs32766Bytes) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{32'766}, std::size_t{32'767},
+                                   std::size_t{70'000}}) {
+    std::vector<std::uint8_t> bytes(length, 'a');
+    bytes.push_back(0);
+    ImageFile file = MemoryImage(bytes);
+    if (length <= ImageFile::kMaxCStringBytes) {
+      EXPECT_EQ(file.ReadCString(0), std::u16string(length, u'a')) << length;
+    } else {
+      EXPECT_THROW(file.ReadCString(0), ImageReadError) << length;
+    }
+  }
+}
+
+TEST(ImageFile, CStringEndsAtTheEndOfTheFile) {
+  // A string that runs into the end stops there; at or past the end it is empty.
+  ImageFile file = MemoryImage(Bytes({'a', 'b', 'c'}));
+  EXPECT_EQ(file.ReadCString(1), u"bc");
+  EXPECT_EQ(file.ReadCString(3), u"");
+  EXPECT_EQ(file.ReadCString(1000), u"");
+}
+
+TEST(ImageFile, CStringCrossesCacheChunks) {
+  // A long string that straddles the reader's chunk boundary is read whole.
+  std::vector<std::uint8_t> bytes(200'000, 0);
+  const std::size_t start = 64 * 1024 - 100;
+  std::fill_n(bytes.begin() + start, 30'000, 'x');
+  ImageFile file = MemoryImage(bytes);
+  EXPECT_EQ(file.ReadCString(static_cast<std::int64_t>(start)).size(), 30'000u);
+  EXPECT_EQ(file.ReadU8(static_cast<std::int64_t>(start + 30'000)), 0);
+}
+
+TEST(ImageFile, EveryByteIsOneCharacter) {
+  // A double-byte pair is never joined: two bytes give two characters.
+  ImageFile file = MemoryImage(Bytes({0xB0, 0xA1, 0x00, 'A', 0x7F, 0x80, 0x81, 0}));
+  EXPECT_EQ(file.ReadCString(0).size(), 2u);
+  const std::u16string text = file.ReadCString(3);
+  ASSERT_EQ(text.size(), 4u);
+  EXPECT_EQ(text[0], u'A');
+  EXPECT_EQ(text[1], u'\x7F');
+#ifndef _WIN32
+  // Without a system code page, bytes above 0x7F follow Windows-1252.
+  EXPECT_EQ(text[2], u'\u20AC');
+  EXPECT_EQ(text[3], u'\u0081');
+#endif
+}
+
+TEST(ImageFile, ClosedFileFailsAndClosesTwice) {
+  ImageFile file = MemoryImage(Bytes({1}));
+  file.Close();
+  file.Close();
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_THROW(file.ReadU8(0), ImageReadError);
+}
+
+}  // namespace
+}  // namespace brasq

@@ -1,0 +1,63 @@
+#pragma once
+// Runs validation and the walk over an image held in memory.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/check_vb_image.h"
+#include "analysis/declared_imports.h"
+#include "analysis/image_read_error.h"
+#include "tests/fixtures/vb_image_builder.h"
+
+namespace brasq::testing {
+
+inline ImageFile MemoryImage(std::vector<std::uint8_t> bytes) {
+  return ImageFile(std::make_unique<MemoryByteSource>(std::move(bytes)));
+}
+
+enum class Verdict { Accepted, Rejected, Failed };
+
+inline const char* ToString(Verdict v) {
+  switch (v) {
+    case Verdict::Accepted: return "accepted";
+    case Verdict::Rejected: return "rejected";
+    case Verdict::Failed: return "failed";
+  }
+  return "?";
+}
+
+inline Verdict Validate(const std::vector<std::uint8_t>& bytes) {
+  ImageFile file = MemoryImage(bytes);
+  try {
+    return CheckVBImage(file) ? Verdict::Accepted : Verdict::Rejected;
+  } catch (const ImageReadError&) {
+    return Verdict::Failed;
+  }
+}
+
+// The whole analysis: validation, then the walk. `entries` holds the walk's list.
+struct Analysis {
+  Verdict verdict = Verdict::Failed;
+  APIEntries entries;
+};
+
+inline Analysis Analyze(const std::vector<std::uint8_t>& bytes) {
+  Analysis result;
+  ImageFile file = MemoryImage(bytes);
+  try {
+    const std::optional<ImageInfo> info = CheckVBImage(file);
+    if (!info) {
+      result.verdict = Verdict::Rejected;
+      return result;
+    }
+    result.verdict = ReadDeclaredImports(file, *info, result.entries) ? Verdict::Accepted : Verdict::Failed;
+  } catch (const ImageReadError&) {
+    result.verdict = Verdict::Failed;
+  }
+  return result;
+}
+
+inline APIEntry Entry(std::u16string lib, std::u16string func) { return APIEntry{std::move(lib), std::move(func)}; }
+
+}  // namespace brasq::testing

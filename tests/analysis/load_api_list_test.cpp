@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "analysis/api_list.h"
+#include "analysis/load_messages.h"
+#include "analysis/strip_quotes.h"
+#include "tests/analysis/in_memory.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace brasq {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::BuildVBImage;
+using testing::Entry;
+
+struct Shown {
+  std::u16string text;
+  std::u16string title;
+  MessageIcon icon;
+};
+
+class RecordingMessages : public MessageBoxService {
+ public:
+  void ShowMessage(std::u16string_view text, std::u16string_view title, MessageIcon icon) override {
+    shown.push_back({std::u16string(text), std::u16string(title), icon});
+  }
+  std::vector<Shown> shown;
+};
+
+class LoadAPIListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("brasq-load-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+#ifdef _WIN32
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+#endif
+    fs::remove_all(dir_);
+  }
+
+  PathText Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path.native();
+  }
+  PathText Sample(const std::string& name = "sample.exe") {
+    return Write(name, BuildVBImage(fixtures::SampleProgramOptions()).bytes);
+  }
+  static PathText Quoted(const PathText& path) { return PathChar('"') + path + PathChar('"'); }
+
+  void ExpectOneMessage(std::u16string_view text, MessageIcon icon) {
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].text, text);
+    EXPECT_EQ(messages_.shown[0].title, u"提示");
+    EXPECT_EQ(messages_.shown[0].icon, icon);
+    messages_.shown.clear();
+  }
+
+  fs::path dir_;
+  RecordingMessages messages_;
+  AnalysisState state_{messages_};
+};
+
+TEST(StripQuotes, RemovesEveryDoubleQuoteAndNothingElse) {
+  EXPECT_EQ(StripQuotes(std::string_view("\"C:\\a b\\x.exe\"")), "C:\\a b\\x.exe");
+  EXPECT_EQ(StripQuotes(std::string_view("a\"b\"\"c")), "abc");
+  EXPECT_EQ(StripQuotes(std::string_view("  'x' ")), "  'x' ");
+  EXPECT_EQ(StripQuotes(std::wstring_view(L"\u201Cx\u201D\"")), L"\u201Cx\u201D");
+}
+
+TEST_F(LoadAPIListTest, LoadsAValidImageAndRecordsThePath) {
+  const PathText path = Sample();
+  ASSERT_TRUE(state_.LoadAPIList(path));
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_EQ(state_.LoadedPath(), path);
+  ASSERT_EQ(state_.APIList().size(), 5u);
+  EXPECT_EQ(state_.APIList()[1], Entry(u"user32.dll", u"MessageBoxA"));
+  ASSERT_NE(state_.CurrentFile(), nullptr);
+  EXPECT_EQ(state_.CurrentFile()->Filename(), path);
+  EXPECT_EQ(state_.CurrentFile()->ShortFileName(), fs::path(path).filename().native());
+
+  // The same file again gives the same list.
+  const APIEntries first = state_.APIList();
+  ASSERT_TRUE(state_.LoadAPIList(path));
+  EXPECT_EQ(state_.APIList(), first);
+}
+
+TEST_F(LoadAPIListTest, QuotesAreRemovedFromThePath) {
+  const PathText path = Sample("with space.exe");
+  ASSERT_TRUE(state_.LoadAPIList(Quoted(path)));
+  EXPECT_EQ(state_.LoadedPath(), path);
+
+  PathText inner = path;
+  inner.insert(inner.size() - 4, 1, PathChar('"'));
+  ASSERT_TRUE(state_.LoadAPIList(inner));
+  EXPECT_EQ(state_.LoadedPath(), path);
+}
+
+TEST_F(LoadAPIListTest, RejectedAndFailedLoadsLeaveTheStateAlone) {
+  const PathText good = Sample();
+  ASSERT_TRUE(state_.LoadAPIList(good));
+  const clsFile* goodFile = state_.CurrentFile();
+
+  fixtures::VBImageOptions tooMany = fixtures::SampleProgramOptions();
+  tooMany.externalCount = 40'000;
+  struct Case {
+    PathText path;
+    std::u16string_view message;
+    MessageIcon icon;
+  };
+  const Case cases[] = {
+      {Write("notes.txt", {'h', 'e', 'l', 'l', 'o'}), kFormatMessage, MessageIcon::Stop},
+      {Write("empty.exe", {}), kFormatMessage, MessageIcon::Stop},
+      {(dir_ / "missing.exe").native(), kOpenErrorMessage, MessageIcon::Exclamation},
+      {dir_.native(), kOpenErrorMessage, MessageIcon::Exclamation},
+      {PathText(), kOpenErrorMessage, MessageIcon::Exclamation},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(state_.LoadAPIList(c.path));
+    ExpectOneMessage(c.message, c.icon);
+    EXPECT_EQ(state_.LoadedPath(), good);
+    EXPECT_EQ(state_.APIList().size(), 5u);
+    EXPECT_EQ(state_.CurrentFile(), goodFile);  // validation never replaces the file object
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing.exe"));
+
+  // A walk that fails after validation leaves a new file object, its file closed.
+  EXPECT_FALSE(state_.LoadAPIList(Write("toomany.exe", BuildVBImage(tooMany).bytes)));
+  ExpectOneMessage(kOpenErrorMessage, MessageIcon::Exclamation);
+  EXPECT_EQ(state_.LoadedPath(), good);
+  ASSERT_NE(state_.CurrentFile(), nullptr);
+  EXPECT_NE(state_.CurrentFile()->Filename(), good);
+}
+
+TEST_F(LoadAPIListTest, ReadsWithoutChangingTheFile) {
+  const PathText path = Sample();
+  const auto before = fs::last_write_time(path);
+  std::ifstream in(fs::path(path), std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  ASSERT_TRUE(state_.LoadAPIList(path));
+
+  std::ifstream again(fs::path(path), std::ios::binary);
+  EXPECT_EQ(std::vector<char>((std::istreambuf_iterator<char>(again)), {}), bytes);
+  EXPECT_EQ(fs::last_write_time(path), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(LoadAPIListTest, HiddenAndSystemFilesLoad) {
+#ifdef _WIN32
+  const PathText path = Sample("hidden.exe");
+  ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+#else
+  const PathText path = Sample(".hidden.exe");
+#endif
+  ASSERT_TRUE(state_.LoadAPIList(path));
+  EXPECT_EQ(state_.CurrentFile()->ShortFileName(), fs::path(path).filename().native());
+}
+
+#ifdef _WIN32
+TEST_F(LoadAPIListTest, FileHeldOpenForWritingFailsToOpen) {
+  const PathText path = Sample();
+  HANDLE writer = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(state_.LoadAPIList(path));
+  ::CloseHandle(writer);
+  ExpectOneMessage(kOpenErrorMessage, MessageIcon::Exclamation);
+}
+#endif
+
+}  // namespace
+}  // namespace brasq
