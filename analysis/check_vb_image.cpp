@@ -49,11 +49,6 @@ constexpr std::string_view kRuntimeName = "MSVBVM60.DLL";
 
 [[noreturn]] void Fail(const char* why) { throw ImageReadError(why); }
 
-std::int64_t RequireOffset(std::int64_t offset) {
-  if (!ImageFile::IsValidOffset(offset)) Fail("invalid file offset");
-  return offset;
-}
-
 bool InRange(std::int32_t value, std::int32_t low, std::int32_t high) { return value >= low && value <= high; }
 
 // A library is judged by the shape of its export directory alone; the VB header
@@ -67,20 +62,21 @@ std::int64_t LibraryVBHeaderVA(ImageFile& file, const AddressMap& addresses, std
   const std::int32_t nameOrdinals = file.ReadI32(directory + kAddressOfNameOrdinalsAt);
 
   const std::int32_t firstFunction = file.ReadI32(addresses.OffsetOfRva(functions));
-  const std::int64_t firstFunctionAt = RequireOffset(addresses.OffsetOfRva(firstFunction));
+  const std::int64_t firstFunctionAt = ImageFile::RequireValid(addresses.OffsetOfRva(firstFunction));
   const std::int32_t vbHeaderVA = file.ReadI32(firstFunctionAt + 2);
 
   if (!InRange(functionCount, 1, kMaxExportCount) || !InRange(nameCount, 1, kMaxExportCount)) {
     Fail("export counts out of range");
   }
-  const std::int64_t nameTable = RequireOffset(addresses.OffsetOfRva(names));
+  const std::int64_t nameTable = ImageFile::RequireValid(addresses.OffsetOfRva(names));
   for (std::int32_t i = 0; i < nameCount; ++i) {
-    const std::int64_t nameAt = RequireOffset(addresses.OffsetOfRva(file.ReadI32(nameTable + 4 * std::int64_t{i})));
+    const std::int64_t nameAt =
+        ImageFile::RequireValid(addresses.OffsetOfRva(file.ReadI32(nameTable + 4 * std::int64_t{i})));
     const bool isUnloadExport =
         file.CStringLength(nameAt) == kDllCanUnloadNow.size() && file.BytesEqual(nameAt, kDllCanUnloadNow);
     if (isUnloadExport && i >= functionCount) Fail("DllCanUnloadNow outside the function table");
   }
-  RequireOffset(addresses.OffsetOfRva(nameOrdinals));
+  ImageFile::RequireValid(addresses.OffsetOfRva(nameOrdinals));
   return vbHeaderVA;
 }
 
@@ -124,7 +120,7 @@ std::optional<ImageInfo> CheckVBImage(ImageFile& file) {
     return info;
   }
 
-  const std::int64_t stub = RequireOffset(info.Addresses.OffsetOfRva(entryPoint));
+  const std::int64_t stub = ImageFile::RequireValid(info.Addresses.OffsetOfRva(entryPoint));
   const std::uint8_t first = file.ReadU8(stub);
   info.VBHeaderVA = file.ReadU32(stub + kStubOperandAt);
   const std::uint8_t sixth = file.ReadU8(stub + kStubSixthByteAt);

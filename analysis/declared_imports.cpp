@@ -5,22 +5,17 @@
 namespace brasq {
 namespace {
 
-constexpr std::int64_t kProjectInfoVAAt = 0x30;       // in the VB header
-constexpr std::int64_t kExternalTableVAAt = 0x234;    // in the project information
+constexpr std::int64_t kProjectInfoVAAt = 0x30;     // in the VB header
+constexpr std::int64_t kExternalTableVAAt = 0x234;  // in the project information
 constexpr std::int64_t kExternalCountAt = 0x238;
 constexpr std::int64_t kExternalEntryBytes = 8;
 constexpr std::int64_t kEntryRecordVAAt = 4;
 constexpr std::int32_t kDeclareEntryType = 7;
-constexpr std::int64_t kFuncNameVAAt = 4;              // in a declare record
+constexpr std::int64_t kFuncNameVAAt = 4;  // in a declare record
 
 // The table is counted with a 16-bit signed index, so count − 1 must fit in it.
 constexpr std::int32_t kMaxExternalCount = 32'768;
 constexpr std::int32_t kMinExternalCount = -32'767;
-
-std::int64_t RequireOffset(std::int64_t offset) {
-  if (!ImageFile::IsValidOffset(offset)) throw ImageReadError("invalid file offset");
-  return offset;
-}
 
 std::u16string ShownLibraryName(std::u16string stored) {
   if (stored.find(u'.') == std::u16string::npos) stored += u".dll";
@@ -30,8 +25,8 @@ std::u16string ShownLibraryName(std::u16string stored) {
 }  // namespace
 
 bool ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list) {
-  const std::int64_t header = RequireOffset(info.OffsetOfVa(info.VBHeaderVA));
-  const std::int64_t project = RequireOffset(info.OffsetOfVa(file.ReadI32(header + kProjectInfoVAAt)));
+  const std::int64_t header = ImageFile::RequireValid(info.OffsetOfVa(info.VBHeaderVA));
+  const std::int64_t project = ImageFile::RequireValid(info.OffsetOfVa(file.ReadI32(header + kProjectInfoVAAt)));
   const std::int64_t table = info.OffsetOfVa(file.ReadI32(project + kExternalTableVAAt));
   const std::int32_t count = file.ReadI32(project + kExternalCountAt);
 

@@ -30,8 +30,9 @@ void ImageFile::Close() {
   chunks_ = {};
 }
 
-void ImageFile::RequireValid(std::int64_t offset) {
+std::int64_t ImageFile::RequireValid(std::int64_t offset) {
   if (!IsValidOffset(offset)) throw ImageReadError("invalid file offset");
+  return offset;
 }
 
 const ImageFile::Chunk& ImageFile::ChunkAt(std::int64_t offset) {
@@ -51,8 +52,8 @@ const ImageFile::Chunk& ImageFile::ChunkAt(std::int64_t offset) {
   chunk.bytes.resize(want);
   std::size_t have = 0;
   while (have < want) {
-    const std::int64_t got = source_->ReadAt(static_cast<std::uint64_t>(start) + have,
-                                             std::span(chunk.bytes).subspan(have));
+    const std::int64_t got =
+        source_->ReadAt(static_cast<std::uint64_t>(start) + have, std::span(chunk.bytes).subspan(have));
     if (got < 0) {
       chunk.start = -1;
       throw ImageReadError("the file could not be read");

@@ -28,6 +28,8 @@ class ImageFile {
   static ImageFile Open(const PathText& path, bool denyWrite);
 
   static bool IsValidOffset(std::int64_t offset) { return offset >= 0 && offset <= kMaxOffset; }
+  // Returns the offset, or throws ImageReadError when it is invalid.
+  static std::int64_t RequireValid(std::int64_t offset);
 
   bool IsOpen() const { return source_ != nullptr; }
   std::int64_t Size() const;
@@ -59,7 +61,6 @@ class ImageFile {
     std::vector<std::uint8_t> bytes;
   };
 
-  static void RequireValid(std::int64_t offset);
   std::uint8_t ByteAt(std::int64_t offset);
   // The cached chunk holding `offset`, which lies inside the file.
   const Chunk& ChunkAt(std::int64_t offset);

@@ -38,8 +38,8 @@ bool HasWildcard(const PathText& path) { return path.find_first_of(L"*?") != Pat
 std::unique_ptr<ByteSource> OpenFileForReading(const PathText& path, bool denyWrite) {
   if (path.empty() || HasWildcard(path)) return nullptr;
   const DWORD share = denyWrite ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   LARGE_INTEGER size{};
   // Only files on disk: a pipe, console or device name is refused like a missing file.

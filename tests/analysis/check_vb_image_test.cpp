@@ -177,7 +177,7 @@ TEST(AddressMap, MapsInsideRawDataAndLeavesOtherAddresses) {
   AddressMap map;
   map.AddSection({0x1000, 0x200, 0x400});
   map.AddSection({0x1100, 0x1000, 0x3000});  // overlaps the first: the first wins
-  map.AddSection({0x5000, 0, 0x9000});        // no raw data: nothing maps through it
+  map.AddSection({0x5000, 0, 0x9000});       // no raw data: nothing maps through it
   EXPECT_EQ(map.OffsetOfRva(0x1000), 0x400);
   EXPECT_EQ(map.OffsetOfRva(0x11FF), 0x5FF);
   EXPECT_EQ(map.OffsetOfRva(0x1200), 0x3100);

@@ -46,8 +46,8 @@ TEST(ReadDeclaredImports, ListsDeclaresInTableOrder) {
 
 TEST(ReadDeclaredImports, LibraryNameGetsDllOnlyWithoutAnyDot) {
   const std::pair<std::string, std::u16string> cases[] = {
-      {"kernel32", u"kernel32.dll"}, {"Version.dll", u"Version.dll"}, {"odd.", u"odd."},
-      {"", u".dll"},                 {"C:\\my.dir\\lib", u"C:\\my.dir\\lib"}, {"KERNEL32", u"KERNEL32.dll"},
+      {"kernel32", u"kernel32.dll"},           {"Version.dll", u"Version.dll"}, {"odd.", u"odd."}, {"", u".dll"},
+      {"C:\\my.dir\\lib", u"C:\\my.dir\\lib"}, {"KERNEL32", u"KERNEL32.dll"},
   };
   for (const auto& [stored, shown] : cases) {
     const auto result = Analyze(BuildVBImage(WithDeclares({{stored, "F"}})).bytes);
@@ -89,10 +89,14 @@ TEST(ReadDeclaredImports, CountsWithinSixteenBitsAreWalkedWhole) {
     std::size_t listed;
   };
   const CountCase cases[] = {
-      {0, 3, Verdict::Accepted, 0},          {-1, 3, Verdict::Accepted, 0},
-      {-32767, 3, Verdict::Accepted, 0},     {-32768, 3, Verdict::Failed, 0},
-      {4096, 4096, Verdict::Accepted, 4096}, {4097, 4097, Verdict::Accepted, 4097},
-      {32768, 32768, Verdict::Accepted, 32768}, {32769, 32769, Verdict::Failed, 0},
+      {0, 3, Verdict::Accepted, 0},
+      {-1, 3, Verdict::Accepted, 0},
+      {-32767, 3, Verdict::Accepted, 0},
+      {-32768, 3, Verdict::Failed, 0},
+      {4096, 4096, Verdict::Accepted, 4096},
+      {4097, 4097, Verdict::Accepted, 4097},
+      {32768, 32768, Verdict::Accepted, 32768},
+      {32769, 32769, Verdict::Failed, 0},
   };
   for (const CountCase& c : cases) {
     VBImageOptions options = WithDeclares(Numbered(c.declares));
@@ -145,8 +149,8 @@ TEST(ReadDeclaredImports, InvalidStructureAddressesFail) {
   VBImageOptions library = fixtures::SampleProgramOptions();
   library.kind = ImageKind::Library;
   VBImage lowHeader = BuildVBImage(library);
-  const std::int64_t code = lowHeader.OffsetOfRva(lowHeader.PeekU32(
-      lowHeader.OffsetOfRva(lowHeader.PeekU32(lowHeader.exportDirectoryAt + 28))));
+  const std::int64_t code = lowHeader.OffsetOfRva(
+      lowHeader.PeekU32(lowHeader.OffsetOfRva(lowHeader.PeekU32(lowHeader.exportDirectoryAt + 28))));
   lowHeader.PokeU32(code + 2, 0x100);
   EXPECT_EQ(Analyze(lowHeader.bytes).verdict, Verdict::Failed);
 

@@ -35,8 +35,8 @@ TEST(ImageFile, InvalidOffsetsFail) {
 }
 
 TEST(ImageFile, CStringLimitIs32766Bytes) {
-  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{32'766}, std::size_t{32'767},
-                                   std::size_t{70'000}}) {
+  for (const std::size_t length :
+       {std::size_t{0}, std::size_t{1}, std::size_t{32'766}, std::size_t{32'767}, std::size_t{70'000}}) {
     std::vector<std::uint8_t> bytes(length, 'a');
     bytes.push_back(0);
     ImageFile file = MemoryImage(bytes);

@@ -20,9 +20,12 @@ enum class Verdict { Accepted, Rejected, Failed };
 
 inline const char* ToString(Verdict v) {
   switch (v) {
-    case Verdict::Accepted: return "accepted";
-    case Verdict::Rejected: return "rejected";
-    case Verdict::Failed: return "failed";
+    case Verdict::Accepted:
+      return "accepted";
+    case Verdict::Rejected:
+      return "rejected";
+    case Verdict::Failed:
+      return "failed";
   }
   return "?";
 }
