@@ -1,0 +1,30 @@
+#include "shell/quoted_exe_path.h"
+
+#include <algorithm>
+
+namespace brasq {
+namespace {
+
+// MAX_PATH: the buffer that holds every ordinary path at the first try.
+constexpr std::size_t kFirstBufferSize = 260;
+// The longest path Windows can name, in UTF-16 code units (a 16-bit byte count).
+constexpr std::size_t kLongestPath = 32768;
+
+}  // namespace
+
+std::optional<std::u16string> QuotedExePath(RegistryService& registry) {
+  std::u16string buffer(kFirstBufferSize, u'\0');
+  for (;;) {
+    const std::size_t length = registry.ReadModuleFileName(buffer);
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return u"\"" + buffer + u"\"";
+    }
+    // The name filled the buffer and was cut: try again with a larger one.
+    if (buffer.size() == kLongestPath) return std::nullopt;
+    buffer.assign(std::min(buffer.size() * 2, kLongestPath), u'\0');
+  }
+}
+
+}  // namespace brasq
