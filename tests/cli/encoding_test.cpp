@@ -1,0 +1,114 @@
+// The text rules of the reports: UTF-8 out of UTF-16 and out of arbitrary bytes,
+// JSON string escapes and RFC 4180 fields.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/csv_field.h"
+#include "cli/json_text.h"
+#include "cli/utf8.h"
+
+namespace brasq::cli {
+namespace {
+
+const std::string kFFFD = "\xEF\xBF\xBD";
+
+struct BytesCase {
+  std::string in;
+  std::string utf8;
+};
+
+TEST(Utf8FromBytesTest, KeepsValidUtf8AndReplacesEachIllFormedSubpart) {
+  const BytesCase cases[] = {
+      {"", ""},
+      {"plain ASCII\t~", "plain ASCII\t~"},
+      {"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"},  // é 中 😀
+      {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", "\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},                  // U+FFFF, U+10FFFF
+      {"a\xFF" "b", "a" + kFFFD + "b"},
+      {"\x80", kFFFD},                                   // a lone continuation byte
+      {"\xC3.exe", kFFFD + ".exe"},                      // a lead byte without its continuation
+      {"\xE2\x82", kFFFD},                               // cut off at the end: one subpart
+      {"\xE2\x82" "A", kFFFD + "A"},
+      {"\xC0\x80", kFFFD + kFFFD},                       // overlong NUL
+      {"\xE0\x80\x80", kFFFD + kFFFD + kFFFD},           // overlong three-byte form
+      {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD},           // a surrogate
+      {"\xF4\x90\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD},  // past U+10FFFF
+      {"\xF5\xBF", kFFFD + kFFFD},
+  };
+  for (const BytesCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.in));
+    EXPECT_EQ(Utf8FromBytes(c.in), c.utf8);
+  }
+}
+
+TEST(Utf16FromUtf8Test, DecodesToUnitsAndSurrogatePairs) {
+  EXPECT_EQ(Utf16FromUtf8("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"), u"a\u00E9\u4E2D\U0001F600");
+  EXPECT_EQ(Utf16FromUtf8("x\xFF\xED\xA0\x80y"), u"x\uFFFD\uFFFD\uFFFD\uFFFDy");
+}
+
+struct Utf16Case {
+  std::u16string in;
+  std::string utf8;
+};
+
+TEST(Utf8FromUtf16Test, EncodesEveryRangeAndReplacesUnpairedSurrogates) {
+  const Utf16Case cases[] = {
+      {u"", ""},
+      {u"GetTickCount", "GetTickCount"},
+      {u"\u0001\u007F", "\x01\x7F"},
+      {u"\u0080\u00E9\u07FF", "\xC2\x80\xC3\xA9\xDF\xBF"},
+      {u"\u0800\u20AC\uFFFD\uFFFF", "\xE0\xA0\x80\xE2\x82\xAC\xEF\xBF\xBD\xEF\xBF\xBF"},
+      {u"\U00010000\U0010FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+      {std::u16string{u'a', char16_t(0xD800)}, "a" + kFFFD},              // high at the end
+      {std::u16string{char16_t(0xD800), u'b'}, kFFFD + "b"},              // high before a non-surrogate
+      {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, kFFFD + kFFFD},  // low before high
+  };
+  for (const Utf16Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(Utf8FromUtf16(c.in), c.utf8);
+  }
+}
+
+struct EscapeCase {
+  std::string in;
+  std::string out;
+};
+
+TEST(AppendJsonStringTest, EscapesWhatJsonRequiresAndNothingElse) {
+  const EscapeCase cases[] = {
+      {"", "\"\""},
+      {"MessageBoxA", "\"MessageBoxA\""},
+      {"a\"b\\c/d", "\"a\\\"b\\\\c/d\""},
+      {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+      {"\x01\x0B\x1F", "\"\\u0001\\u000b\\u001f\""},
+      {"\x7F\xC2\x81\xE2\x82\xAC", "\"\x7F\xC2\x81\xE2\x82\xAC\""},  // DEL, U+0081 and € stay as they are
+  };
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.in));
+    std::string out = "[";
+    AppendJsonString(out, c.in);
+    EXPECT_EQ(out, "[" + c.out);
+  }
+}
+
+TEST(AppendCsvFieldTest, QuotesOnlyFieldsThatNeedIt) {
+  const EscapeCase cases[] = {
+      {"", ""},
+      {"kernel32.dll", "kernel32.dll"},
+      {" spaced ; tab\t", " spaced ; tab\t"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"\"", "\"\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+  };
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.in));
+    std::string out = "x,";
+    AppendCsvField(out, c.in);
+    EXPECT_EQ(out, "x," + c.out);
+  }
+}
+
+}  // namespace
+}  // namespace brasq::cli

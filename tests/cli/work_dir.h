@@ -1,0 +1,88 @@
+#pragma once
+// Each CLI test runs inside a fresh temporary folder that holds its fixture
+// files, so paths in the expected output are short relative names.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "platform/path_text.h"
+#include "tests/fixtures/vb_image_builder.h"
+
+namespace brasq::cli::testing {
+
+// A program image whose only declares are `declares`.
+inline fixtures::VBImageOptions Declaring(std::vector<fixtures::Declare> declares) {
+  fixtures::VBImageOptions options;
+  options.declares = std::move(declares);
+  return options;
+}
+
+class WorkDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("brasq-cli-" + std::to_string(stamp) + "-" + std::to_string(random()));
+    std::filesystem::create_directory(dir_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  static void WriteImage(const std::filesystem::path& name, const fixtures::VBImageOptions& options) {
+    fixtures::BuildVBImage(options).WriteTo(name);
+  }
+
+  static void WriteText(const std::filesystem::path& name, std::string_view text) {
+    std::ofstream(name, std::ios::binary) << text;
+  }
+
+  // The files most tests need: a loadable sample, a program with no declares,
+  // and a file that is no image at all.
+  static void WriteStandardFiles() {
+    WriteImage("sample.exe", fixtures::SampleProgramOptions());
+    WriteImage("empty.exe", Declaring({}));
+    WriteText("notvb.txt", "just some text, no MZ header");
+  }
+
+  const std::filesystem::path& Dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path previous_;
+};
+
+// An argument as the system would pass it, from UTF-8 text.
+inline PathText Arg(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).native();
+}
+
+// The sample program's rows in the text format.
+inline constexpr std::string_view kSampleText =
+    "GetTickCount                                      kernel32.dll\n"
+    "MessageBoxA                                       user32.dll\n"
+    "Sleep                                             kernel32.dll\n"
+    "RegOpenKeyExA                                     advapi32.dll\n"
+    "ShellExecuteA                                     shell32.dll\n";
+
+inline constexpr std::string_view kSampleImportsJson =
+    "[{\"function\":\"GetTickCount\",\"library\":\"kernel32.dll\"},"
+    "{\"function\":\"MessageBoxA\",\"library\":\"user32.dll\"},"
+    "{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"},"
+    "{\"function\":\"RegOpenKeyExA\",\"library\":\"advapi32.dll\"},"
+    "{\"function\":\"ShellExecuteA\",\"library\":\"shell32.dll\"}]";
+
+inline constexpr std::string_view kRejectedText = "格式错误，不是有效的VB文件";
+inline constexpr std::string_view kOpenErrorText = "打开文件出错";
+
+}  // namespace brasq::cli::testing
