@@ -1,0 +1,16 @@
+#pragma once
+// The list view LV1 as the window's logic drives it. The rows live in the
+// logic's own model and the control asks for the texts it draws (owner data), so
+// a fill of tens of thousands of rows is one call instead of one per row.
+#include <cstddef>
+
+namespace brasq {
+
+class ListViewDisplay {
+ public:
+  virtual ~ListViewDisplay() = default;
+  // The model now holds `count` rows, possibly all different: draw them anew.
+  virtual void ShowRows(std::size_t count) = 0;
+};
+
+}  // namespace brasq

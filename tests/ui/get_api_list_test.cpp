@@ -1,0 +1,90 @@
+// GetAPIList: the rows in list order, the count and the path in the panels.
+#include <gtest/gtest.h>
+
+#include "tests/ui/fakes.h"
+#include "ui/command_line_startup.h"
+
+namespace brasq::testing {
+namespace {
+
+std::u16string Shown(const PathText& path) { return std::filesystem::path(path).u16string(); }
+
+TEST(GetAPIList, ShowsTheRowsInListOrderWithCountAndPath) {
+  FormBench bench;
+  std::vector<fixtures::Declare> declares;
+  for (int i = 0; i < 25; ++i) declares.push_back({"lib" + std::to_string(24 - i), "Func" + std::to_string(i)});
+  const PathText path = bench.WriteImage("many.exe", declares);
+  ASSERT_TRUE(bench.form.LoadAPIList(path));
+  bench.form.GetAPIList();
+  ASSERT_EQ(bench.form.LV1().Count(), 25u);
+  for (std::size_t i = 1; i <= 25; ++i) {
+    EXPECT_EQ(bench.form.LV1().Text(i), U16("Func" + std::to_string(i - 1)));
+    EXPECT_EQ(bench.form.LV1().SubItem(i), U16("lib" + std::to_string(25 - i) + ".dll"));
+  }
+  EXPECT_EQ(bench.statusBar.panels[1], u"计数: 25");
+  EXPECT_EQ(bench.statusBar.panels[2], Shown(path));
+  EXPECT_EQ(bench.listView.shownCounts, (std::vector<std::size_t>{25}));
+}
+
+TEST(GetAPIList, EmptyListShowsCountZeroAndThePath) {
+  FormBench bench;
+  bench.form.ShowAPIList({{u"x.dll", u"Old"}}, PathText());
+  const PathText path = bench.WriteImage("none.exe", {});
+  ASSERT_TRUE(bench.form.LoadAPIList(path));
+  bench.form.GetAPIList();
+  EXPECT_EQ(bench.form.LV1().Count(), 0u);
+  EXPECT_EQ(bench.statusBar.panels[1], u"计数: 0");
+  EXPECT_EQ(bench.statusBar.panels[2], Shown(path));
+}
+
+TEST(GetAPIList, SecondLoadReplacesEverything) {
+  FormBench bench;
+  ASSERT_TRUE(bench.form.LoadAPIList(bench.WriteImage("a.exe", {{"a", "One"}, {"a", "Two"}, {"a", "Three"}})));
+  bench.form.GetAPIList();
+  const PathText second = bench.WriteImage("b.exe", {{"Version.dll", "GetFileVersionInfoA"}});
+  ASSERT_TRUE(bench.form.LoadAPIList(second));
+  bench.form.GetAPIList();
+  EXPECT_EQ(bench.Rows(), (std::vector<std::pair<std::u16string, std::u16string>>{
+                              {u"GetFileVersionInfoA", u"Version.dll"}}));
+  EXPECT_EQ(bench.statusBar.panels[1], u"计数: 1");
+  EXPECT_EQ(bench.statusBar.panels[2], Shown(second));
+}
+
+TEST(CommandLine, TrimsSpacesOnly) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : {Case{"  a b  ", "a b"}, Case{"   ", ""}, Case{"", ""}, Case{"\"x y\"", "\"x y\""},
+                        Case{"\ta\t", "\ta\t"}}) {
+    EXPECT_EQ(TrimSpaces(PathText(c.in.begin(), c.in.end())), PathText(c.out.begin(), c.out.end())) << c.in;
+  }
+}
+
+TEST(CommandLine, QuotedPathLoadsAndSpacesLoadNothing) {
+  FormBench bench;
+  const PathText path = bench.WriteImage("cmd line.exe", {{"user32", "Beep"}});
+  EXPECT_FALSE(LoadCommandLine(bench.form, PathText(3, PathChar(' '))));
+  EXPECT_TRUE(bench.messages.shown.empty());
+  EXPECT_TRUE(bench.listView.shownCounts.empty());
+
+  PathText quoted = PathText(2, PathChar(' ')) + PathChar('"') + path + PathChar('"') + PathChar(' ');
+  EXPECT_TRUE(LoadCommandLine(bench.form, quoted));
+  EXPECT_EQ(bench.form.LV1().Count(), 1u);
+  EXPECT_EQ(bench.statusBar.panels[2], Shown(path));
+}
+
+TEST(CommandLine, StartupShowsTheWindowBeforeARejectedLoad) {
+  FormBench bench;
+  const PathText other = bench.WriteOther("plain.exe");
+  int showsWhenTheBoxCame = -1;
+  bench.messages.onShow = [&] { showsWhenTheBoxCame = bench.window.shows; };
+  CommandLineStartup startup(other);
+  startup.Form_Load(bench.form);
+  EXPECT_EQ(showsWhenTheBoxCame, 1);
+  EXPECT_EQ(bench.messages.shown.size(), 1u);
+  EXPECT_EQ(bench.form.LV1().Count(), 0u);
+  EXPECT_TRUE(bench.statusBar.panels.empty());
+}
+
+}  // namespace
+}  // namespace brasq::testing
