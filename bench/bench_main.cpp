@@ -2,6 +2,8 @@
 // and ends with the batch/floor ratio.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "bench/bench_images.h"
@@ -19,7 +21,9 @@ int main(int argc, char** argv) {
   const auto batch = WriteBatchImages(folder);
   RegisterLoadBenchmarks(manyDeclares, batch);
 
-  RatioReporter reporter;
+  // Colours only on a terminal, so that a saved report stays plain text.
+  RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -2,11 +2,14 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "analysis/api_list.h"
 #include "bench/bench_images.h"
@@ -38,24 +41,47 @@ void LoadManyDeclares(benchmark::State& state, const PathText& path) {
   state.SetItemsProcessed(state.iterations() * kManyDeclares);
 }
 
+// Opens the file, reads its first 64 KiB with one call and closes it. With
+// `asLoad` it first asks for the file's size and reads only that much at offset
+// 0, as each opening of the load does.
+bool OpenReadClose(const PathText& path, std::span<std::uint8_t> buffer, bool asLoad) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::size_t want = buffer.size();
+  if (asLoad) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      ::close(fd);
+      return false;
+    }
+    want = std::min<std::size_t>(want, static_cast<std::size_t>(info.st_size));
+  }
+  const ssize_t got = asLoad ? ::pread(fd, buffer.data(), want, 0) : ::read(fd, buffer.data(), want);
+  ::close(fd);
+  benchmark::DoNotOptimize(buffer.data());
+  return got > 0;
+}
+
 // The least any reader of these files must do: open, read what a first look
-// needs, close. One read call, as a reader that trusts a short read to mean the end.
-void BatchFloor(benchmark::State& state, const std::vector<PathText>& paths) {
-  std::array<std::uint8_t, kFloorReadBytes> buffer{};
+// needs, close.
+bool FloorPass(const PathText& path, std::span<std::uint8_t> buffer) { return OpenReadClose(path, buffer, false); }
+
+// The load's calls per file: an opening for validation, the folder lookup, and
+// the opening the declares are read through.
+bool SystemCallPass(const PathText& path, std::span<std::uint8_t> buffer) {
+  struct stat info {};
+  return OpenReadClose(path, buffer, true) && ::stat(path.c_str(), &info) == 0 && OpenReadClose(path, buffer, true);
+}
+
+template <bool (*Pass)(const PathText&, std::span<std::uint8_t>)>
+void BatchPasses(benchmark::State& state, const std::vector<PathText>& paths) {
+  std::vector<std::uint8_t> buffer(kFloorReadBytes);
   for (auto _ : state) {
     for (const PathText& path : paths) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        state.SkipWithError("a batch file did not open");
+      if (!Pass(path, buffer)) {
+        state.SkipWithError("a batch file did not open or read");
         return;
       }
-      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-      ::close(fd);
-      if (got <= 0) {
-        state.SkipWithError("a batch file did not read");
-        return;
-      }
-      benchmark::DoNotOptimize(buffer.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
@@ -82,8 +108,14 @@ void RegisterLoadBenchmarks(const PathText& manyDeclares, const std::vector<Path
   benchmark::RegisterBenchmark(std::string(kManyDeclaresName).c_str(), LoadManyDeclares, manyDeclares)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  // The floor and the batch run one after the other in the same process, over the same files.
-  for (const auto& [name, function] : {std::pair{kBatchFloorName, &BatchFloor}, std::pair{kBatchLoadName, &BatchLoad}}) {
+  // The floor, the load's own system calls and the load run one after the other
+  // in the same process, over the same files.
+  const std::pair<std::string_view, void (*)(benchmark::State&, const std::vector<PathText>&)> batchRuns[] = {
+      {kBatchFloorName, &BatchPasses<FloorPass>},
+      {kBatchCallsName, &BatchPasses<SystemCallPass>},
+      {kBatchLoadName, &BatchLoad},
+  };
+  for (const auto& [name, function] : batchRuns) {
     benchmark::RegisterBenchmark(std::string(name).c_str(), function, batch)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()

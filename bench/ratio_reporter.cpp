@@ -21,16 +21,21 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   }
 }
 
-void RatioReporter::Finalize() {
-  ConsoleReporter::Finalize();
-  const auto floor = realTimes_.find(std::string(kBatchFloorName));
-  const auto batch = realTimes_.find(std::string(kBatchLoadName));
-  if (floor == realTimes_.end() || batch == realTimes_.end() || floor->second <= 0) {
-    GetOutputStream() << "batch/floor ratio: not measured (both batch benchmarks must run)\n";
+void RatioReporter::PrintRatio(const char* label, std::string_view numerator, std::string_view denominator) {
+  const auto top = realTimes_.find(std::string(numerator));
+  const auto bottom = realTimes_.find(std::string(denominator));
+  std::ostream& out = GetOutputStream();
+  if (top == realTimes_.end() || bottom == realTimes_.end() || bottom->second <= 0) {
+    out << label << " ratio: not measured (" << numerator << " and " << denominator << " must both run)\n";
     return;
   }
-  GetOutputStream() << "batch/floor ratio: " << std::fixed << std::setprecision(2) << batch->second / floor->second
-                    << std::endl;
+  out << label << " ratio: " << std::fixed << std::setprecision(2) << top->second / bottom->second << std::endl;
+}
+
+void RatioReporter::Finalize() {
+  ConsoleReporter::Finalize();
+  PrintRatio("batch/floor", kBatchLoadName, kBatchFloorName);
+  PrintRatio("batch/system-calls", kBatchLoadName, kBatchCallsName);
 }
 
 }  // namespace brasq::bench
