@@ -10,26 +10,24 @@ namespace brasq::bench {
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
-    if (run.error_occurred) continue;
-    const std::string& name = run.run_name.function_name;
     const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-    const bool single = run.run_type == Run::RT_Iteration && !fromMedian_[name];
-    if (median || single) {
-      realTimes_[name] = run.GetAdjustedRealTime();
-      fromMedian_[name] = median;
-    }
+    if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median)) continue;
+    Measured& measured = measured_[run.run_name.function_name];
+    if (median || !measured.isMedian) measured = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
   }
 }
 
 void RatioReporter::PrintRatio(const char* label, std::string_view numerator, std::string_view denominator) {
-  const auto top = realTimes_.find(std::string(numerator));
-  const auto bottom = realTimes_.find(std::string(denominator));
+  const auto top = measured_.find(numerator);
+  const auto bottom = measured_.find(denominator);
   std::ostream& out = GetOutputStream();
-  if (top == realTimes_.end() || bottom == realTimes_.end() || bottom->second <= 0) {
+  if (top == measured_.end() || bottom == measured_.end() || bottom->second.realTime <= 0 ||
+      bottom->second.cpuTime <= 0) {
     out << label << " ratio: not measured (" << numerator << " and " << denominator << " must both run)\n";
     return;
   }
-  out << label << " ratio: " << std::fixed << std::setprecision(2) << top->second / bottom->second << std::endl;
+  out << label << " ratio: " << std::fixed << std::setprecision(2) << top->second.realTime / bottom->second.realTime
+      << " (real time; " << top->second.cpuTime / bottom->second.cpuTime << " by CPU time)" << std::endl;
 }
 
 void RatioReporter::Finalize() {

@@ -3,6 +3,7 @@
 // floor (the line "batch/floor ratio: X") and than the system calls it makes.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,10 +19,15 @@ class RatioReporter final : public benchmark::ConsoleReporter {
  private:
   void PrintRatio(const char* label, std::string_view numerator, std::string_view denominator);
 
-  // Real time per pass by benchmark name: the median of the repetitions where
-  // there are several, else the one run.
-  std::map<std::string, double> realTimes_;
-  std::map<std::string, bool> fromMedian_;
+  // Time per pass: the median of the repetitions where there are several, else
+  // the one run. CPU time (the process's, system calls included) moves less
+  // than real time when other work shares the machine.
+  struct Measured {
+    double realTime = 0;
+    double cpuTime = 0;
+    bool isMedian = false;
+  };
+  std::map<std::string, Measured, std::less<>> measured_;
 };
 
 }  // namespace brasq::bench
