@@ -9,6 +9,9 @@
 namespace brasq {
 namespace {
 
+// A NUL inside the path would make the system name a different, shorter path.
+bool IsUsablePath(const PathText& path) { return !path.empty() && path.find('\0') == PathText::npos; }
+
 class PosixFile final : public ByteSource {
  public:
   PosixFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
@@ -35,7 +38,7 @@ class PosixFile final : public ByteSource {
 
 // POSIX has no mandatory sharing modes, so `denyWrite` cannot be honoured here.
 std::unique_ptr<ByteSource> OpenFileForReading(const PathText& path, bool /*denyWrite*/) {
-  if (path.empty()) return nullptr;
+  if (!IsUsablePath(path)) return nullptr;
   // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return nullptr;
@@ -49,7 +52,7 @@ std::unique_ptr<ByteSource> OpenFileForReading(const PathText& path, bool /*deny
 
 std::optional<PathText> LookUpFileName(const PathText& path) {
   struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+  if (!IsUsablePath(path) || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
   const auto slash = path.find_last_of('/');
   PathText name = slash == PathText::npos ? path : path.substr(slash + 1);
   if (name.empty()) return std::nullopt;

@@ -31,12 +31,16 @@ class Win32File final : public ByteSource {
   std::uint64_t size_;
 };
 
-bool HasWildcard(const PathText& path) { return path.find_first_of(L"*?") != PathText::npos; }
+// A wildcard would make the lookup match some other file of the folder, and a NUL
+// would make the system name a different, shorter path.
+bool IsUsablePath(const PathText& path) {
+  return !path.empty() && path.find_first_of(std::wstring_view(L"*?\0", 3)) == PathText::npos;
+}
 
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenFileForReading(const PathText& path, bool denyWrite) {
-  if (path.empty() || HasWildcard(path)) return nullptr;
+  if (!IsUsablePath(path)) return nullptr;
   const DWORD share = denyWrite ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE handle =
       ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -51,8 +55,7 @@ std::unique_ptr<ByteSource> OpenFileForReading(const PathText& path, bool denyWr
 }
 
 std::optional<PathText> LookUpFileName(const PathText& path) {
-  // A wildcard would make the lookup match some other file of the folder.
-  if (path.empty() || HasWildcard(path)) return std::nullopt;
+  if (!IsUsablePath(path)) return std::nullopt;
   WIN32_FIND_DATAW found{};
   HANDLE search = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return std::nullopt;

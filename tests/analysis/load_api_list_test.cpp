@@ -130,6 +130,8 @@ TEST_F(LoadAPIListTest, RejectedAndFailedLoadsLeaveTheStateAlone) {
       {(dir_ / "missing.exe").native(), kOpenErrorMessage, MessageIcon::Exclamation},
       {dir_.native(), kOpenErrorMessage, MessageIcon::Exclamation},
       {PathText(), kOpenErrorMessage, MessageIcon::Exclamation},
+      // A NUL must not cut the path short to the good file's name.
+      {good + PathChar(0) + PathChar('x'), kOpenErrorMessage, MessageIcon::Exclamation},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(state_.LoadAPIList(c.path));
