@@ -17,9 +17,9 @@ inline std::string LogNumber(float value) {
   return text;
 }
 
-class FakeWindow final : public WindowPlacement {
+class LoggingWindow final : public WindowPlacement {
  public:
-  explicit FakeWindow(std::vector<std::string>& log) : log_(log) {}
+  explicit LoggingWindow(std::vector<std::string>& log) : log_(log) {}
 
   // 1024 x 768 pixels at 15 twips a pixel.
   float screenWidth = 15360;

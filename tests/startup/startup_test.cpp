@@ -10,7 +10,7 @@
 #include "shell/register_shell_menus.h"
 #include "tests/shell/fake_registry.h"
 #include "tests/shell/memory_settings_store.h"
-#include "tests/startup/fake_window.h"
+#include "tests/startup/logging_window.h"
 #include "tests/startup/fixed_number_format.h"
 #include "tests/startup/path_literal.h"
 
@@ -18,7 +18,7 @@ namespace brasq {
 namespace {
 
 using testing::FakeRegistry;
-using testing::FakeWindow;
+using testing::LoggingWindow;
 using testing::FixedNumberFormat;
 using testing::MemorySettingsStore;
 using testing::PathOf;
@@ -60,7 +60,7 @@ struct Bench {
   }
 
   FakeRegistry registry;
-  FakeWindow window{registry.log};
+  LoggingWindow window{registry.log};
   MemorySettingsStore settings;
   FixedNumberFormat numbers;
 };
