@@ -15,8 +15,8 @@ class FileQuery {
  public:
   virtual ~FileQuery() = default;
   // Greater than 0 when something exists at `path`.
-  virtual int PathFileExists(const PathText& path) const = 0;
-  virtual std::uint32_t GetFileAttributes(const PathText& path) const = 0;
+  virtual int PathExists(const PathText& path) const = 0;
+  virtual std::uint32_t FileAttributes(const PathText& path) const = 0;
 };
 
 }  // namespace brasq

@@ -21,9 +21,9 @@ void Form1::LV1_OLEDragDrop(const DroppedData& data) {
 }
 
 bool IsFile(const FileQuery& files, const PathText& path) {
-  if (files.PathFileExists(path) <= 0) return false;
+  if (files.PathExists(path) <= 0) return false;
   // A failed query answers with every bit set, the directory bit included.
-  return (files.GetFileAttributes(path) & kFileAttributeDirectory) == 0;
+  return (files.FileAttributes(path) & kFileAttributeDirectory) == 0;
 }
 
 }  // namespace brasq

@@ -92,11 +92,11 @@ class FakeFiles final : public FileQuery {
     int exists;
     std::uint32_t attributes;
   };
-  int PathFileExists(const PathText& path) const override {
+  int PathExists(const PathText& path) const override {
     if (auto it = answers.find(path); it != answers.end()) return it->second.exists;
     return std::filesystem::exists(path) ? 1 : 0;
   }
-  std::uint32_t GetFileAttributes(const PathText& path) const override {
+  std::uint32_t FileAttributes(const PathText& path) const override {
     if (auto it = answers.find(path); it != answers.end()) return it->second.attributes;
     std::error_code error;
     const auto status = std::filesystem::status(path, error);

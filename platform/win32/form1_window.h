@@ -1,0 +1,91 @@
+#pragma once
+// The Win32 window of Form1: creates the window and its controls at the
+// creation places, keeps them placed in twips at the window's DPI, and raises
+// Form1's events from the window messages.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/list_view.h"
+#include "platform/status_bar.h"
+#include "platform/win32/unique_gdi.h"
+#include "ui/form_layout.h"
+#include "ui/window_placement.h"
+
+namespace brasq {
+
+class Form1;
+
+// Child-window ids of the controls.
+inline constexpr int kOpenButtonId = 1001;
+inline constexpr int kListViewId = 1002;
+inline constexpr int kStatusBarId = 1003;
+inline constexpr int kCopyButtonId = 1004;
+
+class Form1Window final : public WindowPlacement, public ListViewDisplay, public StatusPanels {
+ public:
+  // Creates the window, hidden, with its controls.
+  explicit Form1Window(HINSTANCE instance);
+  ~Form1Window() override;
+  Form1Window(const Form1Window&) = delete;
+  Form1Window& operator=(const Form1Window&) = delete;
+
+  // From now on the window's events go to `form`.
+  void Attach(Form1& form) { form_ = &form; }
+  HWND Handle() const { return window_; }
+  int Dpi() const { return dpi_; }
+  // Runs the messages of the thread until the window is closed; returns the exit code.
+  int RunUntilClosed();
+
+  // WindowPlacement
+  void SetListFont(std::u16string_view name, float points) override;
+  void SetTopMost(bool topMost) override;
+  float ScreenWidthTwips() const override;
+  float ScreenHeightTwips() const override;
+  float Left() const override;
+  float Top() const override;
+  float Width() const override;
+  float Height() const override;
+  void SetLeft(float twips) override;
+  void SetTop(float twips) override;
+  void SetWidth(float twips) override;
+  void SetHeight(float twips) override;
+  WindowState GetWindowState() const override;
+  void SetWindowState(WindowState state) override;
+  void Show() override;
+
+  // ListViewDisplay
+  void ShowRows(std::size_t count) override;
+  // StatusPanels
+  void SetPanelText(int panel, std::u16string_view text) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ListViewProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                       DWORD_PTR self);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnNotify(NMHDR& header);
+  void CreateControls();
+  void ApplyFonts();
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  void Relayout();
+  void PlaceControls();
+  RECT OuterRect() const;
+  void MoveOuter(int left, int top, int width, int height, UINT flags);
+  int Pixels(Twips twips) const { return PixelsFromTwips(twips, dpi_); }
+  float TwipsOf(int pixels) const { return static_cast<float>(TwipsFromPixels(pixels, dpi_)); }
+
+  HWND window_ = nullptr;
+  HWND open_ = nullptr, list_ = nullptr, status_ = nullptr, copy_ = nullptr;
+  HWND lastFocus_ = nullptr;
+  int dpi_ = USER_DEFAULT_SCREEN_DPI;
+  Form1* form_ = nullptr;
+  FormGeometry geometry_ = CreationGeometry();
+  std::wstring listFontName_;
+  float listFontPoints_ = 0;
+  UniqueFont listFont_, controlFont_;
+  // The state that Show() applies; the state asked for while hidden.
+  WindowState stateToShow_ = WindowState::Normal;
+};
+
+}  // namespace brasq
