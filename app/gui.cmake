@@ -18,7 +18,7 @@ add_library(brasq_gui_resources OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/res/brasquell
 target_include_directories(brasq_gui_resources PRIVATE ${PROJECT_SOURCE_DIR})
 
 add_executable(Brasquellotherin WIN32 gui_main.cpp $<TARGET_OBJECTS:brasq_gui_resources>)
-target_link_libraries(Brasquellotherin PRIVATE brasq_form1_win32)
+target_link_libraries(Brasquellotherin PRIVATE brasq_form1_win32 brasq_startup)
 target_link_options(Brasquellotherin PRIVATE -municode)
 target_compile_options(Brasquellotherin PRIVATE -municode)
 brasq_warnings(Brasquellotherin)

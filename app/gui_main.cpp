@@ -4,14 +4,23 @@
 #include <commctrl.h>
 
 #include "platform/win32/form1_program.h"
-#include "ui/command_line_startup.h"
+#include "platform/win32/system_registry.h"
+#include "platform/win32/user_number_format.h"
+#include "platform/win32/user_settings_store.h"
+#include "ui/startup_command_line.h"
+#include "ui/startup_form.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
 
-  // Everything behind the program's name is one path.
-  brasq::CommandLineStartup startup(arguments ? arguments : L"");
+  // Everything behind the program's name is one path, read in UTF-16 so that
+  // any path Windows can name arrives unchanged.
+  brasq::UserSettingsStore settings;
+  brasq::UserNumberFormat numbers;
+  brasq::SystemRegistry registry;
+  brasq::SettingsStartup startup(settings, numbers, registry,
+                                 brasq::PathText(brasq::ArgumentsBehindProgramName(::GetCommandLineW())));
   brasq::Form1Program program(instance, startup);
   program.form.Form_Load();
   return program.window.RunUntilClosed();
