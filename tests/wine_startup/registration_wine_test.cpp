@@ -27,21 +27,7 @@ class RegistrationTest : public ::testing::Test {
     Form_Load({window, settings, numbers, registry, [](PathView) {}}, PathView());
   }
 
-  void ExpectRegistered(const wchar_t* fileClass) {
-    SCOPED_TRACE(fileClass);
-    const std::optional<StoredValue> menu = ReadValue(HKEY_CLASSES_ROOT, VerbKeyOf(fileClass), L"");
-    ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(menu->text, L"&Brasquellotherin");
-
-    const std::optional<StoredValue> command = ReadValue(HKEY_CLASSES_ROOT, CommandKeyOf(fileClass), L"");
-    ASSERT_TRUE(command);
-    EXPECT_EQ(command->type, static_cast<DWORD>(REG_EXPAND_SZ));
-    const std::wstring expected = L"\"" + OwnModulePath() + L"\" %1";
-    EXPECT_EQ(command->text, expected);
-    // The terminating zero is part of the stored data.
-    EXPECT_EQ(command->bytes, (expected.size() + 1) * sizeof(wchar_t));
-  }
+  static void ExpectRegistered(const wchar_t* fileClass) { ExpectVerbRegistered(fileClass, OwnModulePath()); }
 
   SystemRegistry registry;
   UserSettingsStore settings;

@@ -1,5 +1,6 @@
 #include "tests/wine_startup/registry_probe.h"
 
+#include <gtest/gtest.h>
 #include <sddl.h>
 
 #include <stdexcept>
@@ -87,6 +88,21 @@ std::wstring OwnModulePath() {
   std::vector<wchar_t> buffer(32768);
   const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
   return std::wstring(buffer.data(), length);
+}
+
+void ExpectVerbRegistered(const wchar_t* fileClass, const std::wstring& programPath) {
+  SCOPED_TRACE(fileClass);
+  const std::optional<StoredValue> menu = ReadValue(HKEY_CLASSES_ROOT, VerbKeyOf(fileClass), L"");
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(menu->text, L"&Brasquellotherin");
+
+  const std::optional<StoredValue> command = ReadValue(HKEY_CLASSES_ROOT, CommandKeyOf(fileClass), L"");
+  ASSERT_TRUE(command);
+  EXPECT_EQ(command->type, static_cast<DWORD>(REG_EXPAND_SZ));
+  const std::wstring expected = L"\"" + programPath + L"\" %1";
+  EXPECT_EQ(command->text, expected);
+  EXPECT_EQ(command->bytes, (expected.size() + 1) * sizeof(wchar_t));
 }
 
 ReadOnlyKey::ReadOnlyKey(HKEY root, std::wstring path) : root_(root), path_(std::move(path)) {

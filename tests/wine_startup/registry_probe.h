@@ -39,6 +39,11 @@ std::optional<std::wstring> ReadSettingValue(const std::wstring& key);
 // The running executable's full path.
 std::wstring OwnModulePath();
 
+// Checks with GoogleTest that the verb of `fileClass` is registered: the menu
+// text on the verb key, and on its command key the expandable command that
+// starts `programPath` with the file, stored with its terminating zero.
+void ExpectVerbRegistered(const wchar_t* fileClass, const std::wstring& programPath);
+
 // While it lives, the key (created if missing) grants everyone read access
 // only, so a value written through any handle is refused.
 class ReadOnlyKey {

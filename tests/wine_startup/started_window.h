@@ -1,0 +1,82 @@
+#pragma once
+// The real Form1 window in the test process, started and closed through the
+// settings start-up on the real registry, as the program does, with the load's
+// message boxes recorded instead of shown.
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "platform/win32/form1_program.h"
+#include "platform/win32/system_registry.h"
+#include "platform/win32/user_number_format.h"
+#include "platform/win32/user_settings_store.h"
+#include "tests/fixtures/vb_image_builder.h"
+#include "ui/startup_form.h"
+
+namespace brasq::testing {
+
+// Records each message and whether the window was visible when it came.
+class VisibilityRecordingMessages final : public MessageBoxService {
+ public:
+  struct Shown {
+    std::u16string text;
+    bool windowVisible;
+  };
+  void ShowMessage(std::u16string_view text, std::u16string_view, MessageIcon) override {
+    shown.push_back({std::u16string(text), window && ::IsWindowVisible(window)});
+  }
+  HWND window = nullptr;
+  std::vector<Shown> shown;
+};
+
+class StartedWindow {
+ public:
+  // Creates the window and raises Form_Load with `arguments` as the command
+  // line behind the program's name.
+  explicit StartedWindow(std::wstring arguments = L"");
+  StartedWindow(const StartedWindow&) = delete;
+  StartedWindow& operator=(const StartedWindow&) = delete;
+
+  HWND Handle() const { return program.window.Handle(); }
+  RECT Outer() const;
+  // Closes the window as the user does; Form_Unload runs.
+  void Close();
+
+  // The list view's rows and the status bar's panels, read from the controls.
+  std::vector<std::pair<std::wstring, std::wstring>> Rows() const;
+  std::wstring Panel(int panel) const;
+
+  UserSettingsStore settings;
+  UserNumberFormat numbers;
+  SystemRegistry registry;
+  VisibilityRecordingMessages messages;
+  SettingsStartup startup;
+  Form1Program program;
+};
+
+// The outer rectangle that the window has when created, before start-up.
+RECT CreationOuterRect();
+
+// Twips to pixels at the window's DPI (15 twips a pixel at 96 DPI).
+int PixelsAt(HWND window, float twips);
+
+// A folder of fixture images that goes away with it.
+class FixtureFolder {
+ public:
+  explicit FixtureFolder(const std::wstring& name);
+  ~FixtureFolder();
+  FixtureFolder(const FixtureFolder&) = delete;
+  FixtureFolder& operator=(const FixtureFolder&) = delete;
+
+  std::wstring WriteImage(const std::wstring& name, const std::vector<fixtures::Declare>& declares) const;
+  std::wstring WriteOther(const std::wstring& name) const;
+  const std::filesystem::path& Path() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace brasq::testing
