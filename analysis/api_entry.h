@@ -1,15 +1,16 @@
 #pragma once
-#include <string>
 #include <vector>
+
+#include "analysis/name_text.h"
 
 namespace brasq {
 
 // One declared function.
 struct APIEntry {
   // The stored library name, with ".dll" appended when it holds no ".".
-  std::u16string LibName;
+  NameText LibName;
   // The function name as stored.
-  std::u16string FuncName;
+  NameText FuncName;
 
   friend bool operator==(const APIEntry&, const APIEntry&) = default;
 };

@@ -1,6 +1,7 @@
 #include "analysis/declared_imports.h"
 
 #include "analysis/image_read_error.h"
+#include "analysis/name_pool.h"
 
 namespace brasq {
 namespace {
@@ -17,11 +18,6 @@ constexpr std::int64_t kFuncNameVAAt = 4;  // in a declare record
 constexpr std::int32_t kMaxExternalCount = 32'768;
 constexpr std::int32_t kMinExternalCount = -32'767;
 
-std::u16string ShownLibraryName(std::u16string stored) {
-  if (stored.find(u'.') == std::u16string::npos) stored += u".dll";
-  return stored;
-}
-
 }  // namespace
 
 bool ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list) {
@@ -31,6 +27,7 @@ bool ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& lis
   const std::int32_t count = file.ReadI32(project + kExternalCountAt);
 
   list.clear();
+  NamePool names(file);
   if (count > kMaxExternalCount || count < kMinExternalCount) return false;
 
   for (std::int32_t i = 0; i < count; ++i) {
@@ -47,8 +44,8 @@ bool ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& lis
     if (funcNameVA == 0) continue;
 
     APIEntry declared;
-    declared.FuncName = file.ReadCString(info.OffsetOfVa(funcNameVA));
-    declared.LibName = ShownLibraryName(file.ReadCString(info.OffsetOfVa(libNameVA)));
+    declared.FuncName = names.Name(info.OffsetOfVa(funcNameVA));
+    declared.LibName = names.LibraryName(info.OffsetOfVa(libNameVA));
     list.push_back(std::move(declared));
   }
   return true;

@@ -7,7 +7,10 @@ namespace brasq {
 std::u16string TextFromBytes(std::string_view bytes) {
   std::u16string text;
   text.reserve(bytes.size());
-  for (const char byte : bytes) text.push_back(CharFromAnsiByte(static_cast<std::uint8_t>(byte)));
+  for (const char byte : bytes) {
+    const auto value = static_cast<std::uint8_t>(byte);
+    text.push_back(value < 0x80 ? value : CharFromAnsiByte(value));
+  }
   return text;
 }
 

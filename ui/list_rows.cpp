@@ -7,20 +7,18 @@ namespace {
 
 char16_t Folded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
-const std::u16string kNoText;
-
 }  // namespace
 
-bool TextLess(const std::u16string& a, const std::u16string& b) {
+bool TextLess(std::u16string_view a, std::u16string_view b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                       [](char16_t x, char16_t y) { return Folded(x) < Folded(y); });
 }
 
-const std::u16string& ListRows::Column(const Row& row) const {
+std::u16string_view ListRows::Column(const Row& row) const {
   switch (sortKey_) {
     case 0: return row.text;
     case 1: return row.subItem;
-    default: return kNoText;
+    default: return {};
   }
 }
 
@@ -41,13 +39,13 @@ std::size_t ListRows::Resettle(std::size_t index) {
   return static_cast<std::size_t>(rows_.insert(at, std::move(row)) - rows_.begin());
 }
 
-std::size_t ListRows::Add(std::u16string text) {
+std::size_t ListRows::Add(NameText text) {
   rows_.push_back({std::move(text), {}});
   const std::size_t index = sorted_ ? Resettle(rows_.size() - 1) : rows_.size() - 1;
   return index + 1;
 }
 
-void ListRows::SetSubItem(std::size_t position, std::u16string text) {
+void ListRows::SetSubItem(std::size_t position, NameText text) {
   rows_.at(position - 1).subItem = std::move(text);
   if (sorted_ && sortKey_ == 1) Resettle(position - 1);
 }

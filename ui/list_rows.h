@@ -4,8 +4,10 @@
 // position in the order shown.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
+
+#include "analysis/name_text.h"
 
 namespace brasq {
 
@@ -16,12 +18,13 @@ class ListRows {
   void Clear() { rows_.clear(); }
   // Adds a row with `text` and an empty first sub-item at the end, or at its
   // sorted place while Sorted is true. Returns its position.
-  std::size_t Add(std::u16string text);
-  void SetSubItem(std::size_t position, std::u16string text);
+  // Texts are shared with the analysis, not copied.
+  std::size_t Add(NameText text);
+  void SetSubItem(std::size_t position, NameText text);
 
   std::size_t Count() const { return rows_.size(); }
-  const std::u16string& Text(std::size_t position) const { return rows_.at(position - 1).text; }
-  const std::u16string& SubItem(std::size_t position) const { return rows_.at(position - 1).subItem; }
+  std::u16string_view Text(std::size_t position) const { return rows_.at(position - 1).text; }
+  std::u16string_view SubItem(std::size_t position) const { return rows_.at(position - 1).subItem; }
 
   // The 0-based column to sort by: 0 the text, 1 the first sub-item. Any other
   // column has no texts, so sorting by it changes nothing.
@@ -36,10 +39,10 @@ class ListRows {
 
  private:
   struct Row {
-    std::u16string text;
-    std::u16string subItem;
+    NameText text;
+    NameText subItem;
   };
-  const std::u16string& Column(const Row& row) const;
+  std::u16string_view Column(const Row& row) const;
   bool Before(const Row& a, const Row& b) const;
   void SortNow();
   // Moves the row at `index` to its sorted place among the others; returns it.
@@ -54,6 +57,6 @@ class ListRows {
 // The order the list sorts by: case-insensitive for ASCII letters, otherwise by
 // character code. The same on every system and cheap enough for tens of
 // thousands of rows.
-bool TextLess(const std::u16string& a, const std::u16string& b);
+bool TextLess(std::u16string_view a, std::u16string_view b);
 
 }  // namespace brasq

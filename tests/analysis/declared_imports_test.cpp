@@ -144,6 +144,45 @@ TEST(ReadDeclaredImports, NameLengthLimit) {
   }
 }
 
+TEST(ReadDeclaredImports, NamesIntoTheSameBytesShareOneText) {
+  VBImage image = BuildVBImage(WithDeclares({{"kernel32", "GetTickCount"}, {"x", "y"}, {"z", "w"}}));
+  const std::uint32_t lib = image.PeekU32(RecordAt(image, 0));
+  const std::uint32_t func = image.PeekU32(RecordAt(image, 0) + 4);
+  image.PokeU32(RecordAt(image, 1), lib);
+  image.PokeU32(RecordAt(image, 1) + 4, func + 3);
+  image.PokeU32(RecordAt(image, 2), lib + 6);
+  image.PokeU32(RecordAt(image, 2) + 4, func);
+  const auto result = Analyze(image.bytes);
+  ASSERT_EQ(result.verdict, Verdict::Accepted);
+  EXPECT_EQ(result.entries, (APIEntries{Entry(u"kernel32.dll", u"GetTickCount"), Entry(u"kernel32.dll", u"TickCount"),
+                                        Entry(u"32.dll", u"GetTickCount")}));
+  const APIEntry& first = result.entries[0];
+  EXPECT_EQ(result.entries[1].FuncName.view().data(), first.FuncName.view().data() + 3);
+  EXPECT_EQ(result.entries[2].FuncName.view().data(), first.FuncName.view().data());
+  EXPECT_EQ(result.entries[2].LibName.view().data(), first.LibName.view().data() + 6);
+}
+
+TEST(ReadDeclaredImports, ManyEntriesIntoOneLongNameStayCheap) {
+  // 32,768 declares whose names all point into one run of 32,766 bytes: listed
+  // in full, without a copy of the run per entry.
+  std::vector<Declare> declares = Numbered(32'768);
+  declares[0].function = std::string(32'766, 'n');
+  declares[0].library = std::string(32'766, 'l');
+  VBImage image = BuildVBImage(WithDeclares(declares));
+  const std::uint32_t lib = image.PeekU32(RecordAt(image, 0));
+  const std::uint32_t func = image.PeekU32(RecordAt(image, 0) + 4);
+  for (int i = 1; i < 32'768; ++i) {
+    image.PokeU32(RecordAt(image, i), lib + static_cast<std::uint32_t>(i % 100));
+    image.PokeU32(RecordAt(image, i) + 4, func + static_cast<std::uint32_t>(i % 100));
+  }
+  const auto result = Analyze(image.bytes);
+  ASSERT_EQ(result.verdict, Verdict::Accepted);
+  ASSERT_EQ(result.entries.size(), 32'768u);
+  EXPECT_EQ(result.entries[101].FuncName, std::u16string(32'765, u'n'));
+  EXPECT_EQ(result.entries[101].LibName, std::u16string(32'765, u'l') + u".dll");
+  EXPECT_EQ(result.entries[101].LibName.view().data(), result.entries[1].LibName.view().data());
+}
+
 TEST(ReadDeclaredImports, InvalidStructureAddressesFail) {
   // A library's VB header address is never checked by validation; the walk fails on it.
   VBImageOptions library = fixtures::SampleProgramOptions();

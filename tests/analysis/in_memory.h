@@ -1,6 +1,7 @@
 #pragma once
 // Runs validation and the walk over an image held in memory.
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,31 @@ inline Analysis Analyze(const std::vector<std::uint8_t>& bytes) {
   return result;
 }
 
-inline APIEntry Entry(std::u16string lib, std::u16string func) { return APIEntry{std::move(lib), std::move(func)}; }
+inline APIEntry Entry(std::u16string_view lib, std::u16string_view func) { return APIEntry{lib, func}; }
 
 }  // namespace brasq::testing
+
+namespace brasq {
+
+// Readable failure messages: ASCII as is, anything else as \u escapes.
+inline void PrintTo(const NameText& name, std::ostream* os) {
+  *os << '"';
+  for (const char16_t c : name.view()) {
+    if (c >= 0x20 && c < 0x7F) {
+      *os << static_cast<char>(c);
+    } else {
+      *os << "\\u" << std::hex << static_cast<unsigned>(c) << std::dec;
+    }
+  }
+  *os << '"';
+}
+
+inline void PrintTo(const APIEntry& entry, std::ostream* os) {
+  *os << '{';
+  PrintTo(entry.LibName, os);
+  *os << ", ";
+  PrintTo(entry.FuncName, os);
+  *os << '}';
+}
+
+}  // namespace brasq
