@@ -22,11 +22,11 @@ rm -rf "$dir/seeds" "$dir/corpus"
 mkdir -p "$dir/seeds" "$dir/corpus" "$dir/artifacts"
 "$dir/fuzz/brasq-fuzz-seeds" "$dir/seeds" || fail "writing the seed corpus failed"
 
-# Inputs are bounded at 8 KiB. A walk keeps the text of every declare it lists,
-# and a file of N bytes can list about N/8 entries whose names each share one run
-# of up to N bytes, so the work and memory of one input grow with N squared; at
-# 8 KiB the worst such input stays well inside the one-second limit.
-"$dir/fuzz/brasq-fuzz-load" -max_total_time=60 -timeout=1 -rss_limit_mb=2048 -detect_leaks=1 -max_len=8192 \
+# Inputs are bounded at 32 KiB: the walk stores each run of name bytes once,
+# but still measures the string at every distinct offset it is sent to, so one
+# input's work can grow with the square of its size; at 32 KiB the worst such
+# input stays well inside the one-second limit.
+"$dir/fuzz/brasq-fuzz-load" -max_total_time=60 -timeout=1 -rss_limit_mb=2048 -detect_leaks=1 -max_len=32768 \
   -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$dir/seeds" 2>&1 | tee "$dir/fuzz.log"
 status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then
