@@ -1,17 +1,22 @@
 #include "tests/ui/fakes.h"
 
+#include <chrono>
 #include <fstream>
-#include <random>
 
 namespace brasq::testing {
 
-FormBench::FormBench() {
-  // CTest runs each test in its own process, often several at once.
-  std::random_device random;
-  folder_ = std::filesystem::temp_directory_path() /
-            ("brasq-ui-" + std::to_string(random()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(folder_);
+std::filesystem::path FreshFolder(const std::string& prefix) {
+  // CTest runs each test in its own process, often several at once: a folder
+  // counts as ours only when this process created it.
+  const auto base = std::filesystem::temp_directory_path();
+  auto serial = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (;; ++serial) {
+    auto folder = base / (prefix + std::to_string(serial));
+    if (std::filesystem::create_directory(folder)) return folder;
+  }
 }
+
+FormBench::FormBench() : folder_(FreshFolder("brasq-ui-")) {}
 
 FormBench::~FormBench() {
   std::error_code ignored;

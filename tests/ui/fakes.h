@@ -158,4 +158,7 @@ class FormBench {
 
 std::u16string U16(std::string_view ascii);
 
+// A new, empty folder under the system's temporary folder.
+std::filesystem::path FreshFolder(const std::string& prefix);
+
 }  // namespace brasq::testing

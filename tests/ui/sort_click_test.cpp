@@ -15,7 +15,7 @@ const APIEntries kSecondFile = {{u"b.dll", u"Zed"}, {u"c.dll", u"Alpha"}, {u"a.d
 
 std::vector<std::u16string> Functions(const Form1& form) {
   std::vector<std::u16string> names;
-  for (std::size_t i = 1; i <= form.LV1().Count(); ++i) names.push_back(form.LV1().Text(i));
+  for (std::size_t i = 1; i <= form.LV1().Count(); ++i) names.emplace_back(form.LV1().Text(i));
   return names;
 }
 
