@@ -1,15 +1,12 @@
 #include <ostream>
 #include <string>
 
+#include "analysis/fixed_width_row.h"
 #include "cli/report_writer.h"
 #include "cli/utf8.h"
 
 namespace brasq::cli {
 namespace {
-
-// The function column is 50 characters wide, counted in UTF-16 units as the
-// window counts them; a longer name is followed by exactly one space.
-constexpr std::size_t kFunctionColumnWidth = 50;
 
 class TextReport final : public ReportWriter {
  public:
@@ -28,11 +25,11 @@ class TextReport final : public ReportWriter {
       text += " <==\n";
       headingShown_ = true;
     }
+    std::u16string row;
     for (const APIEntry& entry : report.imports) {
-      text += Utf8FromUtf16(entry.FuncName);
-      const std::size_t width = entry.FuncName.size();
-      text.append(width < kFunctionColumnWidth ? kFunctionColumnWidth - width : 1, ' ');
-      text += Utf8FromUtf16(entry.LibName);
+      row.clear();
+      AppendFixedWidthRow(row, entry.FuncName, entry.LibName);
+      text += Utf8FromUtf16(row);
       text += '\n';
     }
     out_ << text;
