@@ -2,8 +2,6 @@
 
 #include <commctrl.h>
 
-#include <fstream>
-
 #include "platform/win32/form1_window.h"
 #include "tests/ui/fakes.h"
 
@@ -83,28 +81,6 @@ RECT CreationOuterRect() {
 
 int PixelsAt(HWND window, float twips) {
   return ::MulDiv(static_cast<int>(twips), static_cast<int>(::GetDpiForWindow(window)), 1440);
-}
-
-FixtureFolder::FixtureFolder(const std::wstring& name)
-    : folder_(std::filesystem::temp_directory_path() / (name + L"-" + std::to_wstring(::GetCurrentProcessId()))) {
-  std::filesystem::create_directories(folder_);
-}
-
-FixtureFolder::~FixtureFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
-
-std::wstring FixtureFolder::WriteImage(const std::wstring& name, const std::vector<fixtures::Declare>& declares) const {
-  fixtures::VBImageOptions options = fixtures::SampleProgramOptions();
-  options.declares = declares;
-  fixtures::BuildVBImage(options).WriteTo(folder_ / name);
-  return (folder_ / name).native();
-}
-
-std::wstring FixtureFolder::WriteOther(const std::wstring& name) const {
-  std::ofstream(folder_ / name, std::ios::binary) << "MZ, and nothing of a VB image";
-  return (folder_ / name).native();
 }
 
 }  // namespace brasq::testing

@@ -4,7 +4,6 @@
 // message boxes recorded instead of shown.
 #include <windows.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "platform/win32/system_registry.h"
 #include "platform/win32/user_number_format.h"
 #include "platform/win32/user_settings_store.h"
-#include "tests/fixtures/vb_image_builder.h"
 #include "ui/startup_form.h"
 
 namespace brasq::testing {
@@ -62,21 +60,5 @@ RECT CreationOuterRect();
 
 // Twips to pixels at the window's DPI (15 twips a pixel at 96 DPI).
 int PixelsAt(HWND window, float twips);
-
-// A folder of fixture images that goes away with it.
-class FixtureFolder {
- public:
-  explicit FixtureFolder(const std::wstring& name);
-  ~FixtureFolder();
-  FixtureFolder(const FixtureFolder&) = delete;
-  FixtureFolder& operator=(const FixtureFolder&) = delete;
-
-  std::wstring WriteImage(const std::wstring& name, const std::vector<fixtures::Declare>& declares) const;
-  std::wstring WriteOther(const std::wstring& name) const;
-  const std::filesystem::path& Path() const { return folder_; }
-
- private:
-  std::filesystem::path folder_;
-};
 
 }  // namespace brasq::testing
