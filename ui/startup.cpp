@@ -53,8 +53,7 @@ void Form_Load(const StartupServices& services, PathView arguments) {
   window.SetTop(ReadSingleSetting(services, kTopKey, (window.ScreenHeightTwips() - window.Height()) / 2));
 
   // Only maximized is restored; a window closed while minimized opens normal.
-  if (ReadSettingAs(services, kWindowStateKey, u"0", ReadDoubleText) ==
-      static_cast<double>(WindowState::Maximized)) {
+  if (ReadSettingAs(services, kWindowStateKey, u"0", ReadDoubleText) == static_cast<double>(WindowState::Maximized)) {
     window.SetWindowState(WindowState::Maximized);
   } else {
     window.SetWidth(ReadSingleSetting(services, kWidthKey, kDefaultWidth));

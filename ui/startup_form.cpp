@@ -19,8 +19,6 @@ void SettingsStartup::Form_Load(Form1& form) {
   brasq::Form_Load(ServicesOf(form, settings_, numbers_, registry_), arguments_);
 }
 
-void SettingsStartup::Form_Unload(Form1& form) {
-  brasq::Form_Unload(ServicesOf(form, settings_, numbers_, registry_));
-}
+void SettingsStartup::Form_Unload(Form1& form) { brasq::Form_Unload(ServicesOf(form, settings_, numbers_, registry_)); }
 
 }  // namespace brasq

@@ -12,8 +12,7 @@ namespace brasq {
 class SettingsStartup final : public FormStartup {
  public:
   // `arguments`: the command-line text behind the program's name.
-  SettingsStartup(SettingsStore& settings, const NumberFormat& numbers, RegistryService& registry,
-                  PathText arguments)
+  SettingsStartup(SettingsStore& settings, const NumberFormat& numbers, RegistryService& registry, PathText arguments)
       : settings_(settings), numbers_(numbers), registry_(registry), arguments_(std::move(arguments)) {}
 
   void Form_Load(Form1& form) override;

@@ -26,8 +26,9 @@ class MemorySettingsStore final : public SettingsStore {
   }
 
   void WriteSetting(std::u16string_view section, std::u16string_view key, std::u16string_view text) override {
-    writes.emplace_back(std::u16string(section) == kConfigSection ? std::u16string(key)
-                                                                  : std::u16string(section) + u"/" + std::u16string(key),
+    writes.emplace_back(std::u16string(section) == kConfigSection
+                            ? std::u16string(key)
+                            : std::u16string(section) + u"/" + std::u16string(key),
                         std::u16string(text));
     values[{std::u16string(section), std::u16string(key)}] = text;
   }

@@ -41,9 +41,10 @@ TEST(RegisterShellMenusTest, WritesEachClassInOrderClosingEveryKeyAndThenRecords
   for (const char* fileClass : {"exefile", "dllfile", "ocxfile"}) {
     const std::string verb = std::string(fileClass) + "\\shell\\Brasquellotherin";
     const std::string command = verb + "\\command";
-    expected.insert(expected.end(), {"create " + command, "close " + command,
-                                     "set " + verb + " = &Brasquellotherin (17)", "module", "open " + command,
-                                     "setex " + command + " [] type 2, " + commandBytes + " bytes", "close " + command});
+    expected.insert(
+        expected.end(),
+        {"create " + command, "close " + command, "set " + verb + " = &Brasquellotherin (17)", "module",
+         "open " + command, "setex " + command + " [] type 2, " + commandBytes + " bytes", "close " + command});
   }
   EXPECT_EQ(registry.log, expected);
   using Write = std::pair<std::u16string, std::u16string>;
@@ -78,9 +79,9 @@ TEST(RegisterShellMenusTest, ProgramPathOutsideAsciiIsStoredUnchangedAndCountedW
 
 struct FaultCase {
   const char* name;
-  const char* operation;     // the failing call, or "module" for the program path
+  const char* operation;  // the failing call, or "module" for the program path
   std::u16string_view fileClass;
-  bool recorded;             // AssocMenu written afterwards
+  bool recorded;  // AssocMenu written afterwards
 };
 
 class RegisterShellMenusFaultTest : public ::testing::TestWithParam<FaultCase> {};

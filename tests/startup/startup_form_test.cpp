@@ -22,8 +22,8 @@ using namespace brasq::testing;
 struct StartupFormBench {
   explicit StartupFormBench(PathText arguments)
       : startup(settings, numbers, registry, std::move(arguments)),
-        form(files.analysis,
-             {window, files.listView, files.statusBar, files.clipboard, files.dialog, files.files}, startup) {
+        form(files.analysis, {window, files.listView, files.statusBar, files.clipboard, files.dialog, files.files},
+             startup) {
     settings.values[{u"Config", u"AssocMenu"}] = u"True";
   }
 

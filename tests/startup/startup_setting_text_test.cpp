@@ -113,9 +113,19 @@ struct BooleanCase {
 
 TEST(BooleanTextTest, TrueFalseOrANumber) {
   const BooleanCase cases[] = {
-      {u"True", true},     {u"False", false}, {u" True ", true}, {u"0", false},        {u"1", true},
-      {u"-1", true},       {u"0.0", false},   {u"2.5", true},    {u"true", std::nullopt}, {u"FALSE", std::nullopt},
-      {u"Yes", std::nullopt}, {u"", std::nullopt}, {u"Truee", std::nullopt},
+      {u"True", true},
+      {u"False", false},
+      {u" True ", true},
+      {u"0", false},
+      {u"1", true},
+      {u"-1", true},
+      {u"0.0", false},
+      {u"2.5", true},
+      {u"true", std::nullopt},
+      {u"FALSE", std::nullopt},
+      {u"Yes", std::nullopt},
+      {u"", std::nullopt},
+      {u"Truee", std::nullopt},
   };
   for (const BooleanCase& c : cases) {
     SCOPED_TRACE(testing::Printable(c.text));

@@ -10,16 +10,16 @@
 #include "shell/register_shell_menus.h"
 #include "tests/shell/fake_registry.h"
 #include "tests/shell/memory_settings_store.h"
-#include "tests/startup/logging_window.h"
 #include "tests/startup/fixed_number_format.h"
+#include "tests/startup/logging_window.h"
 #include "tests/startup/path_literal.h"
 
 namespace brasq {
 namespace {
 
 using testing::FakeRegistry;
-using testing::LoggingWindow;
 using testing::FixedNumberFormat;
+using testing::LoggingWindow;
 using testing::MemorySettingsStore;
 using testing::PathOf;
 using Log = std::vector<std::string>;
@@ -112,7 +112,7 @@ struct AssocMenuCase {
 
 TEST(FormLoadTest, AssocMenuReadsAsBooleanAndGarbageCountsAsAbsent) {
   const AssocMenuCase cases[] = {
-      {u"True", false}, {u"False", true}, {u"-1", false}, {u"1", false},  {u"0", true},
+      {u"True", false}, {u"False", true}, {u"-1", false}, {u"1", false},   {u"0", true},
       {u"0.5", false},  {u"yes", true},   {u"", true},    {u"true", true}, {u" True ", false},
   };
   for (const AssocMenuCase& c : cases) {
@@ -172,11 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                       u",",
                       {"left -1500.5", "top -30", "width 7000.25", "height 5000", "show"}},
         // Each unreadable value counts as absent and takes its own default.
-        PlacementCase{"Garbage",
-                      {{u"Left", u"abc"}, {u"Top", u"1.5e3"}, {u"Width", u""}, {u"Height", u"5000px"},
-                       {u"WindowState", u"max"}},
-                      u".",
-                      {"left 3510", "top 3045", "width 9000", "height 6000", "show"}},
+        PlacementCase{
+            "Garbage",
+            {{u"Left", u"abc"}, {u"Top", u"1.5e3"}, {u"Width", u""}, {u"Height", u"5000px"}, {u"WindowState", u"max"}},
+            u".",
+            {"left 3510", "top 3045", "width 9000", "height 6000", "show"}},
         PlacementCase{"OtherLocaleSeparator",
                       {{u"Left", u"100.5"}, {u"Top", u"200"}, {u"Width", u"7000"}, {u"Height", u"5000"}},
                       u",",

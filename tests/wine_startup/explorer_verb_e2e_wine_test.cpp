@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "tests/wine_startup/fixture_folder.h"
 #include "tests/wine_startup/registry_probe.h"
 #include "tests/wine_startup/remote_program.h"
-#include "tests/wine_startup/fixture_folder.h"
 
 namespace brasq {
 namespace {
@@ -69,14 +69,13 @@ TEST_F(ExplorerVerbTest, FirstStartRegistersTheVerbWhoseCommandOpensTheFile) {
   // Were the next start to register again, these keys would come back.
   for (const wchar_t* fileClass : kFileClasses) DeleteTree(HKEY_CLASSES_ROOT, VerbKeyOf(fileClass));
 
-  const std::wstring image =
-      files.WriteImage(L"three declares.dll", {{"kernel32", "GetTickCount"}, {"user32.dll", "MessageBoxW"},
-                                               {"winmm", "timeGetTime"}});
+  const std::wstring image = files.WriteImage(
+      L"three declares.dll", {{"kernel32", "GetTickCount"}, {"user32.dll", "MessageBoxW"}, {"winmm", "timeGetTime"}});
   RemoteProgram opened(ExplorerCommand(registered->text, image));
   using Rows = std::vector<std::pair<std::wstring, std::wstring>>;
-  EXPECT_EQ(opened.Rows(), (Rows{{L"GetTickCount", L"kernel32.dll"},
-                                 {L"MessageBoxW", L"user32.dll"},
-                                 {L"timeGetTime", L"winmm.dll"}}));
+  EXPECT_EQ(
+      opened.Rows(),
+      (Rows{{L"GetTickCount", L"kernel32.dll"}, {L"MessageBoxW", L"user32.dll"}, {L"timeGetTime", L"winmm.dll"}}));
   EXPECT_EQ(opened.Panel(1), L"计数: 3");
   EXPECT_EQ(opened.Panel(2), image);
   EXPECT_EQ(opened.Close(), 0u);

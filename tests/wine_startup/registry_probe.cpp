@@ -31,8 +31,8 @@ class SecurityDescriptor {
 bool SetKeyAccess(HKEY root, const std::wstring& path, const wchar_t* sddl) {
   UniqueHkey key;
   const SecurityDescriptor descriptor(sddl);
-  return ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, WRITE_DAC | KEY_READ, nullptr, key.Receive(),
-                           nullptr) == ERROR_SUCCESS &&
+  return ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, WRITE_DAC | KEY_READ, nullptr, key.Receive(), nullptr) ==
+             ERROR_SUCCESS &&
          ::RegSetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, descriptor.Get()) == ERROR_SUCCESS;
 }
 

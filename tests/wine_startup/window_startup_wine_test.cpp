@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "analysis/load_messages.h"
-#include "tests/wine_startup/registry_probe.h"
 #include "tests/wine_startup/fixture_folder.h"
+#include "tests/wine_startup/registry_probe.h"
 #include "tests/wine_startup/started_window.h"
 
 namespace brasq {
