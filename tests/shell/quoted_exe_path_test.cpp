@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/shell/fake_registry.h"
 
 namespace brasq {
@@ -18,6 +20,7 @@ std::u16string PathOfLength(std::size_t length) {
 struct PathCase {
   const char* name;
   std::size_t length;
+  friend void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class QuotedExePathLengthTest : public ::testing::TestWithParam<PathCase> {};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ struct FaultCase {
   const char* operation;  // the failing call, or "module" for the program path
   std::u16string_view fileClass;
   bool recorded;  // AssocMenu written afterwards
+  friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RegisterShellMenusFaultTest : public ::testing::TestWithParam<FaultCase> {};

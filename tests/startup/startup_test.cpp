@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,7 @@ struct PlacementCase {
   Settings stored;
   std::u16string separator;
   Log placement;  // from the first placement call on, "show" included
+  friend void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class FormLoadPlacementTest : public ::testing::TestWithParam<PlacementCase> {};
@@ -222,6 +224,7 @@ struct UnloadCase {
   WindowState state;
   std::u16string separator;
   std::vector<std::pair<std::u16string, std::u16string>> writes;
+  friend void PrintTo(const UnloadCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class FormUnloadTest : public ::testing::TestWithParam<UnloadCase> {};
