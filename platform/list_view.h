@@ -9,8 +9,10 @@ namespace brasq {
 class ListViewDisplay {
  public:
   virtual ~ListViewDisplay() = default;
-  // The model now holds `count` rows, possibly all different: draw them anew.
+  // The model now holds `count` new rows: draw them anew from the top.
   virtual void ShowRows(std::size_t count) = 0;
+  // The same rows in a new order: redraw them where the list stands.
+  virtual void RedrawRows() = 0;
 };
 
 }  // namespace brasq

@@ -42,7 +42,7 @@ void Form1::LV1_ColumnClick(int column) {
   }
   // The list never stays self-sorting: later fills keep the analysis order.
   rows_.SetSorted(false);
-  controls_.listView.ShowRows(rows_.Count());
+  controls_.listView.RedrawRows();
 }
 
 void Form1::cmdCopy_Click() {

@@ -361,12 +361,11 @@ void Form1Window::Show() {
 // --- ListViewDisplay and StatusPanels ---
 
 void Form1Window::ShowRows(std::size_t count) {
-  LVITEMW none{};
-  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
   // Redraws every row from the model and scrolls back to the top.
   ::SendMessageW(list_, LVM_SETITEMCOUNT, count, 0);
 }
+
+void Form1Window::RedrawRows() { ::InvalidateRect(list_, nullptr, FALSE); }
 
 void Form1Window::SetPanelText(int panel, std::u16string_view text) {
   const std::wstring wide = WideFromText(text);

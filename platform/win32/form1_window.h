@@ -56,6 +56,7 @@ class Form1Window final : public WindowPlacement, public ListViewDisplay, public
 
   // ListViewDisplay
   void ShowRows(std::size_t count) override;
+  void RedrawRows() override;
   // StatusPanels
   void SetPanelText(int panel, std::u16string_view text) override;
 

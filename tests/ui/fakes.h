@@ -52,7 +52,9 @@ class FakeWindow final : public WindowPlacement {
 class FakeListView final : public ListViewDisplay {
  public:
   void ShowRows(std::size_t count) override { shownCounts.push_back(count); }
+  void RedrawRows() override { ++redraws; }
   std::vector<std::size_t> shownCounts;
+  int redraws = 0;
 };
 
 class FakeStatusBar final : public StatusPanels {

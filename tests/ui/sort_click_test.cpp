@@ -46,16 +46,17 @@ TEST(SortClick, FollowsTheRuleAcrossClicksAndReloads) {
        SortOrder::Descending},
   };
   for (const Step& step : steps) {
+    const int redraws = bench.listView.redraws;
     if (step.click == 0) {
       bench.form.ShowAPIList(kSecondFile, PathText());
     } else {
       bench.form.LV1_ColumnClick(step.click);
+      EXPECT_EQ(bench.listView.redraws, redraws + 1) << step.what;
     }
     EXPECT_EQ(Functions(bench.form), step.functions) << step.what;
     EXPECT_EQ(bench.form.LV1().SortKey(), step.key) << step.what;
     EXPECT_EQ(bench.form.LV1().GetSortOrder(), step.order) << step.what;
     EXPECT_FALSE(bench.form.LV1().Sorted()) << step.what;
-    EXPECT_EQ(bench.listView.shownCounts.back(), bench.form.LV1().Count()) << step.what;
   }
 }
 
