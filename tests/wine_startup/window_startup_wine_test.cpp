@@ -35,11 +35,16 @@ class WindowStartupTest : public ::testing::Test {
 
   // Where a first start puts the window: its corner centres the window at its
   // created size, and the default size of 9000 x 6000 twips goes from there.
-  static RECT DefaultOuter(HWND window) {
-    const RECT created = CreationOuterRect();
-    const int left = (::GetSystemMetrics(SM_CXSCREEN) - (created.right - created.left)) / 2;
-    const int top = (::GetSystemMetrics(SM_CYSCREEN) - (created.bottom - created.top)) / 2;
-    return {left, top, left + PixelsAt(window, 9000), top + PixelsAt(window, 6000)};
+  // The corner may lie half a pixel off the centre; it is rounded to a pixel.
+  static void ExpectDefaultPlace(HWND window) {
+    const Place created = PlaceOf(CreationOuterRect());
+    RECT outer{};
+    ::GetWindowRect(window, &outer);
+    const Place place = PlaceOf(outer);
+    EXPECT_NEAR(place.left, (::GetSystemMetrics(SM_CXSCREEN) - created.width) / 2.0, 0.5);
+    EXPECT_NEAR(place.top, (::GetSystemMetrics(SM_CYSCREEN) - created.height) / 2.0, 0.5);
+    EXPECT_EQ(place.width, PixelsAt(window, 9000));
+    EXPECT_EQ(place.height, PixelsAt(window, 6000));
   }
 };
 
@@ -51,7 +56,7 @@ TEST_F(WindowStartupTest, FirstStartRegistersTheVerbThenShowsTheTopmostWindowAtT
   EXPECT_TRUE(::IsWindowVisible(started.Handle()));
   EXPECT_TRUE(::GetWindowLongPtrW(started.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_FALSE(::IsZoomed(started.Handle()));
-  EXPECT_EQ(PlaceOf(started.Outer()), PlaceOf(DefaultOuter(started.Handle())));
+  ExpectDefaultPlace(started.Handle());
 }
 
 TEST_F(WindowStartupTest, CloseAndStartAgainRestoresPositionAndSize) {
@@ -134,7 +139,7 @@ TEST_F(WindowStartupTest, GarbageInStoredValuesCountsAsAbsent) {
   ExpectVerbRegistered(L"ocxfile", OwnModulePath());
   EXPECT_EQ(ReadSettingValue(L"AssocMenu"), L"True");
   EXPECT_FALSE(::IsZoomed(started.Handle()));
-  EXPECT_EQ(PlaceOf(started.Outer()), PlaceOf(DefaultOuter(started.Handle())));
+  ExpectDefaultPlace(started.Handle());
 }
 
 class CommandLineStartupTest : public WindowStartupTest {
