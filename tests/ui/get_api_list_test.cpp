@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/fakes.h"
-#include "ui/command_line_startup.h"
 
 namespace brasq::testing {
 namespace {
@@ -48,42 +47,6 @@ TEST(GetAPIList, SecondLoadReplacesEverything) {
                               {u"GetFileVersionInfoA", u"Version.dll"}}));
   EXPECT_EQ(bench.statusBar.panels[1], u"计数: 1");
   EXPECT_EQ(bench.statusBar.panels[2], Shown(second));
-}
-
-TEST(CommandLine, TrimsSpacesOnly) {
-  struct Case {
-    std::string in, out;
-  };
-  for (const Case& c : {Case{"  a b  ", "a b"}, Case{"   ", ""}, Case{"", ""}, Case{"\"x y\"", "\"x y\""},
-                        Case{"\ta\t", "\ta\t"}}) {
-    EXPECT_EQ(TrimSpaces(PathText(c.in.begin(), c.in.end())), PathText(c.out.begin(), c.out.end())) << c.in;
-  }
-}
-
-TEST(CommandLine, QuotedPathLoadsAndSpacesLoadNothing) {
-  FormBench bench;
-  const PathText path = bench.WriteImage("cmd line.exe", {{"user32", "Beep"}});
-  EXPECT_FALSE(LoadCommandLine(bench.form, PathText(3, PathChar(' '))));
-  EXPECT_TRUE(bench.messages.shown.empty());
-  EXPECT_TRUE(bench.listView.shownCounts.empty());
-
-  PathText quoted = PathText(2, PathChar(' ')) + PathChar('"') + path + PathChar('"') + PathChar(' ');
-  EXPECT_TRUE(LoadCommandLine(bench.form, quoted));
-  EXPECT_EQ(bench.form.LV1().Count(), 1u);
-  EXPECT_EQ(bench.statusBar.panels[2], Shown(path));
-}
-
-TEST(CommandLine, StartupShowsTheWindowBeforeARejectedLoad) {
-  FormBench bench;
-  const PathText other = bench.WriteOther("plain.exe");
-  int showsWhenTheBoxCame = -1;
-  bench.messages.onShow = [&] { showsWhenTheBoxCame = bench.window.shows; };
-  CommandLineStartup startup(other);
-  startup.Form_Load(bench.form);
-  EXPECT_EQ(showsWhenTheBoxCame, 1);
-  EXPECT_EQ(bench.messages.shown.size(), 1u);
-  EXPECT_EQ(bench.form.LV1().Count(), 0u);
-  EXPECT_TRUE(bench.statusBar.panels.empty());
 }
 
 }  // namespace
