@@ -27,8 +27,8 @@ bool ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& lis
   const std::int32_t count = file.ReadI32(project + kExternalCountAt);
 
   list.clear();
-  NamePool names(file);
   if (count > kMaxExternalCount || count < kMinExternalCount) return false;
+  NamePool names(file, count > 0 ? 2 * static_cast<std::size_t>(count) : 0);
 
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int64_t entry = table + kExternalEntryBytes * i;

@@ -6,46 +6,55 @@
 
 namespace brasq {
 
+NamePool::NamePool(ImageFile& file, std::size_t expectedNames)
+    : file_(file), lengthAt_(expectedNames), runEndingAt_(expectedNames) {
+  runs_.reserve(expectedNames);
+}
+
 std::size_t NamePool::LengthAt(std::int64_t offset) {
-  const auto known = lengthAt_.find(offset);
-  if (known != lengthAt_.end()) return known->second;
+  if (const std::uint32_t* known = lengthAt_.Find(offset)) return *known;
   const std::size_t length = file_.CStringLength(offset);  // validates the offset and the limit
-  lengthAt_.emplace(offset, length);
+  lengthAt_.FindOrAdd(offset).first = static_cast<std::uint32_t>(length);
   return length;
 }
 
 NamePool::Run& NamePool::RunEndingAt(std::int64_t end, std::int64_t from) {
-  const auto [found, created] = runEndingAt_.try_emplace(end);
-  Run& run = found->second;
-  if (created) {
-    // Every string ending here starts inside the run and no further back than
-    // the length limit allows, so the run is read once, from its first byte.
-    const std::int64_t earliest =
-        std::max<std::int64_t>(0, end - static_cast<std::int64_t>(ImageFile::kMaxCStringBytes));
-    std::int64_t start = from;
-    while (start > earliest && file_.ReadU8(start - 1) != 0) --start;
-    run.start = start;
-    run.text = std::make_shared<const std::u16string>(TextFromBytes(file_.ReadCStringBytes(start)));
-    run.lastDot = run.text->rfind(u'.');
-  }
+  auto [index, created] = runEndingAt_.FindOrAdd(end);
+  if (!created) return runs_[index];
+  index = static_cast<std::uint32_t>(runs_.size());
+  Run& run = runs_.emplace_back();
+  // Every string ending here starts inside the run and no further back than the
+  // length limit allows, so the run is read once, from its first byte. (A read
+  // that fails here ends the whole walk, and the pool with it.)
+  const std::int64_t earliest = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(ImageFile::kMaxCStringBytes));
+  run.start = from;
+  while (run.start > earliest && file_.ReadU8(run.start - 1) != 0) --run.start;
+  run.at = arena_->size();
+  *arena_ += TextFromBytes(file_.ReadCStringBytes(run.start));
+  const std::size_t dot = std::u16string_view(*arena_).substr(run.at).rfind(u'.');
+  run.lastDot = dot == kNone ? kNone : run.at + dot;
   return run;
 }
 
 NameText NamePool::Name(std::int64_t offset) {
   const std::size_t length = LengthAt(offset);
   const Run& run = RunEndingAt(offset + static_cast<std::int64_t>(length), offset);
-  return NameText(run.text, static_cast<std::size_t>(offset - run.start), length);
+  return Slice(run.at + static_cast<std::size_t>(offset - run.start), length);
 }
 
 NameText NamePool::LibraryName(std::int64_t offset) {
   const std::size_t length = LengthAt(offset);
-  Run& run = RunEndingAt(offset + static_cast<std::int64_t>(length), offset);
-  const auto at = static_cast<std::size_t>(offset - run.start);
-  if (run.lastDot != std::u16string::npos && run.lastDot >= at) {
-    return NameText(run.text, at, length);
+  const std::int64_t end = offset + static_cast<std::int64_t>(length);
+  Run& run = RunEndingAt(end, offset);
+  const std::size_t within = static_cast<std::size_t>(offset - run.start);
+  if (run.lastDot != kNone && run.lastDot >= run.at + within) return Slice(run.at + within, length);
+  if (run.withDllAt == kNone) {
+    const std::size_t runLength = static_cast<std::size_t>(end - run.start);
+    const std::u16string withDll = arena_->substr(run.at, runLength) + u".dll";
+    run.withDllAt = arena_->size();
+    *arena_ += withDll;
   }
-  if (!run.textWithDll) run.textWithDll = std::make_shared<const std::u16string>(*run.text + u".dll");
-  return NameText(run.textWithDll, at, length + 4);
+  return Slice(run.withDllAt + within, length + 4);
 }
 
 }  // namespace brasq

@@ -6,16 +6,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "analysis/image_file.h"
 #include "analysis/name_text.h"
+#include "analysis/offset_table.h"
 
 namespace brasq {
 
 class NamePool {
  public:
-  explicit NamePool(ImageFile& file) : file_(file) {}
+  // `expectedNames` sizes the lookup tables; more names still fit.
+  NamePool(ImageFile& file, std::size_t expectedNames);
 
   // The string at `offset` as stored.
   NameText Name(std::int64_t offset);
@@ -23,20 +25,27 @@ class NamePool {
   NameText LibraryName(std::int64_t offset);
 
  private:
+  static constexpr std::size_t kNone = std::u16string::npos;
+
   struct Run {
-    std::int64_t start = 0;
-    std::shared_ptr<const std::u16string> text;
-    // A string of the run holds a "." exactly when it starts at or before the last one.
-    std::size_t lastDot = std::u16string::npos;
-    std::shared_ptr<const std::u16string> textWithDll;  // made on first need
+    std::int64_t start = 0;         // file offset of the run's first byte
+    std::size_t at = 0;             // where its text stands in the arena
+    std::size_t lastDot = kNone;    // a string of the run holds a "." exactly when it starts at or before this
+    std::size_t withDllAt = kNone;  // the run's text followed by ".dll", made on first need
   };
 
   std::size_t LengthAt(std::int64_t offset);
   Run& RunEndingAt(std::int64_t end, std::int64_t from);
+  NameText Slice(std::size_t at, std::size_t length) const { return NameText(arena_, at, length); }
 
   ImageFile& file_;
-  std::unordered_map<std::int64_t, std::size_t> lengthAt_;
-  std::unordered_map<std::int64_t, Run> runEndingAt_;
+  // All run texts back to back, shared with the names handed out.
+  std::shared_ptr<std::u16string> arena_ = std::make_shared<std::u16string>();
+  std::vector<Run> runs_;
+  // Small slots keep the tables in cache: string lengths (at most kMaxCStringBytes)
+  // and indexes into runs_.
+  OffsetTable<std::uint32_t> lengthAt_;
+  OffsetTable<std::uint32_t> runEndingAt_;
 };
 
 }  // namespace brasq

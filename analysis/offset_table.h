@@ -1,0 +1,66 @@
+#pragma once
+// A hash table from file offsets to values, for the lookups of one walk: open
+// addressing in one block, so tens of thousands of names cost no allocation each.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace brasq {
+
+template <typename Value>
+class OffsetTable {
+ public:
+  explicit OffsetTable(std::size_t expected) { Rebuild(std::bit_ceil(std::max<std::size_t>(16, 2 * expected))); }
+
+  const Value* Find(std::int64_t key) const {
+    const Slot& slot = slots_[SlotOf(key)];
+    return slot.key == key ? &slot.value : nullptr;
+  }
+
+  // The value stored under `key`, default-made when it is new, and whether it is.
+  // The reference holds until the next insertion.
+  std::pair<Value&, bool> FindOrAdd(std::int64_t key) {
+    if (2 * (used_ + 1) > slots_.size()) Rebuild(2 * slots_.size());
+    Slot& slot = slots_[SlotOf(key)];
+    const bool added = slot.key == kEmpty;
+    if (added) {
+      slot.key = key;
+      ++used_;
+    }
+    return {slot.value, added};
+  }
+
+ private:
+  // File offsets are never negative.
+  static constexpr std::int64_t kEmpty = std::numeric_limits<std::int64_t>::min();
+
+  struct Slot {
+    std::int64_t key = kEmpty;
+    Value value{};
+  };
+
+  // The slot that holds `key`, or the empty one where it belongs.
+  std::size_t SlotOf(std::int64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull >> shift_);
+    while (slots_[i].key != kEmpty && slots_[i].key != key) i = (i + 1) & mask;
+    return i;
+  }
+
+  void Rebuild(std::size_t size) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+    shift_ = 64 - std::countr_zero(size);
+    for (Slot& slot : old) {
+      if (slot.key != kEmpty) slots_[SlotOf(slot.key)] = std::move(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  int shift_ = 0;
+};
+
+}  // namespace brasq
