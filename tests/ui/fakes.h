@@ -45,8 +45,7 @@ class FakeWindow final : public WindowPlacement {
   void SetHeight(float) override {}
   WindowState GetWindowState() const override { return WindowState::Normal; }
   void SetWindowState(WindowState) override {}
-  void Show() override { ++shows; }
-  int shows = 0;
+  void Show() override {}
 };
 
 class FakeListView final : public ListViewDisplay {
