@@ -68,7 +68,8 @@ std::u16string FormatNumberText(float value, std::u16string_view decimalSeparato
   const bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);
   const auto e = text.find('e');
-  std::string digits = std::string(text.substr(0, 1)) + std::string(text.substr(2, e - 2));
+  std::string digits(text.substr(0, 1));
+  digits.append(text.substr(2, e - 2));
   int exponent = 0;
   const std::string_view exponentText = text.substr(e + 1);
   std::from_chars(exponentText.data() + 1, exponentText.data() + exponentText.size(), exponent);
