@@ -18,17 +18,19 @@ class CsvReport final : public ReportWriter {
   void Begin(bool /*severalPaths*/) override { out_ << "path,function,library" << kRecordEnd; }
 
   // A path that did not load has no rows; its message went to standard error.
+  // Records are written one at a time, however many a file has.
   void Write(const PathReport& report) override {
-    std::string records;
+    std::string record;
     for (const APIEntry& entry : report.imports) {
-      AppendCsvField(records, report.path);
-      records += ',';
-      AppendCsvField(records, Utf8FromUtf16(entry.FuncName));
-      records += ',';
-      AppendCsvField(records, Utf8FromUtf16(entry.LibName));
-      records += kRecordEnd;
+      record.clear();
+      AppendCsvField(record, report.path);
+      record += ',';
+      AppendCsvField(record, Utf8FromUtf16(entry.FuncName));
+      record += ',';
+      AppendCsvField(record, Utf8FromUtf16(entry.LibName));
+      record += kRecordEnd;
+      out_ << record;
     }
-    out_ << records;
   }
 
  private:

@@ -23,28 +23,32 @@ class JsonlReport final : public ReportWriter {
 
   void Begin(bool /*severalPaths*/) override {}
 
+  // Written a row at a time: a hostile image may list tens of thousands of very
+  // long names, which need not all be held as one line.
   void Write(const PathReport& report) override {
-    std::string line = "{\"path\":";
-    AppendJsonString(line, report.path);
-    line += ",\"status\":";
-    AppendJsonString(line, StatusName(report.status));
-    line += ",\"imports\":[";
+    std::string text = "{\"path\":";
+    AppendJsonString(text, report.path);
+    text += ",\"status\":";
+    AppendJsonString(text, StatusName(report.status));
+    text += ",\"imports\":[";
+    out_ << text;
     bool first = true;
     for (const APIEntry& entry : report.imports) {
-      line += first ? "{\"function\":" : ",{\"function\":";
-      AppendJsonString(line, Utf8FromUtf16(entry.FuncName));
-      line += ",\"library\":";
-      AppendJsonString(line, Utf8FromUtf16(entry.LibName));
-      line += '}';
+      text = first ? "{\"function\":" : ",{\"function\":";
+      AppendJsonString(text, Utf8FromUtf16(entry.FuncName));
+      text += ",\"library\":";
+      AppendJsonString(text, Utf8FromUtf16(entry.LibName));
+      text += '}';
+      out_ << text;
       first = false;
     }
-    line += ']';
+    text = "]";
     if (report.status != LoadStatus::Ok) {
-      line += ",\"message\":";
-      AppendJsonString(line, report.message);
+      text += ",\"message\":";
+      AppendJsonString(text, report.message);
     }
-    line += "}\n";
-    out_ << line;
+    text += "}\n";
+    out_ << text;
   }
 
  private:

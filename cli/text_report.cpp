@@ -25,14 +25,14 @@ class TextReport final : public ReportWriter {
       text += " <==\n";
       headingShown_ = true;
     }
+    out_ << text;
+    // A row at a time, so a file with very many long names is never held whole.
     std::u16string row;
     for (const APIEntry& entry : report.imports) {
       row.clear();
       AppendFixedWidthRow(row, entry.FuncName, entry.LibName);
-      text += Utf8FromUtf16(row);
-      text += '\n';
+      out_ << Utf8FromUtf16(row) << '\n';
     }
-    out_ << text;
   }
 
  private:
