@@ -122,34 +122,9 @@ void WindowBench::Press(int buttonId) {
   Pump();
 }
 
-WideRows WindowBench::Rows() const {
-  const HWND list = Control(kListViewId);
-  WideRows rows;
-  const auto count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int row = 0; row < count; ++row) {
-    std::wstring cells[2];
-    for (int column = 0; column < 2; ++column) {
-      wchar_t buffer[512] = {};
-      LVITEMW item{};
-      item.iSubItem = column;
-      item.pszText = buffer;
-      item.cchTextMax = 512;
-      ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-      cells[column] = buffer;
-    }
-    rows.emplace_back(cells[0], cells[1]);
-  }
-  return rows;
-}
+WideRows WindowBench::Rows() const { return ListViewRows(Control(kListViewId)); }
 
-std::wstring WindowBench::Panel(int panel) const {
-  const HWND bar = Control(kStatusBarId);
-  const auto length = LOWORD(::SendMessageW(bar, SB_GETTEXTLENGTHW, panel - 1, 0));
-  std::wstring text(length + 1, L'\0');
-  ::SendMessageW(bar, SB_GETTEXTW, panel - 1, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(length);
-  return text;
-}
+std::wstring WindowBench::Panel(int panel) const { return StatusPanelText(Control(kStatusBarId), panel); }
 
 std::optional<std::wstring> WindowBench::ClipboardText() const { return ClipboardData<wchar_t>(CF_UNICODETEXT); }
 std::optional<std::string> WindowBench::ClipboardAnsiText() const { return ClipboardData<char>(CF_TEXT); }

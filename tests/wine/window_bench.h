@@ -10,6 +10,7 @@
 
 #include "platform/win32/form1_program.h"
 #include "tests/ui/fakes.h"
+#include "tests/wine/control_text.h"
 
 namespace brasq::testing {
 
@@ -19,8 +20,6 @@ class ShowOnlyStartup final : public FormStartup {
   void Form_Unload(Form1&) override { ++unloads; }
   int unloads = 0;
 };
-
-using WideRows = std::vector<std::pair<std::wstring, std::wstring>>;
 
 class WindowBench {
  public:

@@ -18,14 +18,6 @@ void Pump() {
   }
 }
 
-std::wstring WindowText(HWND control, UINT lengthMessage, UINT textMessage, WPARAM which) {
-  const auto length = LOWORD(::SendMessageW(control, lengthMessage, which, 0));
-  std::wstring text(length + 1, L'\0');
-  ::SendMessageW(control, textMessage, which, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(length);
-  return text;
-}
-
 }  // namespace
 
 StartedWindow::StartedWindow(std::wstring arguments)
@@ -47,28 +39,10 @@ void StartedWindow::Close() {
   Pump();
 }
 
-std::vector<std::pair<std::wstring, std::wstring>> StartedWindow::Rows() const {
-  const HWND list = ::GetDlgItem(Handle(), kListViewId);
-  std::vector<std::pair<std::wstring, std::wstring>> rows;
-  const auto count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int row = 0; row < count; ++row) {
-    std::wstring cells[2];
-    for (int column = 0; column < 2; ++column) {
-      wchar_t text[512] = {};
-      LVITEMW item{};
-      item.iSubItem = column;
-      item.pszText = text;
-      item.cchTextMax = 512;
-      ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-      cells[column] = text;
-    }
-    rows.emplace_back(cells[0], cells[1]);
-  }
-  return rows;
-}
+WideRows StartedWindow::Rows() const { return ListViewRows(::GetDlgItem(Handle(), kListViewId)); }
 
 std::wstring StartedWindow::Panel(int panel) const {
-  return WindowText(::GetDlgItem(Handle(), kStatusBarId), SB_GETTEXTLENGTHW, SB_GETTEXTW, panel - 1);
+  return StatusPanelText(::GetDlgItem(Handle(), kStatusBarId), panel);
 }
 
 RECT CreationOuterRect() {

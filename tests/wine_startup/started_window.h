@@ -12,6 +12,7 @@
 #include "platform/win32/system_registry.h"
 #include "platform/win32/user_number_format.h"
 #include "platform/win32/user_settings_store.h"
+#include "tests/wine/control_text.h"
 #include "ui/startup_form.h"
 
 namespace brasq::testing {
@@ -44,7 +45,7 @@ class StartedWindow {
   void Close();
 
   // The list view's rows and the status bar's panels, read from the controls.
-  std::vector<std::pair<std::wstring, std::wstring>> Rows() const;
+  WideRows Rows() const;
   std::wstring Panel(int panel) const;
 
   UserSettingsStore settings;
