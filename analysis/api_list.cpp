@@ -3,58 +3,31 @@
 #include "analysis/check_vb_image.h"
 #include "analysis/declared_imports.h"
 #include "analysis/image_read_error.h"
-#include "analysis/load_messages.h"
 #include "analysis/strip_quotes.h"
 
 namespace brasq {
 
-bool AnalysisState::ReportRejected() {
-  messages_.ShowMessage(kFormatMessage, kMessageTitle, MessageIcon::Stop);
-  return false;
-}
-
-bool AnalysisState::ReportOpenError() {
-  messages_.ShowMessage(kOpenErrorMessage, kMessageTitle, MessageIcon::Exclamation);
-  return false;
-}
-
-bool AnalysisState::LoadAPIList(PathView path) {
+LoadOutcome AnalysisState::LoadAPIList(PathView path) {
   const PathText p = StripQuotes(path);
-
-  std::optional<ImageInfo> info;
-  {
-    // The validation file stays open while a box is up and closes as the scope ends.
-    ImageFile validation;
-    try {
-      validation = ImageFile::Open(p, /*denyWrite=*/false);
-      info = CheckVBImage(validation);
-    } catch (const ImageReadError&) {
-      return ReportOpenError();
+  try {
+    // One opening serves validation and the walk, so the walk reads exactly
+    // the file that was checked.
+    reader_.Open(p);
+    const Validation validation = CheckVBImage(reader_);
+    if (!validation) {
+      reader_.Close();
+      return LoadOutcome::NotLoaded(validation.Rejection());
     }
-    if (!info) return ReportRejected();
+    currentFile_.emplace(reader_, p, reader_.OwnName(p));
+    ReadDeclaredImports(*currentFile_->FileNumber(), *validation, apiList_);
+  } catch (const ImageReadError& error) {
+    if (currentFile_) currentFile_->Close();
+    reader_.Close();
+    return LoadOutcome::NotLoaded(error.Reason());
   }
-
-  currentFile_.reset();  // closes the previous object's file before the next opening
-  currentFile_ = std::make_unique<clsFile>();
-  currentFile_->Setup(p);
-  ImageFile* file = currentFile_->FileNumber();
-
-  bool walked = false;
-  if (file) {
-    try {
-      walked = ReadDeclaredImports(*file, *info, apiList_);
-    } catch (const ImageReadError&) {
-      walked = false;
-    }
-  }
-  if (!walked) {
-    ReportOpenError();
-    if (file) file->Close();
-    return false;
-  }
-  file->Close();
+  currentFile_->Close();
   loadedPath_ = p;
-  return true;
+  return LoadOutcome::Loaded();
 }
 
 }  // namespace brasq

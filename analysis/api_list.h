@@ -1,40 +1,36 @@
 #pragma once
-// The analysis state that the window shows, and the one road by which a file
+// The analysis state that a front end shows, and the one road by which a file
 // reaches it.
-#include <memory>
+#include <optional>
 
 #include "analysis/api_entry.h"
 #include "analysis/cls_file.h"
-#include "platform/message_box.h"
+#include "analysis/image_file.h"
+#include "analysis/load_outcome.h"
 #include "platform/path_text.h"
 
 namespace brasq {
 
 class AnalysisState {
  public:
-  explicit AnalysisState(MessageBoxService& messages) : messages_(messages) {}
-
-  // Strips the double quotes from `path`, validates the file and lists its
-  // declared functions. Returns true when the file was loaded; otherwise one
-  // message box has told the user why and the list and path are as they were
-  // for the window (only a load that returns true is shown).
-  bool LoadAPIList(PathView path);
+  // Strips the double quotes from `path`, opens the file once, validates it and
+  // lists its declared functions. After a load that did not succeed the list
+  // and the path are as they were for a front end (only a loaded outcome is
+  // shown). The reader is kept for the next load.
+  LoadOutcome LoadAPIList(PathView path);
 
   // The declared functions of the last loaded file, in external-table order.
   const APIEntries& APIList() const { return apiList_; }
   // The last successfully loaded path, double quotes removed.
   const PathText& LoadedPath() const { return loadedPath_; }
   // The file object of the last load that passed validation, or null.
-  const clsFile* CurrentFile() const { return currentFile_.get(); }
+  const clsFile* CurrentFile() const { return currentFile_ ? &*currentFile_ : nullptr; }
 
  private:
-  bool ReportRejected();
-  bool ReportOpenError();
-
-  MessageBoxService& messages_;
+  ImageFile reader_;
   APIEntries apiList_;
   PathText loadedPath_;
-  std::unique_ptr<clsFile> currentFile_;
+  std::optional<clsFile> currentFile_;
 };
 
 }  // namespace brasq

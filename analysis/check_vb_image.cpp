@@ -1,6 +1,11 @@
 #include "analysis/check_vb_image.h"
 
+#include <array>
+#include <cctype>
+#include <string>
+
 #include "analysis/image_read_error.h"
+#include "analysis/reason_text.h"
 
 namespace brasq {
 namespace {
@@ -47,13 +52,41 @@ constexpr std::int64_t kImportDescriptorBytes = 20;
 constexpr std::int64_t kImportNameAt = 12;
 constexpr std::string_view kRuntimeName = "MSVBVM60.DLL";
 
-[[noreturn]] void Fail(const char* why) { throw ImageReadError(why); }
+[[noreturn]] void Fail(ReasonCode code, std::string detail) { throw ImageReadError(code, std::move(detail)); }
+
+LoadReason Reject(ReasonCode code, std::string detail) { return {code, std::move(detail)}; }
 
 bool InRange(std::int32_t value, std::int32_t low, std::int32_t high) { return value >= low && value <= high; }
+
+// Section names that well-known packers give their sections. A packed VB6
+// program starts in the unpacker, so its entry stub is not the push/call.
+struct PackerMark {
+  std::string_view sectionName;
+  std::string_view packer;
+};
+constexpr PackerMark kPackerMarks[] = {
+    {"UPX0", "UPX"},          {"UPX1", "UPX"},         {"UPX2", "UPX"},          {".aspack", "ASPack"},
+    {".adata", "ASPack"},     {"MPRESS1", "MPRESS"},   {"MPRESS2", "MPRESS"},    {"PEC2", "PECompact"},
+    {"pec1", "PECompact"},    {".petite", "Petite"},   {".nsp0", "NsPack"},      {".nsp1", "NsPack"},
+    {".vmp0", "VMProtect"},   {".vmp1", "VMProtect"},  {".themida", "Themida"},  {".enigma1", "Enigma"},
+};
+
+using SectionName = std::array<char, kSectionNameBytes>;
+
+std::string_view PackerOf(const SectionName* names, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string_view name(names[k].data(), names[k].size());
+    for (const PackerMark& mark : kPackerMarks) {
+      if (name.substr(0, name.find('\0')) == mark.sectionName) return mark.packer;
+    }
+  }
+  return {};
+}
 
 // A library is judged by the shape of its export directory alone; the VB header
 // address stands in the code of the function with the lowest ordinal.
 std::int64_t LibraryVBHeaderVA(ImageFile& file, const AddressMap& addresses, std::uint32_t exportRva) {
+  file.Reading("the export directory");
   const std::int64_t directory = addresses.OffsetOfRva(exportRva);
   const std::int32_t functionCount = file.ReadI32(directory + kNumberOfFunctionsAt);
   const std::int32_t nameCount = file.ReadI32(directory + kNumberOfNamesAt);
@@ -61,43 +94,99 @@ std::int64_t LibraryVBHeaderVA(ImageFile& file, const AddressMap& addresses, std
   const std::int32_t names = file.ReadI32(directory + kAddressOfNamesAt);
   const std::int32_t nameOrdinals = file.ReadI32(directory + kAddressOfNameOrdinalsAt);
 
+  file.Reading("the export address table");
   const std::int32_t firstFunction = file.ReadI32(addresses.OffsetOfRva(functions));
-  const std::int64_t firstFunctionAt = ImageFile::RequireValid(addresses.OffsetOfRva(firstFunction));
+  file.Reading("the first exported function");
+  const std::int64_t firstFunctionAt = file.RequireValid(addresses.OffsetOfRva(firstFunction));
   const std::int32_t vbHeaderVA = file.ReadI32(firstFunctionAt + 2);
 
   if (!InRange(functionCount, 1, kMaxExportCount) || !InRange(nameCount, 1, kMaxExportCount)) {
-    Fail("export counts out of range");
+    Fail(ReasonCode::ExportCountOutOfRange, "the export directory counts " + std::to_string(functionCount) +
+                                                " functions and " + std::to_string(nameCount) +
+                                                " names; each must lie in 1 to 32767");
   }
-  const std::int64_t nameTable = ImageFile::RequireValid(addresses.OffsetOfRva(names));
+  file.Reading("the export name table");
+  const std::int64_t nameTable = file.RequireValid(addresses.OffsetOfRva(names));
   for (std::int32_t i = 0; i < nameCount; ++i) {
-    const std::int64_t nameAt =
-        ImageFile::RequireValid(addresses.OffsetOfRva(file.ReadI32(nameTable + 4 * std::int64_t{i})));
+    file.Reading("the export name table");
+    const std::int64_t nameAt = file.RequireValid(addresses.OffsetOfRva(file.ReadI32(nameTable + 4 * std::int64_t{i})));
+    file.Reading("an export name");
     const bool isUnloadExport =
         file.CStringLength(nameAt) == kDllCanUnloadNow.size() && file.BytesEqual(nameAt, kDllCanUnloadNow);
-    if (isUnloadExport && i >= functionCount) Fail("DllCanUnloadNow outside the function table");
+    if (isUnloadExport && i >= functionCount) {
+      Fail(ReasonCode::UnloadExportOutsideFunctions,
+           "DllCanUnloadNow is export name " + std::to_string(i) + ", not below the function count " +
+               std::to_string(functionCount));
+    }
   }
-  ImageFile::RequireValid(addresses.OffsetOfRva(nameOrdinals));
+  file.Reading("the export name ordinal table");
+  file.RequireValid(addresses.OffsetOfRva(nameOrdinals));
   return vbHeaderVA;
 }
 
-// Whether the import descriptors name the VB6 runtime: the first descriptor is
-// always compared; later ones until the first with no name.
-bool ImportsRuntime(ImageFile& file, const AddressMap& addresses, std::uint32_t importRva) {
-  const std::int64_t descriptors = addresses.OffsetOfRva(importRva);
-  for (std::int64_t k = 0;; ++k) {
-    const std::uint32_t name = file.ReadU32(descriptors + kImportDescriptorBytes * k + kImportNameAt);
-    if (k > 0 && name == 0) return false;
-    if (file.BytesEqual(addresses.OffsetOfRva(name), kRuntimeName)) return true;
+// The name at `offset` when it is that of a VB runtime (MSVBVM…), else empty:
+// a program that imports another runtime than VB6's is most likely a VB5 one.
+std::string RuntimeNameAt(ImageFile& file, std::int64_t offset) {
+  constexpr std::string_view kRuntimePrefix = "MSVBVM";
+  if (offset + static_cast<std::int64_t>(kRuntimeName.size()) > ImageFile::kMaxOffset) return {};
+  std::string name;
+  for (std::size_t i = 0; i < kRuntimeName.size(); ++i) {
+    const auto byte = static_cast<char>(file.ReadU8(offset + static_cast<std::int64_t>(i)));
+    if (byte == 0) break;
+    name += byte;
   }
+  std::string upper = name.substr(0, kRuntimePrefix.size());
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper != kRuntimePrefix) return {};
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  }
+  return name;
+}
+
+// Whether the import descriptors name the VB6 runtime: in order, until it is
+// found or a descriptor has no name. (A first descriptor without a name is
+// compared as a name at offset 0, which never matches.)
+std::optional<LoadReason> RuntimeRejection(ImageFile& file, const AddressMap& addresses, std::uint32_t importRva) {
+  const std::int64_t descriptors = addresses.OffsetOfRva(importRva);
+  std::string otherRuntime;
+  for (std::int64_t k = 0;; ++k) {
+    file.Reading("the import descriptors");
+    const std::uint32_t name = file.ReadU32(descriptors + kImportDescriptorBytes * k + kImportNameAt);
+    if (k == 0 || name != 0) {
+      file.Reading("an imported library name");
+      const std::int64_t nameAt = addresses.OffsetOfRva(name);
+      if (file.BytesEqual(nameAt, kRuntimeName)) return std::nullopt;
+      if (otherRuntime.empty()) otherRuntime = RuntimeNameAt(file, nameAt);
+    }
+    if (name == 0) break;
+  }
+  if (!otherRuntime.empty()) {
+    return Reject(ReasonCode::RuntimeNotImported,
+                  "imports " + otherRuntime + " instead of MSVBVM60.DLL: not a VB6 image (VB5?)");
+  }
+  return Reject(ReasonCode::RuntimeNotImported, "does not import the VB6 runtime MSVBVM60.DLL");
 }
 
 }  // namespace
 
-std::optional<ImageInfo> CheckVBImage(ImageFile& file) {
-  if (file.ReadU16(0) != kDosMagic) return std::nullopt;
+Validation CheckVBImage(ImageFile& file) {
+  file.Reading("the DOS header");
+  const std::uint16_t magic = file.ReadU16(0);
+  if (magic != kDosMagic) {
+    return Reject(ReasonCode::NoMz, "no MZ signature at offset 0 (found " + HexBytes(magic, 2) + ")");
+  }
   const std::int64_t pe = file.ReadU32(kLfanewAt);
-  if (pe < kMinLfanew || pe > kMaxLfanew) return std::nullopt;
-  if (file.ReadU32(pe) != kPeSignature) return std::nullopt;
+  if (pe < kMinLfanew || pe > kMaxLfanew) {
+    return Reject(ReasonCode::LfanewOutOfRange,
+                  "e_lfanew is " + std::to_string(pe) + ", outside 64 to 4096 where the PE header must start");
+  }
+  file.Reading("the PE header");
+  const std::uint32_t signature = file.ReadU32(pe);
+  if (signature != kPeSignature) {
+    return Reject(ReasonCode::NoPeSignature, "no PE\\0\\0 signature at offset " + std::to_string(pe) + " (found " +
+                                                 HexBytes(signature, 4) + ")");
+  }
 
   const std::uint16_t sectionCount = file.ReadU16(pe + kNumberOfSectionsAt);
   const std::uint32_t entryPoint = file.ReadU32(pe + kAddressOfEntryPointAt);
@@ -106,10 +195,21 @@ std::optional<ImageInfo> CheckVBImage(ImageFile& file) {
   const std::uint32_t exportRva = file.ReadU32(pe + kExportTableRvaAt);
   const std::uint32_t importRva = file.ReadU32(pe + kImportTableRvaAt);
 
-  if (sectionCount > AddressMap::kMaxSections) Fail("too many sections");
+  if (sectionCount > AddressMap::kMaxSections) {
+    Fail(ReasonCode::TooManySections, "the PE header gives " + std::to_string(sectionCount) + " sections, more than 16");
+  }
+  std::array<SectionName, AddressMap::kMaxSections> sectionNames{};
+  file.Reading("the section table");
   for (std::int64_t k = 0; k < sectionCount; ++k) {
     const std::int64_t header = pe + kSectionTableAt + kSectionHeaderBytes * k;
-    if (header + kSectionNameBytes > file.Size()) Fail("section table cut off");
+    if (header + kSectionNameBytes > file.Size()) {
+      Fail(ReasonCode::SectionTableCutOff, "the name of section " + std::to_string(k) + " at offset " +
+                                               std::to_string(header) + " runs past the end of the file (" +
+                                               std::to_string(file.Size()) + " bytes)");
+    }
+    for (std::int64_t i = 0; i < kSectionNameBytes; ++i) {
+      sectionNames[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = static_cast<char>(file.ReadU8(header + i));
+    }
     info.Addresses.AddSection({file.ReadU32(header + kSectionVirtualAddressAt),
                                file.ReadU32(header + kSectionSizeOfRawDataAt),
                                file.ReadU32(header + kSectionPointerToRawDataAt)});
@@ -120,14 +220,28 @@ std::optional<ImageInfo> CheckVBImage(ImageFile& file) {
     return info;
   }
 
-  const std::int64_t stub = ImageFile::RequireValid(info.Addresses.OffsetOfRva(entryPoint));
+  file.Reading("the entry point");
+  const std::int64_t stub = file.RequireValid(info.Addresses.OffsetOfRva(entryPoint));
   const std::uint8_t first = file.ReadU8(stub);
   info.VBHeaderVA = file.ReadU32(stub + kStubOperandAt);
   const std::uint8_t sixth = file.ReadU8(stub + kStubSixthByteAt);
-  if (first != kStubPush && first != kStubPushAlternative) return std::nullopt;
-  if (sixth != kStubCall && sixth != kStubCallAlternative) return std::nullopt;
-  if (!file.BytesEqual(info.OffsetOfVa(info.VBHeaderVA), kVBHeaderSignature)) return std::nullopt;
-  if (!ImportsRuntime(file, info.Addresses, importRva)) return std::nullopt;
+  const bool pushes = first == kStubPush || first == kStubPushAlternative;
+  const bool calls = sixth == kStubCall || sixth == kStubCallAlternative;
+  if (!pushes || !calls) {
+    std::string detail = "entry point code at offset " + std::to_string(stub) + " is not push/call (found " +
+                         HexBytes(first, 1) + ' ' + HexBytes(static_cast<std::uint64_t>(info.VBHeaderVA), 4) + ' ' +
+                         HexBytes(sixth, 1) + ")";
+    const std::string_view packer = PackerOf(sectionNames.data(), sectionCount);
+    if (!packer.empty()) detail += ": packed with " + std::string(packer) + "?";
+    return Reject(ReasonCode::EntryNotPushCall, std::move(detail));
+  }
+  file.Reading("the VB header");
+  const std::int64_t header = info.OffsetOfVa(info.VBHeaderVA);
+  if (!file.BytesEqual(header, kVBHeaderSignature)) {
+    return Reject(ReasonCode::NoVb5Signature, "no VB5! signature at the VB header, offset " + std::to_string(header) +
+                                                  " (found " + HexBytes(file.ReadU32(header), 4) + ")");
+  }
+  if (auto rejection = RuntimeRejection(file, info.Addresses, importRva)) return *rejection;
   return info;
 }
 

@@ -6,6 +6,7 @@
 
 #include "analysis/address_map.h"
 #include "analysis/image_file.h"
+#include "analysis/load_outcome.h"
 
 namespace brasq {
 
@@ -20,8 +21,25 @@ struct ImageInfo {
   std::int64_t OffsetOfVa(std::int64_t va) const { return Addresses.OffsetOfVa(va, ImageBase); }
 };
 
-// Returns the ImageInfo of an accepted file and nothing for a rejected one.
-// A failed read or a broken table rule throws ImageReadError.
-std::optional<ImageInfo> CheckVBImage(ImageFile& file);
+// The ImageInfo of an accepted file, or why it was rejected.
+class Validation {
+ public:
+  Validation(ImageInfo info) : info_(std::move(info)) {}       // NOLINT(google-explicit-constructor)
+  Validation(LoadReason rejection) : rejection_(std::move(rejection)) {}  // NOLINT(google-explicit-constructor)
+
+  explicit operator bool() const { return info_.has_value(); }
+  const ImageInfo& operator*() const { return *info_; }
+  const ImageInfo* operator->() const { return &*info_; }
+  // Why the file was rejected; only for a rejected file.
+  const LoadReason& Rejection() const { return *rejection_; }
+
+ private:
+  std::optional<ImageInfo> info_;
+  std::optional<LoadReason> rejection_;
+};
+
+// Accepts or rejects the file. A failed read or a broken table rule throws
+// ImageReadError with its reason.
+Validation CheckVBImage(ImageFile& file);
 
 }  // namespace brasq

@@ -1,30 +1,32 @@
 #pragma once
-#include <optional>
-
 #include "analysis/image_file.h"
 #include "platform/path_text.h"
 
 namespace brasq {
 
-// The file object through which extraction reads. It takes one file in its life.
+// The file object through which extraction reads: it takes over the file that
+// validation opened and read, so the walk reads the very file that was checked.
 class clsFile {
  public:
-  clsFile() = default;
+  // `file` is open and stays owned by its opener; the object reads through it
+  // until Close.
+  clsFile(ImageFile& file, PathText filename, PathText shortFileName)
+      : file_(&file), filename_(std::move(filename)), shortFileName_(std::move(shortFileName)) {}
   clsFile(const clsFile&) = delete;
   clsFile& operator=(const clsFile&) = delete;
 
-  // Looks the path up and opens it read-only, denying others write access while
-  // it is open. Never fails: when the lookup or the opening does not succeed,
-  // the object simply holds no open file.
-  void Setup(const PathText& path);
+  // The object's open file, or null once it is closed.
+  ImageFile* FileNumber() { return file_ && file_->IsOpen() ? file_ : nullptr; }
+  // Closes the file; the object keeps its names.
+  void Close();
 
-  // The object's open file, or null.
-  ImageFile* FileNumber() { return file_.IsOpen() ? &file_ : nullptr; }
+  // The path the file was opened by.
   const PathText& Filename() const { return filename_; }
+  // The file's own name as the file system spells it, without the folder part.
   const PathText& ShortFileName() const { return shortFileName_; }
 
  private:
-  ImageFile file_;
+  ImageFile* file_;
   PathText filename_;
   PathText shortFileName_;
 };

@@ -20,35 +20,49 @@ constexpr std::int32_t kMinExternalCount = -32'767;
 
 }  // namespace
 
-bool ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list) {
-  const std::int64_t header = ImageFile::RequireValid(info.OffsetOfVa(info.VBHeaderVA));
-  const std::int64_t project = ImageFile::RequireValid(info.OffsetOfVa(file.ReadI32(header + kProjectInfoVAAt)));
+void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list) {
+  file.Reading("the VB header");
+  const std::int64_t header = file.RequireValid(info.OffsetOfVa(info.VBHeaderVA));
+  const std::int32_t projectInfoVA = file.ReadI32(header + kProjectInfoVAAt);
+  file.Reading("the project information");
+  const std::int64_t project = file.RequireValid(info.OffsetOfVa(projectInfoVA));
   const std::int64_t table = info.OffsetOfVa(file.ReadI32(project + kExternalTableVAAt));
   const std::int32_t count = file.ReadI32(project + kExternalCountAt);
 
   list.clear();
-  if (count > kMaxExternalCount || count < kMinExternalCount) return false;
+  if (count > kMaxExternalCount || count < kMinExternalCount) {
+    throw ImageReadError(ReasonCode::ExternalCountOutOfRange,
+                         "the external table counts " + std::to_string(count) + " entries, outside -32767 to 32768");
+  }
   NamePool names(file, count > 0 ? 2 * static_cast<std::size_t>(count) : 0);
 
   for (std::int32_t i = 0; i < count; ++i) {
+    file.Reading("the external table");
     const std::int64_t entry = table + kExternalEntryBytes * i;
     // A table cut off by the end of the file fails rather than reading as empty entries.
-    if (entry >= file.Size()) throw ImageReadError("external table cut off");
+    if (entry >= file.Size()) {
+      throw ImageReadError(ReasonCode::TableCutOff, "external table entry " + std::to_string(i) + " of " +
+                                                        std::to_string(count) + " at offset " + std::to_string(entry) +
+                                                        " lies past the end of the file (" +
+                                                        std::to_string(file.Size()) + " bytes)");
+    }
     const std::int32_t type = file.ReadI32(entry);
     const std::int32_t recordVA = file.ReadI32(entry + kEntryRecordVAAt);
     if (type != kDeclareEntryType) continue;
 
+    file.Reading("a declare record");
     const std::int64_t record = info.OffsetOfVa(recordVA);
     const std::int32_t libNameVA = file.ReadI32(record);
     const std::int32_t funcNameVA = file.ReadI32(record + kFuncNameVAAt);
     if (funcNameVA == 0) continue;
 
     APIEntry declared;
+    file.Reading("a declared function name");
     declared.FuncName = names.Name(info.OffsetOfVa(funcNameVA));
+    file.Reading("a declared library name");
     declared.LibName = names.LibraryName(info.OffsetOfVa(libNameVA));
     list.push_back(std::move(declared));
   }
-  return true;
 }
 
 }  // namespace brasq

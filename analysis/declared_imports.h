@@ -6,9 +6,10 @@
 namespace brasq {
 
 // Walks VB header → project information → external table → declare records and
-// replaces `list` with one entry per declared function, in table order. Returns
-// false when the external count lies outside what a 16-bit counter can walk; an
-// invalid offset throws ImageReadError. Only reads the file and leaves it open.
-bool ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list);
+// replaces `list` with one entry per declared function, in table order. An
+// external count outside what a 16-bit counter can walk, an invalid offset or a
+// table cut off by the end of the file throws ImageReadError with its reason.
+// Only reads the file and leaves it open.
+void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list);
 
 }  // namespace brasq

@@ -5,80 +5,162 @@
 
 #include "analysis/image_read_error.h"
 #include "analysis/text.h"
-#include "platform/file_access.h"
 
 namespace brasq {
-
-ImageFile::ImageFile(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
-  if (source_) {
-    // Offsets never exceed kMaxOffset plus a few bytes, so a larger size changes nothing.
-    size_ = static_cast<std::int64_t>(std::min<std::uint64_t>(source_->Size(), INT64_MAX / 2));
+LoadReason ReasonOfOpenFailure(const OpenStatus& status) {
+  switch (status.error) {
+    case OpenError::InvalidPath:
+      return {ReasonCode::InvalidPath, "the path is empty or holds a character that would name another file"};
+    case OpenError::PathTooLong: return {ReasonCode::PathTooLong, "the path is longer than the system accepts"};
+    case OpenError::NotFound: return {ReasonCode::NotFound, "cannot open the file: no such file or folder"};
+    case OpenError::AccessDenied: return {ReasonCode::AccessDenied, "cannot open the file: permission denied"};
+    case OpenError::SharingViolation:
+      return {ReasonCode::SharingViolation, "cannot open the file: another process has it open for writing"};
+    case OpenError::NotRegularFile:
+      return {ReasonCode::NotRegularFile, "not a regular file (a folder, pipe or device)"};
+    case OpenError::None:
+    case OpenError::Other: break;
   }
+  return {ReasonCode::CannotOpen, "cannot open the file: system error " + std::to_string(status.systemCode)};
 }
 
-ImageFile ImageFile::Open(const PathText& path, bool denyWrite) {
-  auto source = OpenFileForReading(path, denyWrite);
-  if (!source) throw ImageReadError("the file cannot be opened for reading");
-  return ImageFile(std::move(source));
+ImageFile::ImageFile() = default;
+ImageFile::~ImageFile() = default;
+ImageFile::ImageFile(ImageFile&&) noexcept = default;
+ImageFile& ImageFile::operator=(ImageFile&&) noexcept = default;
+
+ImageFile::ImageFile(std::unique_ptr<ByteSource> source) : memory_(std::move(source)) {
+  // Offsets never exceed kMaxOffset plus a few bytes, so a larger size changes nothing.
+  if (memory_) size_ = static_cast<std::int64_t>(std::min<std::uint64_t>(memory_->Size(), INT64_MAX / 2));
+  open_ = memory_ != nullptr;
 }
 
-std::int64_t ImageFile::Size() const { return size_; }
+void ImageFile::Open(const PathText& path) {
+  Close();
+  if (!system_) system_ = std::make_unique<SystemFile>();
+  const OpenStatus status = system_->Open(path, /*denyWrite=*/true);
+  if (!status.Opened()) {
+    LoadReason reason = ReasonOfOpenFailure(status);
+    throw ImageReadError(reason.code, std::move(reason.detail));
+  }
+  size_ = static_cast<std::int64_t>(std::min<std::uint64_t>(system_->Size(), INT64_MAX / 2));
+  open_ = true;
+}
+
+PathText ImageFile::OwnName(const PathText& path) const {
+  return system_ ? system_->OwnName(path) : SystemFile().OwnName(path);
+}
+
+ByteSource* ImageFile::Source() const {
+  if (memory_) return memory_.get();
+  return system_ && system_->IsOpen() ? system_.get() : nullptr;
+}
+
+void ImageFile::Forget() {
+  for (Block& block : blocks_) block.start = -1;
+  lastFetchEnd_ = -1;
+  lastFetchLength_ = 0;
+}
 
 void ImageFile::Close() {
-  source_.reset();
+  memory_.reset();
+  if (system_) system_->Close();
   size_ = 0;
-  chunks_ = {};
+  open_ = false;
+  Forget();
 }
 
-std::int64_t ImageFile::RequireValid(std::int64_t offset) {
-  if (!IsValidOffset(offset)) throw ImageReadError("invalid file offset");
+std::int64_t ImageFile::RequireValid(std::int64_t offset) const {
+  if (!open_) throw ImageReadError(ReasonCode::ReadFailed, "the file is closed");
+  if (!IsValidOffset(offset)) {
+    throw ImageReadError(ReasonCode::InvalidOffset, std::string(structure_) + ": offset " + std::to_string(offset) +
+                                                        " lies outside the valid file offsets");
+  }
   return offset;
 }
 
-const ImageFile::Chunk& ImageFile::ChunkAt(std::int64_t offset) {
-  const std::int64_t start = offset - offset % static_cast<std::int64_t>(kChunkBytes);
-  if (chunks_[recent_].start == start) return chunks_[recent_];
-  std::size_t slot = 0;
-  for (std::size_t i = 0; i < kChunkSlots; ++i) {
-    if (chunks_[i].start == start) {
-      recent_ = i;
-      chunks_[i].lastUse = ++useClock_;
-      return chunks_[i];
-    }
-    if (chunks_[i].lastUse < chunks_[slot].lastUse) slot = i;
+void ImageFile::FailRead(std::int64_t offset, std::size_t length) const {
+  throw ImageReadError(ReasonCode::ReadFailed, "the system could not read " + std::to_string(length) +
+                                                   " bytes at offset " + std::to_string(offset) + " of the file");
+}
+
+ImageFile::Block& ImageFile::Fetch(std::int64_t offset) {
+  ByteSource* source = Source();
+
+  // The first read of an opening takes a whole block from the start: the headers
+  // and, in most images, the structures behind them. After that a page at a
+  // time, twice as much each time a read goes on where the last one ended.
+  std::int64_t start = offset - offset % kPageBytes;
+  std::size_t want = kPageBytes;
+  if (lastFetchEnd_ < 0) {
+    start = offset < static_cast<std::int64_t>(kBlockBytes) ? 0 : start;
+    want = kBlockBytes;
+  } else if (start == lastFetchEnd_) {
+    want = std::min(kBlockBytes, 2 * lastFetchLength_);
   }
-  Chunk& chunk = chunks_[slot];
-  const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(kChunkBytes, size_ - start));
-  chunk.bytes.resize(want);
+  want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), size_ - start));
+
+  std::size_t slot = 0;
+  for (std::size_t i = 1; i < kBlockCount; ++i) {
+    if (blocks_[i].lastUse < blocks_[slot].lastUse) slot = i;
+  }
+  Block& block = blocks_[slot];
+  if (!block.bytes) block.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+  block.start = -1;
+
   std::size_t have = 0;
   while (have < want) {
     const std::int64_t got =
-        source_->ReadAt(static_cast<std::uint64_t>(start) + have, std::span(chunk.bytes).subspan(have));
-    if (got < 0) {
-      chunk.start = -1;
-      throw ImageReadError("the file could not be read");
-    }
-    if (got == 0) break;  // the file shrank under us: the rest reads as zeros
+        source->ReadAt(static_cast<std::uint64_t>(start) + have, std::span(block.bytes.get() + have, want - have));
+    if (got < 0) FailRead(start + static_cast<std::int64_t>(have), want - have);
+    if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
-  std::fill(chunk.bytes.begin() + static_cast<std::ptrdiff_t>(have), chunk.bytes.end(), 0);
-  chunk.start = start;
-  chunk.lastUse = ++useClock_;
+  if (have < want) {
+    // The file shrank since it was opened: what is gone reads as zeros.
+    size_ = start + static_cast<std::int64_t>(have);
+  }
+  block.start = start;
+  block.length = have;
+  block.lastUse = ++useClock_;
   recent_ = slot;
-  return chunk;
+  lastFetchEnd_ = start + static_cast<std::int64_t>(have);
+  lastFetchLength_ = std::max<std::size_t>(have, kPageBytes);
+  return block;
+}
+
+const std::uint8_t* ImageFile::BytesAt(std::int64_t offset, std::size_t& available) {
+  const auto holds = [offset](const Block& block) {
+    return block.start >= 0 && offset >= block.start && offset < block.start + static_cast<std::int64_t>(block.length);
+  };
+  Block* found = holds(blocks_[recent_]) ? &blocks_[recent_] : nullptr;
+  for (std::size_t i = 0; !found && i < kBlockCount; ++i) {
+    if (holds(blocks_[i])) {
+      found = &blocks_[i];
+      recent_ = i;
+    }
+  }
+  if (!found) {
+    found = &Fetch(offset);
+    if (!holds(*found)) {  // the file shrank below `offset`
+      available = 0;
+      return nullptr;
+    }
+  }
+  found->lastUse = ++useClock_;
+  const auto within = static_cast<std::size_t>(offset - found->start);
+  available = found->length - within;
+  return found->bytes.get() + within;
 }
 
 std::uint8_t ImageFile::ByteAt(std::int64_t offset) {
-  if (!source_) throw ImageReadError("the file is closed");
   if (offset >= size_) return 0;
-  const Chunk& chunk = ChunkAt(offset);
-  return chunk.bytes[static_cast<std::size_t>(offset - chunk.start)];
+  std::size_t available = 0;
+  const std::uint8_t* bytes = BytesAt(offset, available);
+  return bytes ? bytes[0] : 0;
 }
 
-std::uint8_t ImageFile::ReadU8(std::int64_t offset) {
-  RequireValid(offset);
-  return ByteAt(offset);
-}
+std::uint8_t ImageFile::ReadU8(std::int64_t offset) { return ByteAt(RequireValid(offset)); }
 
 std::uint16_t ImageFile::ReadU16(std::int64_t offset) {
   RequireValid(offset);
@@ -87,6 +169,14 @@ std::uint16_t ImageFile::ReadU16(std::int64_t offset) {
 
 std::uint32_t ImageFile::ReadU32(std::int64_t offset) {
   RequireValid(offset);
+  if (offset < size_) {
+    std::size_t available = 0;
+    const std::uint8_t* b = BytesAt(offset, available);
+    if (b && available >= 4) {
+      return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+    }
+  }
+  // Straddling a block or the end of the file: byte by byte, zeros past the end.
   std::uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = value << 8 | ByteAt(offset + i);
   return value;
@@ -104,14 +194,14 @@ bool ImageFile::BytesEqual(std::int64_t offset, std::string_view expected) {
 
 std::size_t ImageFile::ScanCString(std::int64_t offset, std::string* out) {
   RequireValid(offset);
-  if (!source_) throw ImageReadError("the file is closed");
+  const std::int64_t start = offset;
   std::size_t length = 0;
-  // Whole runs of a chunk at a time: a hostile file may ask for many long strings.
+  // Whole runs of a block at a time: a hostile file may ask for many long strings.
   while (offset < size_ && length <= kMaxCStringBytes) {
-    const Chunk& chunk = ChunkAt(offset);
-    const std::size_t from = static_cast<std::size_t>(offset - chunk.start);
-    const std::size_t room = std::min(chunk.bytes.size() - from, kMaxCStringBytes + 1 - length);
-    const auto* begin = chunk.bytes.data() + from;
+    std::size_t available = 0;
+    const std::uint8_t* begin = BytesAt(offset, available);
+    if (!begin) break;
+    const std::size_t room = std::min(available, kMaxCStringBytes + 1 - length);
     const auto* zero = static_cast<const std::uint8_t*>(std::memchr(begin, 0, room));
     const std::size_t run = zero ? static_cast<std::size_t>(zero - begin) : room;
     if (out) out->append(reinterpret_cast<const char*>(begin), run);
@@ -119,16 +209,17 @@ std::size_t ImageFile::ScanCString(std::int64_t offset, std::string* out) {
     if (zero) break;
     offset += static_cast<std::int64_t>(run);
   }
-  if (length > kMaxCStringBytes) throw ImageReadError("string too long");
+  if (length > kMaxCStringBytes) {
+    throw ImageReadError(ReasonCode::NameTooLong, std::string(structure_) + " at offset " + std::to_string(start) +
+                                                      " has 32767 or more bytes before its terminating zero");
+  }
   return length;
 }
 
-std::string ImageFile::ReadCStringBytes(std::int64_t offset) {
+std::u16string ImageFile::ReadCString(std::int64_t offset) {
   std::string bytes;
   ScanCString(offset, &bytes);
-  return bytes;
+  return TextFromBytes(bytes);
 }
-
-std::u16string ImageFile::ReadCString(std::int64_t offset) { return TextFromBytes(ReadCStringBytes(offset)); }
 
 }  // namespace brasq

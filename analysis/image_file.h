@@ -1,38 +1,54 @@
 #pragma once
 // Read-only, random-access view of the file under analysis. Offsets are 0-based
 // and valid from 0 to kMaxOffset; bytes at or past the end of the file read as
-// zero. Reads go through a small cache of file chunks, so a load costs only the
-// chunks that validation and the walk touch.
+// zero. Reads go through a few reusable blocks: the first read of an opening
+// takes the headers and what usually follows them in one call, later ones only
+// the pages a walk touches, growing while it reads on in order. One object
+// serves a whole batch of loads without allocating again.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "analysis/load_outcome.h"
 #include "platform/byte_source.h"
 #include "platform/path_text.h"
+#include "platform/system_file.h"
 
 namespace brasq {
+
+// Why an opening failed, in the terms of a load.
+LoadReason ReasonOfOpenFailure(const OpenStatus& status);
 
 class ImageFile {
  public:
   static constexpr std::int64_t kMaxOffset = 2'147'483'646;
   static constexpr std::size_t kMaxCStringBytes = 32'766;
 
-  ImageFile() = default;
+  ImageFile();
+  // A view of bytes that are not a file of the system (images held in memory).
   explicit ImageFile(std::unique_ptr<ByteSource> source);
-  ImageFile(ImageFile&&) noexcept = default;
-  ImageFile& operator=(ImageFile&&) noexcept = default;
+  ~ImageFile();
+  ImageFile(ImageFile&&) noexcept;
+  ImageFile& operator=(ImageFile&&) noexcept;
 
-  // Opens the path read-only; throws ImageReadError when it cannot be opened.
-  static ImageFile Open(const PathText& path, bool denyWrite);
+  // Opens the path read-only, denying other processes write access while it is
+  // open; closes what was open before. Throws ImageReadError with the reason.
+  void Open(const PathText& path);
+  // The open file's own name as the file system spells it, without its folder.
+  PathText OwnName(const PathText& path) const;
 
   static bool IsValidOffset(std::int64_t offset) { return offset >= 0 && offset <= kMaxOffset; }
-  // Returns the offset, or throws ImageReadError when it is invalid.
-  static std::int64_t RequireValid(std::int64_t offset);
 
-  bool IsOpen() const { return source_ != nullptr; }
-  std::int64_t Size() const;
+  // Names the structure that the next reads belong to, for the reason given
+  // when one of them fails. `structure` must outlive the reads ("the VB header").
+  void Reading(const char* structure) { structure_ = structure; }
+  // Returns the offset, or throws ImageReadError when it is invalid.
+  std::int64_t RequireValid(std::int64_t offset) const;
+
+  bool IsOpen() const { return open_; }
+  std::int64_t Size() const { return size_; }
 
   // Each read throws ImageReadError when its offset is invalid.
   std::uint8_t ReadU8(std::int64_t offset);
@@ -42,36 +58,50 @@ class ImageFile {
   // The text of the zero-terminated string at `offset`, one character per byte;
   // throws ImageReadError when more than kMaxCStringBytes precede the zero.
   std::u16string ReadCString(std::int64_t offset);
-  // The same string's raw bytes, and its length in bytes, under the same rules.
-  std::string ReadCStringBytes(std::int64_t offset);
+  // The same string's raw bytes, appended to `out`, and its length in bytes.
+  std::size_t AppendCStringBytes(std::int64_t offset, std::string& out) { return ScanCString(offset, &out); }
   std::size_t CStringLength(std::int64_t offset) { return ScanCString(offset, nullptr); }
   // Whether the bytes at `offset` are exactly `expected` (zeros past the end).
   bool BytesEqual(std::int64_t offset, std::string_view expected);
 
-  // Releases the file; closing a closed file does nothing.
+  // Releases the file; closing a closed file does nothing. The blocks stay
+  // allocated for the next opening.
   void Close();
 
  private:
-  static constexpr std::size_t kChunkBytes = 64 * 1024;
-  static constexpr std::size_t kChunkSlots = 4;
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  static constexpr std::size_t kBlockCount = 8;
+  static constexpr std::int64_t kPageBytes = 4096;
 
-  struct Chunk {
-    std::int64_t start = -1;
+  struct Block {
+    std::int64_t start = -1;  // -1: holds nothing
+    std::size_t length = 0;
     std::uint64_t lastUse = 0;
-    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<std::uint8_t[]> bytes;
   };
 
+  ByteSource* Source() const;
+  // The byte at `offset`, which need not be a valid offset: a multi-byte read
+  // checks its first offset only.
   std::uint8_t ByteAt(std::int64_t offset);
-  // The cached chunk holding `offset`, which lies inside the file.
-  const Chunk& ChunkAt(std::int64_t offset);
-  // Appends the string's bytes to `out` (when given) and returns its length.
+  // The bytes from `offset` (inside the file) to the end of the block holding
+  // it; `available` tells how many.
+  const std::uint8_t* BytesAt(std::int64_t offset, std::size_t& available);
+  Block& Fetch(std::int64_t offset);
+  void Forget();
   std::size_t ScanCString(std::int64_t offset, std::string* out);
+  [[noreturn]] void FailRead(std::int64_t offset, std::size_t length) const;
 
-  std::unique_ptr<ByteSource> source_;
+  std::unique_ptr<SystemFile> system_;
+  std::unique_ptr<ByteSource> memory_;
   std::int64_t size_ = 0;
-  std::array<Chunk, kChunkSlots> chunks_;
+  bool open_ = false;
+  const char* structure_ = "the file";
+  std::array<Block, kBlockCount> blocks_;
   std::size_t recent_ = 0;
   std::uint64_t useClock_ = 0;
+  std::int64_t lastFetchEnd_ = -1;  // where the last read from the file ended
+  std::size_t lastFetchLength_ = 0;
 };
 
 }  // namespace brasq

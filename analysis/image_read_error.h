@@ -1,13 +1,22 @@
 #pragma once
 #include <stdexcept>
 
+#include "analysis/load_outcome.h"
+
 namespace brasq {
 
-// The one failure of the analysis reads: an invalid offset, an overlong string,
-// or a path that cannot be opened. It always ends the load.
+// The one failure of the analysis reads: a file that cannot be opened or read,
+// an invalid offset, an overlong string, a broken table rule. It always ends the
+// load, which turns it into an unreadable outcome with its reason.
 class ImageReadError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ImageReadError(ReasonCode code, std::string detail)
+      : std::runtime_error(detail), reason_{code, std::move(detail)} {}
+
+  const LoadReason& Reason() const { return reason_; }
+
+ private:
+  LoadReason reason_;
 };
 
 }  // namespace brasq

@@ -29,9 +29,10 @@ NamePool::Run& NamePool::RunEndingAt(std::int64_t end, std::int64_t from) {
   const std::int64_t earliest = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(ImageFile::kMaxCStringBytes));
   run.start = from;
   while (run.start > earliest && file_.ReadU8(run.start - 1) != 0) --run.start;
-  run.at = arena_->size();
-  *arena_ += TextFromBytes(file_.ReadCStringBytes(run.start));
-  const std::size_t dot = std::u16string_view(*arena_).substr(run.at).rfind(u'.');
+  run.at = arena_->bytes.size();
+  file_.AppendCStringBytes(run.start, arena_->bytes);
+  arena_->text += TextFromBytes(std::string_view(arena_->bytes).substr(run.at));
+  const std::size_t dot = std::string_view(arena_->bytes).substr(run.at).rfind('.');
   run.lastDot = dot == kNone ? kNone : run.at + dot;
   return run;
 }
@@ -50,9 +51,9 @@ NameText NamePool::LibraryName(std::int64_t offset) {
   if (run.lastDot != kNone && run.lastDot >= run.at + within) return Slice(run.at + within, length);
   if (run.withDllAt == kNone) {
     const std::size_t runLength = static_cast<std::size_t>(end - run.start);
-    const std::u16string withDll = arena_->substr(run.at, runLength) + u".dll";
-    run.withDllAt = arena_->size();
-    *arena_ += withDll;
+    run.withDllAt = arena_->bytes.size();
+    arena_->text.append(arena_->text, run.at, runLength) += u".dll";
+    arena_->bytes.append(arena_->bytes, run.at, runLength) += ".dll";
   }
   return Slice(run.withDllAt + within, length + 4);
 }

@@ -39,8 +39,8 @@ class NamePool {
   NameText Slice(std::size_t at, std::size_t length) const { return NameText(arena_, at, length); }
 
   ImageFile& file_;
-  // All run texts back to back, shared with the names handed out.
-  std::shared_ptr<std::u16string> arena_ = std::make_shared<std::u16string>();
+  // All run texts back to back, with their bytes, shared with the names handed out.
+  std::shared_ptr<NameStore> arena_ = std::make_shared<NameStore>();
   std::vector<Run> runs_;
   // Small slots keep the tables in cache: string lengths (at most kMaxCStringBytes)
   // and indexes into runs_.

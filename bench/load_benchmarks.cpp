@@ -21,17 +21,10 @@ constexpr std::size_t kFloorReadBytes = 64 * 1024;
 // Repetitions give a median that a busy neighbour on the machine moves less than one run.
 constexpr int kRepetitions = 5;
 
-// Every measured load succeeds, so no box would ever be shown.
-class SilentMessages final : public MessageBoxService {
- public:
-  void ShowMessage(std::u16string_view, std::u16string_view, MessageIcon) override {}
-};
-
 void LoadManyDeclares(benchmark::State& state, const PathText& path) {
-  SilentMessages messages;
-  AnalysisState analysis(messages);
+  AnalysisState analysis;
   for (auto _ : state) {
-    if (!analysis.LoadAPIList(path)) {
+    if (!analysis.LoadAPIList(path).IsLoaded()) {
       state.SkipWithError("the image with many declares did not load");
       return;
     }
@@ -88,11 +81,10 @@ void BatchPasses(benchmark::State& state, const std::vector<PathText>& paths) {
 }
 
 void BatchLoad(benchmark::State& state, const std::vector<PathText>& paths) {
-  SilentMessages messages;
-  AnalysisState analysis(messages);
+  AnalysisState analysis;
   for (auto _ : state) {
     for (const PathText& path : paths) {
-      if (!analysis.LoadAPIList(path)) {
+      if (!analysis.LoadAPIList(path).IsLoaded()) {
         state.SkipWithError("a batch file did not load");
         return;
       }

@@ -8,11 +8,11 @@
 namespace brasq::cli {
 namespace {
 
-std::string_view StatusName(LoadStatus status) {
+std::string_view StatusName(ReportStatus status) {
   switch (status) {
-    case LoadStatus::Ok: return "ok";
-    case LoadStatus::Rejected: return "rejected";
-    case LoadStatus::Error: return "error";
+    case ReportStatus::Ok: return "ok";
+    case ReportStatus::Rejected: return "rejected";
+    case ReportStatus::Error: return "error";
   }
   return "error";
 }
@@ -43,9 +43,14 @@ class JsonlReport final : public ReportWriter {
       first = false;
     }
     text = "]";
-    if (report.status != LoadStatus::Ok) {
+    if (report.status != ReportStatus::Ok) {
       text += ",\"message\":";
       AppendJsonString(text, report.message);
+      text += ",\"reason\":{\"code\":";
+      AppendJsonString(text, ReasonCodeName(report.reason->code));
+      text += ",\"detail\":";
+      AppendJsonString(text, report.reason->detail);
+      text += '}';
     }
     text += "}\n";
     out_ << text;

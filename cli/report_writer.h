@@ -8,15 +8,17 @@
 #include <string_view>
 
 #include "analysis/api_entry.h"
+#include "analysis/load_outcome.h"
 
 namespace brasq::cli {
 
-enum class LoadStatus { Ok, Rejected, Error };
+enum class ReportStatus { Ok, Rejected, Error };
 
 struct PathReport {
   std::string_view path;               // UTF-8, as given (quotes not stripped)
-  LoadStatus status;
+  ReportStatus status;
   std::string_view message;            // UTF-8 text of the message; empty when loaded
+  const LoadReason* reason;            // why it did not load; null when loaded
   std::span<const APIEntry> imports;   // the rows; empty unless loaded
 };
 

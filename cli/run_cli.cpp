@@ -8,11 +8,11 @@
 
 #include "analysis/api_list.h"
 #include "cli/arguments.h"
-#include "cli/message_recorder.h"
 #include "cli/path_source.h"
 #include "cli/path_utf8.h"
 #include "cli/report_writer.h"
 #include "cli/utf8.h"
+#include "ui/load_message.h"
 
 namespace brasq::cli {
 namespace {
@@ -38,23 +38,22 @@ std::unique_ptr<ReportWriter> MakeWriter(OutputFormat format, std::ostream& out)
 // Loads each path through the one analysis state of the run and reports it at
 // once, so output keeps pace with the input and nothing accumulates.
 int LoadAll(PathSource& source, ReportWriter& writer, std::ostream& out, std::ostream& err) {
-  MessageRecorder messages;
-  AnalysisState state(messages);
+  AnalysisState state;
   bool allLoaded = true;
 
   writer.Begin(source.SeveralRemain());
   while (std::optional<PathText> path = source.Next()) {
-    messages.Clear();
-    const bool loaded = state.LoadAPIList(*path);
+    const LoadOutcome outcome = state.LoadAPIList(*path);
     const std::string pathText = PathToUtf8(*path);
-    if (loaded) {
-      writer.Write({pathText, LoadStatus::Ok, {}, state.APIList()});
+    if (outcome.IsLoaded()) {
+      writer.Write({pathText, ReportStatus::Ok, {}, nullptr, state.APIList()});
     } else {
       allLoaded = false;
-      const std::string message = Utf8FromUtf16(messages.Text());
-      const LoadStatus status = messages.Icon() == MessageIcon::Stop ? LoadStatus::Rejected : LoadStatus::Error;
-      err << pathText << ": " << message << '\n';
-      writer.Write({pathText, status, message, {}});
+      const std::string message = Utf8FromUtf16(MessageFor(outcome.status).text);
+      const LoadReason& reason = *outcome.reason;
+      err << pathText << ": " << message << " (" << ReasonCodeName(reason.code) << ": " << reason.detail << ")\n";
+      const ReportStatus status = outcome.status == LoadStatus::Rejected ? ReportStatus::Rejected : ReportStatus::Error;
+      writer.Write({pathText, status, message, &reason, {}});
       err.flush();
     }
     out.flush();

@@ -15,7 +15,7 @@ class TextReport final : public ReportWriter {
   void Begin(bool severalPaths) override { headings_ = severalPaths; }
 
   void Write(const PathReport& report) override {
-    if (report.status != LoadStatus::Ok) return;
+    if (report.status != ReportStatus::Ok) return;
     std::string text;
     if (headings_) {
       // As `head` does: the blank line goes before every heading but the first shown.

@@ -1,6 +1,7 @@
 // Form1's two ways in for a file while the window is open: the Open button with
 // its dialog, and a file dropped on the list.
 #include "ui/form1.h"
+#include "ui/load_message.h"
 
 namespace brasq {
 
@@ -18,6 +19,14 @@ void Form1::LV1_OLEDragDrop(const DroppedData& data) {
   // A folder or a missing file is ignored without a word.
   if (!IsFile(controls_.files, path)) return;
   if (LoadAPIList(path)) GetAPIList();
+}
+
+bool Form1::LoadAPIList(PathView path) {
+  const LoadOutcome outcome = analysis_.LoadAPIList(path);
+  if (outcome.IsLoaded()) return true;
+  const LoadMessage message = MessageFor(outcome.status);
+  controls_.messages.ShowMessage(message.text, kMessageTitle, message.icon);
+  return false;
 }
 
 bool IsFile(const FileQuery& files, const PathText& path) {

@@ -7,6 +7,7 @@
 #include "platform/dropped_data.h"
 #include "platform/file_query.h"
 #include "platform/list_view.h"
+#include "platform/message_box.h"
 #include "platform/open_file_dialog.h"
 #include "platform/status_bar.h"
 #include "ui/form_startup.h"
@@ -23,6 +24,7 @@ struct Form1Controls {
   Clipboard& clipboard;
   OpenFileDialog& openDialog;
   FileQuery& files;
+  MessageBoxService& messages;
 };
 
 // The open dialog's filter: two entries, each a description and its patterns.
@@ -55,7 +57,8 @@ class Form1 {
   // What GetAPIList shows, for any list of entries and path.
   void ShowAPIList(const APIEntries& entries, PathView loadedPath);
 
-  bool LoadAPIList(PathView path) { return analysis_.LoadAPIList(path); }
+  // Loads the file; when it does not load, one of the two message boxes says so.
+  bool LoadAPIList(PathView path);
   WindowPlacement& Window() { return controls_.window; }
   const ListRows& LV1() const { return rows_; }
 

@@ -4,8 +4,8 @@ namespace brasq {
 
 Form1Program::Form1Program(HINSTANCE instance, FormStartup& startup, MessageBoxService* messages)
     : window(instance),
-      analysis(messages ? *messages : ownedMessages),
-      form(analysis, {window, window, window, clipboard, openDialog, files}, startup) {
+      form(analysis, {window, window, window, clipboard, openDialog, files, messages ? *messages : ownedMessages},
+           startup) {
   window.Attach(form);
 }
 

@@ -111,8 +111,14 @@ const Case kCases[] = {
     {"runtime_absent_among_several", Imports({"OLE32.DLL", "KERNEL32.DLL"}), nullptr, Verdict::Rejected},
     {"runtime_after_the_terminator", Imports({"OLE32.DLL", "KERNEL32.DLL", "MSVBVM60.DLL"}), ImportNameRva(1, 0),
      Verdict::Rejected},
-    {"first_name_zero_is_compared_not_ending", Imports({"OLE32.DLL", "MSVBVM60.DLL"}), ImportNameRva(0, 0),
-     Verdict::Accepted},
+    // A first descriptor without a name is compared as the name at offset 0 ("MZ…"), and ends the scan.
+    {"first_name_zero_rejects", Imports({"OLE32.DLL", "MSVBVM60.DLL"}), ImportNameRva(0, 0), Verdict::Rejected},
+    {"first_name_zero_rejects_before_a_bad_later_name", Imports({"OLE32.DLL", "MSVBVM60.DLL"}),
+     [](VBImage& i) {
+       ImportNameRva(0, 0)(i);
+       ImportNameRva(1, 0x80000000)(i);
+     },
+     Verdict::Rejected},
     {"later_import_name_invalid", Imports({"OLE32.DLL", "MSVBVM60.DLL"}), ImportNameRva(1, 0x80000000),
      Verdict::Failed},
 
@@ -166,7 +172,7 @@ TEST(CheckVBImage, HandsOverImageBaseAndHeaderAddress) {
     options.imageBase = 0x11000000;
     VBImage image = BuildVBImage(options);
     ImageFile file = testing::MemoryImage(image.bytes);
-    const std::optional<ImageInfo> info = CheckVBImage(file);
+    const Validation info = CheckVBImage(file);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->ImageBase, 0x11000000);
     EXPECT_EQ(info->VBHeaderVA, image.VaOfOffset(image.vbHeaderAt));

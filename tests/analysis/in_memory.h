@@ -44,20 +44,24 @@ inline Verdict Validate(const std::vector<std::uint8_t>& bytes) {
 struct Analysis {
   Verdict verdict = Verdict::Failed;
   APIEntries entries;
+  std::optional<LoadReason> reason;  // why it was rejected or failed
 };
 
 inline Analysis Analyze(const std::vector<std::uint8_t>& bytes) {
   Analysis result;
   ImageFile file = MemoryImage(bytes);
   try {
-    const std::optional<ImageInfo> info = CheckVBImage(file);
+    const Validation info = CheckVBImage(file);
     if (!info) {
       result.verdict = Verdict::Rejected;
+      result.reason = info.Rejection();
       return result;
     }
-    result.verdict = ReadDeclaredImports(file, *info, result.entries) ? Verdict::Accepted : Verdict::Failed;
-  } catch (const ImageReadError&) {
+    ReadDeclaredImports(file, *info, result.entries);
+    result.verdict = Verdict::Accepted;
+  } catch (const ImageReadError& error) {
     result.verdict = Verdict::Failed;
+    result.reason = error.Reason();
   }
   return result;
 }

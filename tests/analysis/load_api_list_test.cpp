@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "analysis/api_list.h"
-#include "analysis/load_messages.h"
 #include "analysis/strip_quotes.h"
 #include "tests/analysis/in_memory.h"
 
@@ -20,20 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::BuildVBImage;
 using testing::Entry;
-
-struct Shown {
-  std::u16string text;
-  std::u16string title;
-  MessageIcon icon;
-};
-
-class RecordingMessages : public MessageBoxService {
- public:
-  void ShowMessage(std::u16string_view text, std::u16string_view title, MessageIcon icon) override {
-    shown.push_back({std::u16string(text), std::u16string(title), icon});
-  }
-  std::vector<Shown> shown;
-};
 
 class LoadAPIListTest : public ::testing::Test {
  protected:
@@ -64,17 +49,14 @@ class LoadAPIListTest : public ::testing::Test {
   }
   static PathText Quoted(const PathText& path) { return PathChar('"') + path + PathChar('"'); }
 
-  void ExpectOneMessage(std::u16string_view text, MessageIcon icon) {
-    ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown[0].text, text);
-    EXPECT_EQ(messages_.shown[0].title, u"提示");
-    EXPECT_EQ(messages_.shown[0].icon, icon);
-    messages_.shown.clear();
+  static void ExpectNotLoaded(const LoadOutcome& outcome, LoadStatus status, ReasonCode code) {
+    EXPECT_EQ(outcome.status, status);
+    ASSERT_TRUE(outcome.reason);
+    EXPECT_EQ(ReasonCodeName(outcome.reason->code), ReasonCodeName(code)) << outcome.reason->detail;
   }
 
   fs::path dir_;
-  RecordingMessages messages_;
-  AnalysisState state_{messages_};
+  AnalysisState state_;
 };
 
 TEST(StripQuotes, RemovesEveryDoubleQuoteAndNothingElse) {
@@ -86,8 +68,9 @@ TEST(StripQuotes, RemovesEveryDoubleQuoteAndNothingElse) {
 
 TEST_F(LoadAPIListTest, LoadsAValidImageAndRecordsThePath) {
   const PathText path = Sample();
-  ASSERT_TRUE(state_.LoadAPIList(path));
-  EXPECT_TRUE(messages_.shown.empty());
+  const LoadOutcome outcome = state_.LoadAPIList(path);
+  ASSERT_TRUE(outcome.IsLoaded());
+  EXPECT_FALSE(outcome.reason);
   EXPECT_EQ(state_.LoadedPath(), path);
   ASSERT_EQ(state_.APIList().size(), 5u);
   EXPECT_EQ(state_.APIList()[1], Entry(u"user32.dll", u"MessageBoxA"));
@@ -97,54 +80,54 @@ TEST_F(LoadAPIListTest, LoadsAValidImageAndRecordsThePath) {
 
   // The same file again gives the same list.
   const APIEntries first = state_.APIList();
-  ASSERT_TRUE(state_.LoadAPIList(path));
+  ASSERT_TRUE(state_.LoadAPIList(path).IsLoaded());
   EXPECT_EQ(state_.APIList(), first);
 }
 
 TEST_F(LoadAPIListTest, QuotesAreRemovedFromThePath) {
   const PathText path = Sample("with space.exe");
-  ASSERT_TRUE(state_.LoadAPIList(Quoted(path)));
+  ASSERT_TRUE(state_.LoadAPIList(Quoted(path)).IsLoaded());
   EXPECT_EQ(state_.LoadedPath(), path);
 
   PathText inner = path;
   inner.insert(inner.size() - 4, 1, PathChar('"'));
-  ASSERT_TRUE(state_.LoadAPIList(inner));
+  ASSERT_TRUE(state_.LoadAPIList(inner).IsLoaded());
   EXPECT_EQ(state_.LoadedPath(), path);
 }
 
 TEST_F(LoadAPIListTest, RejectedAndFailedLoadsLeaveTheStateAlone) {
   const PathText good = Sample();
-  ASSERT_TRUE(state_.LoadAPIList(good));
-  const clsFile* goodFile = state_.CurrentFile();
+  ASSERT_TRUE(state_.LoadAPIList(good).IsLoaded());
 
   fixtures::VBImageOptions tooMany = fixtures::SampleProgramOptions();
   tooMany.externalCount = 40'000;
   struct Case {
     PathText path;
-    std::u16string_view message;
-    MessageIcon icon;
+    LoadStatus status;
+    ReasonCode code;
   };
   const Case cases[] = {
-      {Write("notes.txt", {'h', 'e', 'l', 'l', 'o'}), kFormatMessage, MessageIcon::Stop},
-      {Write("empty.exe", {}), kFormatMessage, MessageIcon::Stop},
-      {(dir_ / "missing.exe").native(), kOpenErrorMessage, MessageIcon::Exclamation},
-      {dir_.native(), kOpenErrorMessage, MessageIcon::Exclamation},
-      {PathText(), kOpenErrorMessage, MessageIcon::Exclamation},
+      {Write("notes.txt", {'h', 'e', 'l', 'l', 'o'}), LoadStatus::Rejected, ReasonCode::NoMz},
+      {Write("empty.exe", {}), LoadStatus::Rejected, ReasonCode::NoMz},
+      {(dir_ / "missing.exe").native(), LoadStatus::Unreadable, ReasonCode::NotFound},
+      {dir_.native(), LoadStatus::Unreadable, ReasonCode::NotRegularFile},
+      {PathText(), LoadStatus::Unreadable, ReasonCode::InvalidPath},
       // A NUL must not cut the path short to the good file's name.
-      {good + PathChar(0) + PathChar('x'), kOpenErrorMessage, MessageIcon::Exclamation},
+      {good + PathChar(0) + PathChar('x'), LoadStatus::Unreadable, ReasonCode::InvalidPath},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(state_.LoadAPIList(c.path));
-    ExpectOneMessage(c.message, c.icon);
+    ExpectNotLoaded(state_.LoadAPIList(c.path), c.status, c.code);
     EXPECT_EQ(state_.LoadedPath(), good);
     EXPECT_EQ(state_.APIList().size(), 5u);
-    EXPECT_EQ(state_.CurrentFile(), goodFile);  // validation never replaces the file object
+    // Validation never replaces the file object.
+    ASSERT_NE(state_.CurrentFile(), nullptr);
+    EXPECT_EQ(state_.CurrentFile()->Filename(), good);
   }
   EXPECT_FALSE(fs::exists(dir_ / "missing.exe"));
 
   // A walk that fails after validation leaves a new file object, its file closed.
-  EXPECT_FALSE(state_.LoadAPIList(Write("toomany.exe", BuildVBImage(tooMany).bytes)));
-  ExpectOneMessage(kOpenErrorMessage, MessageIcon::Exclamation);
+  ExpectNotLoaded(state_.LoadAPIList(Write("toomany.exe", BuildVBImage(tooMany).bytes)), LoadStatus::Unreadable,
+                  ReasonCode::ExternalCountOutOfRange);
   EXPECT_EQ(state_.LoadedPath(), good);
   ASSERT_NE(state_.CurrentFile(), nullptr);
   EXPECT_NE(state_.CurrentFile()->Filename(), good);
@@ -158,7 +141,7 @@ TEST_F(LoadAPIListTest, ReadsWithoutChangingTheFile) {
   in.close();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-  ASSERT_TRUE(state_.LoadAPIList(path));
+  ASSERT_TRUE(state_.LoadAPIList(path).IsLoaded());
 
   std::ifstream again(fs::path(path), std::ios::binary);
   EXPECT_EQ(std::vector<char>((std::istreambuf_iterator<char>(again)), {}), bytes);
@@ -173,7 +156,7 @@ TEST_F(LoadAPIListTest, HiddenAndSystemFilesLoad) {
 #else
   const PathText path = Sample(".hidden.exe");
 #endif
-  ASSERT_TRUE(state_.LoadAPIList(path));
+  ASSERT_TRUE(state_.LoadAPIList(path).IsLoaded());
   EXPECT_EQ(state_.CurrentFile()->ShortFileName(), fs::path(path).filename().native());
 }
 
@@ -183,9 +166,9 @@ TEST_F(LoadAPIListTest, FileHeldOpenForWritingFailsToOpen) {
   HANDLE writer = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(state_.LoadAPIList(path));
+  const LoadOutcome outcome = state_.LoadAPIList(path);
   ::CloseHandle(writer);
-  ExpectOneMessage(kOpenErrorMessage, MessageIcon::Exclamation);
+  ExpectNotLoaded(outcome, LoadStatus::Unreadable, ReasonCode::SharingViolation);
 }
 #endif
 

@@ -71,8 +71,8 @@ TEST_F(CliProgramTest, WritesReportsAndMessagesAsUtf8) {
   ProgramRun run = RunProgram("--format jsonl sample.exe notvb.txt");
   EXPECT_EQ(run.out, "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + std::string(kSampleImportsJson) +
                          "}\n{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
-                         std::string(kRejectedText) + "\"}\n");
-  EXPECT_EQ(run.err, "notvb.txt: " + std::string(kRejectedText) + "\n");
+                         std::string(kRejectedText) + "\"" + kNotVbJson + "}\n");
+  EXPECT_EQ(run.err, "notvb.txt: " + std::string(kRejectedText) + kNotVbWhy + "\n");
 
   run = RunProgram("--version");
   EXPECT_EQ(run.out, "brasquellotherin-cli 0.1.0\n");

@@ -49,8 +49,9 @@ fixtures::VBImageOptions HalfWalked() { return Declaring({{"k", "First"}, {std::
 TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
   WriteStandardFiles();
   WriteImage("half.exe", HalfWalked());
-  const std::string rejected = "notvb.txt: " + Str(kRejectedText) + "\n";
-  const std::string missing = "missing.exe: " + Str(kOpenErrorText) + "\n";
+  const std::string rejected = "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n";
+  const std::string missing = "missing.exe: " + Str(kOpenErrorText) + kMissingWhy + "\n";
+  const std::string halfWhy = "invalid-offset: a declared library name: offset -4194304 lies outside the valid file offsets";
   const std::string sampleJson = "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + "}\n";
 
   const FormatCase cases[] = {
@@ -62,19 +63,23 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
       {"text, first path fails: no blank line before the first heading",
        {"missing.exe", "sample.exe"}, "==> sample.exe <==\n" + Str(kSampleText), missing, 1},
       {"text, a load failing halfway shows none of its rows",
-       {"half.exe"}, "", "half.exe: " + Str(kOpenErrorText) + "\n", 1},
+       {"half.exe"}, "", "half.exe: " + Str(kOpenErrorText) + " (" + halfWhy + ")\n", 1},
       {"jsonl, every path in input order, with status and message",
        {"--format", "jsonl", "sample.exe", "notvb.txt", "missing.exe", "empty.exe"},
        sampleJson +
-           "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"}\n"
-           "{\"path\":\"missing.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"}\n"
+           "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
+           kNotVbJson + "}\n"
+           "{\"path\":\"missing.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" +
+           kMissingJson + "}\n"
            "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[]}\n",
        rejected + missing, 1},
       {"jsonl, a load failing halfway reports no rows, and the next load its own",
        {"--format", "jsonl", "half.exe", "empty.exe"},
-       "{\"path\":\"half.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"}\n"
+       "{\"path\":\"half.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) +
+           "\",\"reason\":{\"code\":\"invalid-offset\",\"detail\":\"a declared library name: offset -4194304 lies outside "
+           "the valid file offsets\"}}\n"
        "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[]}\n",
-       "half.exe: " + Str(kOpenErrorText) + "\n", 1},
+       "half.exe: " + Str(kOpenErrorText) + " (" + halfWhy + ")\n", 1},
       {"jsonl, the path as given, quotes and all",
        {"--format=jsonl", "\"sample.exe\""},
        "{\"path\":\"\\\"sample.exe\\\"\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + "}\n", "", 0},
@@ -96,8 +101,8 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
        "sample.exe,ShellExecuteA,shell32.dll\r\n",
        "", 0},
       {"after -- an option spelling is a path", {"--", "--format", "sample.exe"},
-       "==> sample.exe <==\n" + Str(kSampleText), "--format: " + Str(kOpenErrorText) + "\n", 1},
-      {"a lone - is a path", {"-"}, "", "-: " + Str(kOpenErrorText) + "\n", 1},
+       "==> sample.exe <==\n" + Str(kSampleText), "--format: " + Str(kOpenErrorText) + kMissingWhy + "\n", 1},
+      {"a lone - is a path", {"-"}, "", "-: " + Str(kOpenErrorText) + kMissingWhy + "\n", 1},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,8 +162,8 @@ TEST_F(RunCliTest, AnUndecodablePathIsReportedAsValidUtf8) {
   std::ostringstream out, err;
   EXPECT_EQ(RunCli(std::vector<PathText>{Arg("--format"), Arg("jsonl"), path}, in, out, err), 1);
   EXPECT_EQ(out.str(), "{\"path\":\"bad\xEF\xBF\xBD.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" +
-                           Str(kOpenErrorText) + "\"}\n");
-  EXPECT_EQ(err.str(), "bad\xEF\xBF\xBD.exe: " + Str(kOpenErrorText) + "\n");
+                           Str(kOpenErrorText) + "\"" + kMissingJson + "}\n");
+  EXPECT_EQ(err.str(), "bad\xEF\xBF\xBD.exe: " + Str(kOpenErrorText) + kMissingWhy + "\n");
 }
 
 #ifndef _WIN32
@@ -252,7 +257,8 @@ TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
       {"operands first, CR LF and LF lines, empty lines skipped, no final newline",
        {"--format", "jsonl", "--paths-from", "list.txt", "empty.exe"}, "sample.exe\r\n\r\n\nnotvb.txt\nempty.exe", "",
        emptyJson + sampleJson +
-           "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"}\n" +
+           "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
+               kNotVbJson + "}\n" +
            emptyJson,
        1},
       {"- reads standard input", {"--format", "jsonl", "--paths-from", "-"}, "", "empty.exe\nsample.exe\n",

@@ -85,4 +85,12 @@ inline constexpr std::string_view kSampleImportsJson =
 inline constexpr std::string_view kRejectedText = "格式错误，不是有效的VB文件";
 inline constexpr std::string_view kOpenErrorText = "打开文件出错";
 
+// Why the standard files that do not load were refused: on standard error after
+// the message, and in jsonl as the record's reason.
+inline const std::string kNotVbWhy = " (no-mz: no MZ signature at offset 0 (found 6A 75))";
+inline const std::string kNotVbJson = ",\"reason\":{\"code\":\"no-mz\",\"detail\":\"no MZ signature at offset 0 (found 6A 75)\"}";
+inline const std::string kMissingWhy = " (not-found: cannot open the file: no such file or folder)";
+inline const std::string kMissingJson =
+    ",\"reason\":{\"code\":\"not-found\",\"detail\":\"cannot open the file: no such file or folder\"}";
+
 }  // namespace brasq::cli::testing

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "analysis/load_messages.h"
+#include "ui/load_message.h"
 #include "tests/shell/fake_registry.h"
 #include "tests/shell/memory_settings_store.h"
 #include "tests/startup/fixed_number_format.h"
@@ -22,7 +22,7 @@ using namespace brasq::testing;
 struct StartupFormBench {
   explicit StartupFormBench(PathText arguments)
       : startup(settings, numbers, registry, std::move(arguments)),
-        form(files.analysis, {window, files.listView, files.statusBar, files.clipboard, files.dialog, files.files},
+        form(files.analysis, {window, files.listView, files.statusBar, files.clipboard, files.dialog, files.files, files.messages},
              startup) {
     settings.values[{u"Config", u"AssocMenu"}] = u"True";
   }

@@ -143,7 +143,7 @@ class FormBench {
   std::vector<std::pair<std::u16string, std::u16string>> Rows() const;
 
   RecordingMessages messages;
-  AnalysisState analysis{messages};
+  AnalysisState analysis;
   FakeWindow window;
   FakeListView listView;
   FakeStatusBar statusBar;
@@ -151,7 +151,7 @@ class FormBench {
   FakeOpenDialog dialog;
   FakeFiles files;
   NoStartup startup;
-  Form1 form{analysis, {window, listView, statusBar, clipboard, dialog, files}, startup};
+  Form1 form{analysis, {window, listView, statusBar, clipboard, dialog, files, messages}, startup};
 
  private:
   std::filesystem::path folder_;

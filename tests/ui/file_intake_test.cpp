@@ -2,7 +2,7 @@
 // what the user sees afterwards.
 #include <gtest/gtest.h>
 
-#include "analysis/load_messages.h"
+#include "ui/load_message.h"
 #include "tests/ui/fakes.h"
 
 namespace brasq::testing {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-#include "analysis/load_messages.h"
+#include "ui/load_message.h"
 #include "platform/win32/wide_text.h"
 #include "tests/wine/window_bench.h"
 

@@ -2,7 +2,7 @@
 // remembered placement, the topmost flag and the command line.
 #include <gtest/gtest.h>
 
-#include "analysis/load_messages.h"
+#include "ui/load_message.h"
 #include "tests/wine_startup/fixture_folder.h"
 #include "tests/wine_startup/registry_probe.h"
 #include "tests/wine_startup/started_window.h"

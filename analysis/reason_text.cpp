@@ -1,0 +1,27 @@
+#include "analysis/reason_text.h"
+
+namespace brasq {
+namespace {
+constexpr char kDigits[] = "0123456789ABCDEF";
+}  // namespace
+
+std::string Hex(std::uint64_t value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  return "0x" + digits;
+}
+
+std::string HexBytes(std::uint64_t value, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i, value >>= 8) {
+    if (i > 0) text += ' ';
+    text += kDigits[value >> 4 & 0xF];
+    text += kDigits[value & 0xF];
+  }
+  return text;
+}
+
+}  // namespace brasq

@@ -1,0 +1,73 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/system_file.h"
+
+namespace brasq {
+namespace {
+
+// A NUL inside the path would make the system name a different, shorter path.
+bool IsUsablePath(const PathText& path) { return !path.empty() && path.find('\0') == PathText::npos; }
+
+OpenStatus Refused(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return {OpenError::NotFound, static_cast<std::uint32_t>(error)};
+    case EACCES:
+    case EPERM: return {OpenError::AccessDenied, static_cast<std::uint32_t>(error)};
+    case ENAMETOOLONG: return {OpenError::PathTooLong, static_cast<std::uint32_t>(error)};
+    case ETXTBSY: return {OpenError::SharingViolation, static_cast<std::uint32_t>(error)};
+    default: return {OpenError::Other, static_cast<std::uint32_t>(error)};
+  }
+}
+
+}  // namespace
+
+// POSIX has no mandatory sharing modes, so `denyWrite` cannot be honoured here.
+OpenStatus SystemFile::Open(const PathText& path, bool /*denyWrite*/) {
+  Close();
+  if (!IsUsablePath(path)) return {OpenError::InvalidPath, 0};
+  // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return Refused(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return Refused(error);
+  }
+  if (!S_ISREG(info.st_mode) || info.st_size < 0) {
+    ::close(fd);
+    return {OpenError::NotRegularFile, 0};
+  }
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  return {};
+}
+
+void SystemFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
+bool SystemFile::IsOpen() const { return fd_ >= 0; }
+
+// Names are case-sensitive here: the name part of the path is the file's own.
+PathText SystemFile::OwnName(const PathText& path) const {
+  const auto slash = path.find_last_of('/');
+  return slash == PathText::npos ? path : path.substr(slash + 1);
+}
+
+std::int64_t SystemFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+}  // namespace brasq

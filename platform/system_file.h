@@ -1,0 +1,63 @@
+#pragma once
+// One file of the file system opened for reading. The object is reusable: each
+// Open closes what it held before, so a batch of loads keeps one object and
+// makes no allocation for it. Nothing here can create or change a file.
+#include <cstdint>
+
+#include "platform/byte_source.h"
+#include "platform/path_text.h"
+
+namespace brasq {
+
+// Why an opening failed. `InvalidPath` and `NotRegularFile` are this program's
+// own refusals; the others carry the system's error number.
+enum class OpenError {
+  None,
+  InvalidPath,      // empty, or holding a character that would make it name another file
+  PathTooLong,      // longer than the system accepts
+  NotFound,         // no such file, or a folder on the way is missing
+  AccessDenied,     // permission refused
+  SharingViolation, // another process holds it open in a way that excludes us
+  NotRegularFile,   // a folder, pipe, socket or device
+  Other,            // any other system error
+};
+
+struct OpenStatus {
+  OpenError error = OpenError::None;
+  std::uint32_t systemCode = 0;  // errno or GetLastError(), when the system refused
+
+  bool Opened() const { return error == OpenError::None; }
+};
+
+class SystemFile final : public ByteSource {
+ public:
+  SystemFile() = default;
+  ~SystemFile() override { Close(); }
+  SystemFile(const SystemFile&) = delete;
+  SystemFile& operator=(const SystemFile&) = delete;
+
+  // Opens a regular file for reading. With `denyWrite`, other processes cannot
+  // open it for writing while it stays open, and a file already open for
+  // writing is refused (where the system offers that: Windows). Never blocks.
+  OpenStatus Open(const PathText& path, bool denyWrite);
+  // Closing a closed file does nothing.
+  void Close();
+  bool IsOpen() const;
+
+  // The file's own name as the file system spells it, without the folder part;
+  // `path` is the path it was opened by.
+  PathText OwnName(const PathText& path) const;
+
+  std::uint64_t Size() const override { return size_; }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // a HANDLE; null when closed
+#else
+  int fd_ = -1;
+#endif
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace brasq

@@ -1,0 +1,101 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/system_file.h"
+
+namespace brasq {
+namespace {
+
+// A wildcard or a NUL would make the system name some other file.
+bool IsUsablePath(const PathText& path) {
+  return !path.empty() && path.find_first_of(std::wstring_view(L"*?\0", 3)) == PathText::npos;
+}
+
+OpenStatus Refused(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE: return {OpenError::NotFound, error};
+    case ERROR_FILENAME_EXCED_RANGE: return {OpenError::PathTooLong, error};
+    case ERROR_ACCESS_DENIED: return {OpenError::AccessDenied, error};
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return {OpenError::SharingViolation, error};
+    default: return {OpenError::Other, error};
+  }
+}
+
+HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
+
+PathText NamePart(const PathText& path) {
+  const auto separator = path.find_last_of(L"\\/:");
+  return separator == PathText::npos ? path : path.substr(separator + 1);
+}
+
+}  // namespace
+
+OpenStatus SystemFile::Open(const PathText& path, bool denyWrite) {
+  Close();
+  if (!IsUsablePath(path)) return {OpenError::InvalidPath, 0};
+  const DWORD share = denyWrite ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE handle =
+      ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A folder opened without backup semantics is refused as access denied.
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return {OpenError::NotRegularFile, 0};
+    }
+    return Refused(error);
+  }
+  LARGE_INTEGER size{};
+  // Only files on disk: a pipe, console or device name is refused like a folder.
+  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &size) || size.QuadPart < 0) {
+    ::CloseHandle(handle);
+    return {OpenError::NotRegularFile, 0};
+  }
+  handle_ = handle;
+  size_ = static_cast<std::uint64_t>(size.QuadPart);
+  return {};
+}
+
+void SystemFile::Close() {
+  if (handle_) ::CloseHandle(AsHandle(handle_));
+  handle_ = nullptr;
+  size_ = 0;
+}
+
+bool SystemFile::IsOpen() const { return handle_ != nullptr; }
+
+// Names are not case-sensitive here: the handle tells how the folder spells it.
+PathText SystemFile::OwnName(const PathText& path) const {
+  if (handle_) {
+    std::vector<std::uint8_t> buffer(sizeof(FILE_NAME_INFO) + sizeof(wchar_t) * MAX_PATH);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+      if (::GetFileInformationByHandleEx(AsHandle(handle_), FileNameInfo, info, static_cast<DWORD>(buffer.size()))) {
+        return NamePart(PathText(info->FileName, info->FileNameLength / sizeof(wchar_t)));
+      }
+      if (::GetLastError() != ERROR_MORE_DATA) break;
+      buffer.resize(sizeof(FILE_NAME_INFO) + info->FileNameLength);
+    }
+  }
+  return NamePart(path);
+}
+
+std::int64_t SystemFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  const DWORD want = buffer.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(buffer.size());
+  if (!::ReadFile(AsHandle(handle_), buffer.data(), want, &got, &at)) {
+    return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return got;
+}
+
+}  // namespace brasq

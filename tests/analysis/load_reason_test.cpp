@@ -1,0 +1,220 @@
+// Every way a load can end other than loaded gives its own stable code and a
+// sentence naming the rule and what was found.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "analysis/api_list.h"
+#include "tests/analysis/in_memory.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace brasq {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::BuildVBImage;
+using fixtures::ImageKind;
+using fixtures::VBImage;
+using fixtures::VBImageOptions;
+
+class ScratchDir {
+ public:
+  ScratchDir() : path_(fs::temp_directory_path() / ("brasq-reason-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ScratchDir() { fs::remove_all(path_); }
+  const fs::path& Path() const { return path_; }
+  PathText Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    const fs::path path = path_ / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.native();
+  }
+
+ private:
+  fs::path path_;
+};
+
+VBImage Sample(const std::function<void(VBImageOptions&)>& configure = nullptr) {
+  VBImageOptions options = fixtures::SampleProgramOptions();
+  if (configure) configure(options);
+  return BuildVBImage(options);
+}
+
+struct Case {
+  const char* name;
+  ReasonCode code;
+  // Makes the file to load in the scratch folder and returns its path.
+  std::function<PathText(const ScratchDir&)> make;
+  const char* detailHolds;  // a part of the sentence that names what was found
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::function<PathText(const ScratchDir&)> Damaged(const std::function<void(VBImage&)>& damage,
+                                                    const std::function<void(VBImageOptions&)>& configure = nullptr) {
+  return [=](const ScratchDir& dir) {
+    VBImage image = Sample(configure);
+    if (damage) damage(image);
+    return dir.Write("damaged.exe", image.bytes);
+  };
+}
+
+void Library(VBImageOptions& o) { o.kind = ImageKind::Library; }
+
+const Case kCases[] = {
+    {"no_mz", ReasonCode::NoMz, [](const ScratchDir& d) { return d.Write("notes.txt", {'h', 'e', 'l', 'l', 'o'}); },
+     "found 68 65"},
+    {"lfanew_out_of_range", ReasonCode::LfanewOutOfRange, Damaged([](VBImage& i) { i.PokeU32(60, 4097); }), "4097"},
+    {"no_pe_signature", ReasonCode::NoPeSignature,
+     Damaged([](VBImage& i) { i.PokeBytes(i.peHeaderAt, std::string_view("PE\0\1", 4)); }), "50 45 00 01"},
+    {"entry_not_push_call", ReasonCode::EntryNotPushCall, Damaged([](VBImage& i) { i.PokeU8(i.entryStubAt, 0x90); }),
+     "found 90 "},
+    {"entry_not_push_call_packed", ReasonCode::EntryNotPushCall,
+     Damaged([](VBImage& i) {
+       i.PokeU8(i.entryStubAt, 0x60);
+       i.PokeBytes(i.sectionTableAt, std::string_view("UPX1\0\0\0\0", 8));
+     }),
+     "packed with UPX?"},
+    {"no_vb5_signature", ReasonCode::NoVb5Signature, Damaged([](VBImage& i) { i.PokeBytes(i.vbHeaderAt, "vb5!"); }),
+     "76 62 35 21"},
+    {"runtime_not_imported", ReasonCode::RuntimeNotImported,
+     Damaged(nullptr, [](VBImageOptions& o) { o.imports = {"KERNEL32.DLL"}; }), "MSVBVM60.DLL"},
+    {"vb5_runtime_imported", ReasonCode::RuntimeNotImported,
+     Damaged(nullptr, [](VBImageOptions& o) { o.imports = {"OLE32.DLL", "MSVBVM50.DLL"}; }), "imports MSVBVM50.DLL"},
+    {"invalid_path", ReasonCode::InvalidPath, [](const ScratchDir&) { return PathText(); }, "path"},
+    {"path_too_long", ReasonCode::PathTooLong,
+     [](const ScratchDir& d) {
+       return (d.Path() / std::string(70'000, 'a')).native();
+     },
+     "longer"},
+    {"not_found", ReasonCode::NotFound, [](const ScratchDir& d) { return (d.Path() / "missing.exe").native(); },
+     "no such file"},
+    {"folder", ReasonCode::NotRegularFile, [](const ScratchDir& d) { return d.Path().native(); }, "not a regular file"},
+#ifndef _WIN32
+    // Neither may block or be read: a pipe with no writer, and a device that never ends.
+    {"fifo", ReasonCode::NotRegularFile,
+     [](const ScratchDir& d) {
+       const fs::path fifo = d.Path() / "pipe.exe";
+       ::mkfifo(fifo.c_str(), 0600);
+       return fifo.native();
+     },
+     "not a regular file"},
+    {"device", ReasonCode::NotRegularFile, [](const ScratchDir&) { return PathText("/dev/zero"); },
+     "not a regular file"},
+    {"cannot_open", ReasonCode::CannotOpen,
+     [](const ScratchDir& d) {
+       const fs::path loop = d.Path() / "loop.exe";
+       fs::create_symlink(loop, loop);
+       return loop.native();
+     },
+     "system error"},
+#endif
+    {"too_many_sections", ReasonCode::TooManySections,
+     Damaged(nullptr, [](VBImageOptions& o) { o.extraSections = 16; }), "17 sections"},
+    {"section_table_cut_off", ReasonCode::SectionTableCutOff,
+     Damaged([](VBImage& i) { i.Truncate(static_cast<std::size_t>(i.sectionTableAt + 40 + 7)); },
+             [](VBImageOptions& o) { o.extraSections = 1; }),
+     "section 1"},
+    {"export_count_out_of_range", ReasonCode::ExportCountOutOfRange,
+     Damaged([](VBImage& i) { i.PokeU32(i.exportDirectoryAt + 24, 0); }, Library), "0 names"},
+    {"unload_export_outside_functions", ReasonCode::UnloadExportOutsideFunctions,
+     Damaged([](VBImage& i) { i.PokeU32(i.exportDirectoryAt + 20, 2); },
+             [](VBImageOptions& o) {
+               o.kind = ImageKind::Library;
+               o.exports = {"A", "B", "DllCanUnloadNow"};
+             }),
+     "export name 2"},
+    {"invalid_offset", ReasonCode::InvalidOffset, Damaged([](VBImage& i) { i.PokeU32(i.entryStubAt + 1, 0x1000); }),
+     "the VB header: offset -"},
+    {"name_too_long", ReasonCode::NameTooLong,
+     Damaged(nullptr, [](VBImageOptions& o) { o.declares = {{"lib", std::string(32'767, 'n')}}; }),
+     "function name at offset"},
+    {"external_count_out_of_range", ReasonCode::ExternalCountOutOfRange,
+     Damaged(nullptr, [](VBImageOptions& o) { o.externalCount = 40'000; }), "40000"},
+    {"table_cut_off", ReasonCode::TableCutOff,
+     Damaged([](VBImage& i) {
+       i.PokeU32(i.projectInfoAt + 0x234, i.VaOfOffset(static_cast<std::int64_t>(i.bytes.size()) - 8));
+       i.PokeU32(i.projectInfoAt + 0x238, 2);
+     }),
+     "entry 1 of 2"},
+};
+
+class LoadReasonCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LoadReasonCase, GivesItsCodeAndSaysWhatWasFound) {
+  const Case& c = GetParam();
+  ScratchDir dir;
+  AnalysisState state;
+  const LoadOutcome outcome = state.LoadAPIList(c.make(dir));
+  ASSERT_TRUE(outcome.reason);
+  EXPECT_EQ(ReasonCodeName(outcome.reason->code), ReasonCodeName(c.code));
+  EXPECT_EQ(outcome.status, IsRejection(c.code) ? LoadStatus::Rejected : LoadStatus::Unreadable);
+  EXPECT_NE(outcome.reason->detail.find(c.detailHolds), std::string::npos) << outcome.reason->detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadReason, LoadReasonCase, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(LoadReason, CodesHaveDistinctNamesAndTheFirstSixReject) {
+  std::set<std::string_view> names;
+  for (int code = 0; code <= static_cast<int>(kLastReasonCode); ++code) {
+    const auto reason = static_cast<ReasonCode>(code);
+    EXPECT_TRUE(names.insert(ReasonCodeName(reason)).second) << ReasonCodeName(reason);
+    EXPECT_EQ(IsRejection(reason), code <= static_cast<int>(ReasonCode::RuntimeNotImported)) << code;
+  }
+}
+
+// Failures the system gives that a test cannot provoke on every machine (a
+// permission refused while the tests run as root, a read that fails).
+TEST(LoadReason, SystemRefusalsMapToTheirCodes) {
+  const std::pair<OpenError, ReasonCode> cases[] = {
+      {OpenError::InvalidPath, ReasonCode::InvalidPath},       {OpenError::PathTooLong, ReasonCode::PathTooLong},
+      {OpenError::NotFound, ReasonCode::NotFound},             {OpenError::AccessDenied, ReasonCode::AccessDenied},
+      {OpenError::SharingViolation, ReasonCode::SharingViolation},
+      {OpenError::NotRegularFile, ReasonCode::NotRegularFile}, {OpenError::Other, ReasonCode::CannotOpen},
+  };
+  for (const auto& [error, code] : cases) {
+    EXPECT_EQ(ReasonCodeName(ReasonOfOpenFailure({error, 5}).code), ReasonCodeName(code));
+  }
+  EXPECT_NE(ReasonOfOpenFailure({OpenError::Other, 5}).detail.find("system error 5"), std::string::npos);
+}
+
+class FailingSource final : public ByteSource {
+ public:
+  std::uint64_t Size() const override { return 4096; }
+  std::int64_t ReadAt(std::uint64_t, std::span<std::uint8_t>) override { return -1; }
+};
+
+TEST(LoadReason, ReadErrorIsReadFailed) {
+  ImageFile file(std::make_unique<FailingSource>());
+  try {
+    CheckVBImage(file);
+    FAIL() << "a failed read was taken for bytes";
+  } catch (const ImageReadError& error) {
+    EXPECT_EQ(ReasonCodeName(error.Reason().code), "read-failed");
+  }
+}
+
+// Every code is exercised by a case above or by the two tests just before.
+TEST(LoadReason, EveryCodeHasACase) {
+  std::set<ReasonCode> covered = {ReasonCode::AccessDenied, ReasonCode::SharingViolation, ReasonCode::ReadFailed};
+#ifdef _WIN32
+  covered.insert(ReasonCode::CannotOpen);  // the symbolic-link loop is a POSIX case
+#endif
+  for (const Case& c : kCases) covered.insert(c.code);
+  for (int code = 0; code <= static_cast<int>(kLastReasonCode); ++code) {
+    EXPECT_TRUE(covered.contains(static_cast<ReasonCode>(code))) << ReasonCodeName(static_cast<ReasonCode>(code));
+  }
+}
+
+}  // namespace
+}  // namespace brasq
