@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/analysis/in_memory.h"
 
 namespace brasq {
@@ -87,6 +89,72 @@ TEST(ImageFile, ClosedFileFailsAndClosesTwice) {
   file.Close();
   EXPECT_FALSE(file.IsOpen());
   EXPECT_THROW(file.ReadU8(0), ImageReadError);
+}
+
+// Hands out at most `step` bytes a call, as a system read may, and can claim a
+// size larger than the bytes it holds, as a file that shrank after it was opened.
+class TricklingSource final : public ByteSource {
+ public:
+  TricklingSource(std::vector<std::uint8_t> bytes, std::uint64_t claimedSize, std::size_t step)
+      : bytes_(std::move(bytes)), claimedSize_(claimedSize), step_(step) {}
+  std::uint64_t Size() const override { return claimedSize_; }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    ++reads;
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t count = std::min({buffer.size(), step_, static_cast<std::size_t>(bytes_.size() - offset)});
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer.begin());
+    return static_cast<std::int64_t>(count);
+  }
+  int reads = 0;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::uint64_t claimedSize_;
+  std::size_t step_;
+};
+
+std::vector<std::uint8_t> Counting(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+TEST(ImageFile, ShortReadsAreCompletedNotFailed) {
+  const std::vector<std::uint8_t> bytes = Counting(300'000);
+  auto source = std::make_unique<TricklingSource>(bytes, bytes.size(), 1000);
+  ImageFile file(std::move(source));
+  for (const std::int64_t offset : {0, 999, 1000, 65'535, 65'534, 70'000, 299'996}) {
+    const auto at = static_cast<std::size_t>(offset);
+    const std::uint32_t expected = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t{bytes[at + 3]} << 24;
+    EXPECT_EQ(file.ReadU32(offset), expected) << offset;
+  }
+}
+
+TEST(ImageFile, BytesGoneSinceTheOpeningReadAsZeros) {
+  // The source claims 100,000 bytes but holds 5,000: the rest reads as zeros.
+  const std::vector<std::uint8_t> bytes = Counting(5'000);
+  ImageFile file(std::make_unique<TricklingSource>(bytes, 100'000, 1 << 20));
+  EXPECT_EQ(file.ReadU8(4'999), bytes[4'999]);
+  EXPECT_EQ(file.ReadU32(4'998), bytes[4'998] | bytes[4'999] << 8);
+  EXPECT_EQ(file.ReadU32(80'000), 0u);
+  EXPECT_EQ(file.ReadCString(4'990).size(), 10u);
+}
+
+TEST(ImageFile, ReadsOnlyWhatItHasNotReadBefore) {
+  // One read for the first 64 KiB, then a page for a read further on; reading
+  // the same places again costs nothing.
+  const std::vector<std::uint8_t> bytes = Counting(400'000);
+  auto owned = std::make_unique<TricklingSource>(bytes, bytes.size(), 1 << 20);
+  TricklingSource& source = *owned;
+  ImageFile file(std::move(owned));
+  file.ReadU32(0);
+  file.ReadU32(60'000);
+  EXPECT_EQ(source.reads, 1);
+  file.ReadU32(300'000);
+  EXPECT_EQ(source.reads, 2);
+  file.ReadU32(4);
+  file.ReadU32(300'002);
+  EXPECT_EQ(source.reads, 2);
 }
 
 }  // namespace

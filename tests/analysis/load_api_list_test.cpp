@@ -9,8 +9,15 @@
 #include "analysis/strip_quotes.h"
 #include "tests/analysis/in_memory.h"
 
+#include "analysis/check_vb_image.h"
+#include "analysis/declared_imports.h"
+
 #ifdef _WIN32
 #include <windows.h>
+#endif
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
 #endif
 
 namespace brasq {
@@ -148,6 +155,66 @@ TEST_F(LoadAPIListTest, ReadsWithoutChangingTheFile) {
   EXPECT_EQ(fs::last_write_time(path), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
+
+// The walk reads through the reader that validation read: a file put in the
+// path's place after validation changes nothing (on Windows the deny-write
+// opening keeps it from being replaced at all).
+TEST_F(LoadAPIListTest, TheWalkReadsTheFileThatWasValidated) {
+  const PathText path = Sample("checked.exe");
+  fixtures::VBImageOptions swapped;
+  swapped.declares = {{"evil", "Swapped"}};
+  const PathText other = Write("other.exe", BuildVBImage(swapped).bytes);
+
+  ImageFile reader;
+  reader.Open(path);
+  const Validation validation = CheckVBImage(reader);
+  ASSERT_TRUE(validation);
+  std::error_code replaced;
+  fs::rename(other, path, replaced);
+#ifdef _WIN32
+  EXPECT_TRUE(replaced) << "a file open for a load could be replaced";
+#else
+  ASSERT_FALSE(replaced) << replaced.message();
+#endif
+  clsFile file(reader, path, reader.OwnName(path));
+  APIEntries list;
+  ReadDeclaredImports(*file.FileNumber(), *validation, list);
+  file.Close();
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[1], Entry(u"user32.dll", u"MessageBoxA"));
+}
+
+#ifdef __linux__
+TEST_F(LoadAPIListTest, OpensTheFileOncePerLoad) {
+  const PathText path = Sample();
+  const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(events, 0);
+  ASSERT_GE(::inotify_add_watch(events, path.c_str(), IN_OPEN | IN_CLOSE), 0);
+  ASSERT_TRUE(state_.LoadAPIList(path).IsLoaded());
+
+  int opened = 0, closed = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = ::read(events, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      opened += (event->mask & IN_OPEN) != 0;
+      closed += (event->mask & IN_CLOSE) != 0;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(events);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(closed, 1);
+}
+#endif
+
+#ifdef _WIN32
+TEST_F(LoadAPIListTest, ShortFileNameIsSpelledAsTheFolderSpellsIt) {
+  const PathText path = Sample("Mixed.EXE");
+  ASSERT_TRUE(state_.LoadAPIList((dir_ / "mixed.exe").native()).IsLoaded());
+  EXPECT_EQ(state_.CurrentFile()->ShortFileName(), L"Mixed.EXE");
+}
+#endif
 
 TEST_F(LoadAPIListTest, HiddenAndSystemFilesLoad) {
 #ifdef _WIN32
