@@ -129,20 +129,25 @@ ImageFile::Block& ImageFile::Fetch(std::int64_t offset) {
   return block;
 }
 
-const std::uint8_t* ImageFile::BytesAt(std::int64_t offset, std::size_t& available) {
+ImageFile::Block* ImageFile::Cached(std::int64_t offset) {
   const auto holds = [offset](const Block& block) {
     return block.start >= 0 && offset >= block.start && offset < block.start + static_cast<std::int64_t>(block.length);
   };
-  Block* found = holds(blocks_[recent_]) ? &blocks_[recent_] : nullptr;
-  for (std::size_t i = 0; !found && i < kBlockCount; ++i) {
+  if (holds(blocks_[recent_])) return &blocks_[recent_];
+  for (std::size_t i = 0; i < kBlockCount; ++i) {
     if (holds(blocks_[i])) {
-      found = &blocks_[i];
       recent_ = i;
+      return &blocks_[i];
     }
   }
+  return nullptr;
+}
+
+const std::uint8_t* ImageFile::BytesAt(std::int64_t offset, std::size_t& available) {
+  Block* found = Cached(offset);
   if (!found) {
     found = &Fetch(offset);
-    if (!holds(*found)) {  // the file shrank below `offset`
+    if (offset >= found->start + static_cast<std::int64_t>(found->length)) {  // the file shrank below `offset`
       available = 0;
       return nullptr;
     }

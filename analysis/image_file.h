@@ -87,6 +87,8 @@ class ImageFile {
   // The bytes from `offset` (inside the file) to the end of the block holding
   // it; `available` tells how many.
   const std::uint8_t* BytesAt(std::int64_t offset, std::size_t& available);
+  // The block already holding `offset`, or null.
+  Block* Cached(std::int64_t offset);
   Block& Fetch(std::int64_t offset);
   void Forget();
   std::size_t ScanCString(std::int64_t offset, std::string* out);

@@ -20,15 +20,23 @@ std::size_t NamePool::LengthAt(std::int64_t offset) {
 
 NamePool::Run& NamePool::RunEndingAt(std::int64_t end, std::int64_t from) {
   auto [index, created] = runEndingAt_.FindOrAdd(end);
-  if (!created) return runs_[index];
+  if (!created && runs_[index].start <= from) return runs_[index];
+  // A run starts where its first string does. A string that ends here but starts
+  // before the run gets a new run reaching back twice as far (to the byte after
+  // the last zero before it), so a run end is copied a few times at most however
+  // a hostile table orders its names. (A read that fails here ends the whole
+  // walk, and the pool with it.)
+  std::int64_t start = from;
+  if (!created) {
+    const std::int64_t earliest = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(ImageFile::kMaxCStringBytes));
+    start = std::max(earliest, std::min(from, end - 2 * (end - runs_[index].start)));
+    for (std::size_t length; start + static_cast<std::int64_t>(length = file_.CStringLength(start)) < end;) {
+      start += static_cast<std::int64_t>(length) + 1;
+    }
+  }
   index = static_cast<std::uint32_t>(runs_.size());
   Run& run = runs_.emplace_back();
-  // Every string ending here starts inside the run and no further back than the
-  // length limit allows, so the run is read once, from its first byte. (A read
-  // that fails here ends the whole walk, and the pool with it.)
-  const std::int64_t earliest = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(ImageFile::kMaxCStringBytes));
-  run.start = from;
-  while (run.start > earliest && file_.ReadU8(run.start - 1) != 0) --run.start;
+  run.start = start;
   run.at = arena_->bytes.size();
   file_.AppendCStringBytes(run.start, arena_->bytes);
   arena_->text += TextFromBytes(std::string_view(arena_->bytes).substr(run.at));

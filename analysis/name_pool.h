@@ -1,8 +1,9 @@
 #pragma once
 // Reads the names of one walk. Every zero-terminated string is a suffix of the
-// run of non-zero bytes that ends at its zero byte, so the pool stores each run
-// once and hands out views into it: memory stays within the file's size however
-// many entries point into the same bytes.
+// run of non-zero bytes that ends at its zero byte, so the pool stores such runs
+// (each a few times at most) and hands out views into them: memory stays within
+// a small multiple of the file's size however many entries point into the same
+// bytes, in whatever order.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,6 +1,9 @@
 #include "bench/bench_images.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -26,6 +29,34 @@ VBImageOptions BatchImageOptions(std::size_t index) {
   }
   options.compactFileAlignment = index % 4 == 0;
   if (index % 3 == 0) options.imports = {"OLE32.DLL", "KERNEL32.DLL", "MSVBVM60.DLL"};
+  return options;
+}
+
+// A fixed seed: every run measures the same files.
+VBImageOptions RealisticImageOptions(std::mt19937& random) {
+  const auto uniform = [&random](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  VBImageOptions options;
+  const int declares = 5 + static_cast<int>(random() % 60);
+  for (int k = 0; k < declares; ++k) {
+    options.declares.push_back({kLibraries[random() % kLibraryCount], "Declared" + std::to_string(random() % 100'000)});
+  }
+  if (random() % 5 == 0) options.kind = fixtures::ImageKind::Library;
+  options.compactFileAlignment = random() % 2 == 0;
+
+  // Sizes from 64 to 512 KiB, most near the small end; the names somewhere after
+  // the first quarter of the code.
+  const double size = 64 * 1024 + 448 * 1024 * std::pow(uniform(0, 1), 3);
+  const double namesAt = uniform(24 * 1024, 0.9 * size);
+  fixtures::Spread spread;
+  spread.afterVBHeader = static_cast<std::uint32_t>(uniform(1024, 12 * 1024));
+  spread.afterProjectInfo = static_cast<std::uint32_t>(uniform(0, 6 * 1024));
+  spread.afterTable = static_cast<std::uint32_t>(uniform(0, 2 * 1024));
+  const double used = 0x1000 + spread.afterVBHeader + spread.afterProjectInfo + spread.afterTable + 16 * declares;
+  spread.afterRecords = static_cast<std::uint32_t>(std::max(0.0, namesAt - used));
+  spread.afterNames = static_cast<std::uint32_t>(std::max(0.0, size - namesAt - 24.0 * declares));
+  options.spread = spread;
   return options;
 }
 
@@ -58,6 +89,18 @@ std::vector<PathText> WriteBatchImages(const ScratchFolder& folder) {
   for (std::size_t i = 0; i < kBatchFiles; ++i) {
     const std::filesystem::path path = folder.Path() / ("program" + std::to_string(i) + ".exe");
     fixtures::BuildVBImage(BatchImageOptions(i)).WriteTo(path);
+    paths.push_back(path.native());
+  }
+  return paths;
+}
+
+std::vector<PathText> WriteRealisticImages(const ScratchFolder& folder) {
+  std::mt19937 random(20261213);
+  std::vector<PathText> paths;
+  paths.reserve(kRealisticFiles);
+  for (std::size_t i = 0; i < kRealisticFiles; ++i) {
+    const std::filesystem::path path = folder.Path() / ("realistic" + std::to_string(i) + ".exe");
+    fixtures::BuildVBImage(RealisticImageOptions(random)).WriteTo(path);
     paths.push_back(path.native());
   }
   return paths;

@@ -11,6 +11,7 @@ namespace brasq::bench {
 
 inline constexpr int kManyDeclares = 32'768;
 inline constexpr std::size_t kBatchFiles = 10'000;
+inline constexpr std::size_t kRealisticFiles = 2'000;
 
 class ScratchFolder {
  public:
@@ -30,5 +31,11 @@ PathText WriteManyDeclaresImage(const ScratchFolder& folder);
 
 // kBatchFiles small programs of slightly different shapes, as a batch run meets them.
 std::vector<PathText> WriteBatchImages(const ScratchFolder& folder);
+
+// kRealisticFiles programs and libraries of 64 to 512 KiB (most of them near the
+// small end) whose structures lie pages apart as a compiler lays them out: the
+// VB header early, the declare records after some code, the names further on,
+// near 60 KiB into the file in the middle case.
+std::vector<PathText> WriteRealisticImages(const ScratchFolder& folder);
 
 }  // namespace brasq::bench

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "writing the measured images to %s\n", folder.Path().c_str());
   const auto manyDeclares = WriteManyDeclaresImage(folder);
   const auto batch = WriteBatchImages(folder);
-  RegisterLoadBenchmarks(manyDeclares, batch);
+  const auto realistic = WriteRealisticImages(folder);
+  RegisterLoadBenchmarks(manyDeclares, batch, realistic);
 
   // Colours only on a terminal, so that a saved report stays plain text.
   RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular

@@ -59,12 +59,8 @@ bool OpenReadClose(const PathText& path, std::span<std::uint8_t> buffer, bool as
 // needs, close.
 bool FloorPass(const PathText& path, std::span<std::uint8_t> buffer) { return OpenReadClose(path, buffer, false); }
 
-// The load's calls per file: an opening for validation, the folder lookup, and
-// the opening the declares are read through.
-bool SystemCallPass(const PathText& path, std::span<std::uint8_t> buffer) {
-  struct stat info {};
-  return OpenReadClose(path, buffer, true) && ::stat(path.c_str(), &info) == 0 && OpenReadClose(path, buffer, true);
-}
+// The load's calls for a file that fits its first read: open, fstat, one pread, close.
+bool SystemCallPass(const PathText& path, std::span<std::uint8_t> buffer) { return OpenReadClose(path, buffer, true); }
 
 template <bool (*Pass)(const PathText&, std::span<std::uint8_t>)>
 void BatchPasses(benchmark::State& state, const std::vector<PathText>& paths) {
@@ -96,7 +92,8 @@ void BatchLoad(benchmark::State& state, const std::vector<PathText>& paths) {
 
 }  // namespace
 
-void RegisterLoadBenchmarks(const PathText& manyDeclares, const std::vector<PathText>& batch) {
+void RegisterLoadBenchmarks(const PathText& manyDeclares, const std::vector<PathText>& batch,
+                            const std::vector<PathText>& realistic) {
   benchmark::RegisterBenchmark(std::string(kManyDeclaresName).c_str(), LoadManyDeclares, manyDeclares)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
@@ -109,6 +106,16 @@ void RegisterLoadBenchmarks(const PathText& manyDeclares, const std::vector<Path
   };
   for (const auto& [name, function] : batchRuns) {
     benchmark::RegisterBenchmark(std::string(name).c_str(), function, batch)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(kRepetitions);
+  }
+  const std::pair<std::string_view, void (*)(benchmark::State&, const std::vector<PathText>&)> realisticRuns[] = {
+      {kRealisticFloorName, &BatchPasses<FloorPass>},
+      {kRealisticLoadName, &BatchLoad},
+  };
+  for (const auto& [name, function] : realisticRuns) {
+    benchmark::RegisterBenchmark(std::string(name).c_str(), function, realistic)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Repetitions(kRepetitions);

@@ -34,6 +34,7 @@ void RatioReporter::Finalize() {
   ConsoleReporter::Finalize();
   PrintRatio("batch/floor", kBatchLoadName, kBatchFloorName);
   PrintRatio("batch/system-calls", kBatchLoadName, kBatchCallsName);
+  PrintRatio("realistic/floor", kRealisticLoadName, kRealisticFloorName);
 }
 
 }  // namespace brasq::bench

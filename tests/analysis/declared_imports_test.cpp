@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/analysis/in_memory.h"
 
 namespace brasq {
@@ -181,6 +183,29 @@ TEST(ReadDeclaredImports, ManyEntriesIntoOneLongNameStayCheap) {
   EXPECT_EQ(result.entries[101].FuncName, std::u16string(32'765, u'n'));
   EXPECT_EQ(result.entries[101].LibName, std::u16string(32'765, u'l') + u".dll");
   EXPECT_EQ(result.entries[101].LibName.view().data(), result.entries[1].LibName.view().data());
+}
+
+TEST(ReadDeclaredImports, NamesReachingFurtherBackEachTimeStayCheap) {
+  // 32,766 declares whose names end at the same zero, each starting one byte
+  // before the last: a handful of stored runs serve them all.
+  constexpr int kCount = 32'766;
+  std::vector<Declare> declares = Numbered(kCount);
+  declares[0].function = std::string(kCount, 'n');
+  VBImage image = BuildVBImage(WithDeclares(declares));
+  const std::uint32_t func = image.PeekU32(RecordAt(image, 0) + 4);
+  for (int i = 0; i < kCount; ++i) {
+    image.PokeU32(RecordAt(image, i) + 4, func + static_cast<std::uint32_t>(kCount - 1 - i));
+  }
+  const auto result = Analyze(image.bytes);
+  ASSERT_EQ(result.verdict, Verdict::Accepted);
+  ASSERT_EQ(result.entries.size(), static_cast<std::size_t>(kCount));
+  std::set<const char16_t*> storedRuns;
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(result.entries[i].FuncName.size(), static_cast<std::size_t>(i + 1));
+    const std::u16string_view name = result.entries[i].FuncName.view();
+    storedRuns.insert(name.data() + name.size());
+  }
+  EXPECT_LE(storedRuns.size(), 20u);
 }
 
 TEST(ReadDeclaredImports, InvalidStructureAddressesFail) {
