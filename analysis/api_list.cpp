@@ -8,7 +8,9 @@
 namespace brasq {
 
 LoadOutcome AnalysisState::LoadAPIList(PathView path) {
-  const PathText p = StripQuotes(path);
+  path_.assign(path);
+  StripQuotes(path_);
+  const PathText& p = path_;
   try {
     // One opening serves validation and the walk, so the walk reads exactly
     // the file that was checked.
@@ -19,7 +21,7 @@ LoadOutcome AnalysisState::LoadAPIList(PathView path) {
       return LoadOutcome::NotLoaded(validation.Rejection());
     }
     currentFile_.emplace(reader_, p, reader_.OwnName(p));
-    ReadDeclaredImports(*currentFile_->FileNumber(), *validation, apiList_);
+    ReadDeclaredImports(*currentFile_->FileNumber(), *validation, apiList_, names_);
   } catch (const ImageReadError& error) {
     if (currentFile_) currentFile_->Close();
     reader_.Close();

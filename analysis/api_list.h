@@ -7,6 +7,7 @@
 #include "analysis/cls_file.h"
 #include "analysis/image_file.h"
 #include "analysis/load_outcome.h"
+#include "analysis/name_pool.h"
 #include "platform/path_text.h"
 
 namespace brasq {
@@ -27,7 +28,10 @@ class AnalysisState {
   const clsFile* CurrentFile() const { return currentFile_ ? &*currentFile_ : nullptr; }
 
  private:
+  // Kept from load to load, so that a batch allocates once, not per file.
   ImageFile reader_;
+  NamePool names_;
+  PathText path_;
   APIEntries apiList_;
   PathText loadedPath_;
   std::optional<clsFile> currentFile_;

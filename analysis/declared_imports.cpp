@@ -21,6 +21,11 @@ constexpr std::int32_t kMinExternalCount = -32'767;
 }  // namespace
 
 void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list) {
+  NamePool names;
+  ReadDeclaredImports(file, info, list, names);
+}
+
+void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list, NamePool& names) {
   file.Reading("the VB header");
   const std::int64_t header = file.RequireValid(info.OffsetOfVa(info.VBHeaderVA));
   const std::int32_t projectInfoVA = file.ReadI32(header + kProjectInfoVAAt);
@@ -34,7 +39,7 @@ void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& lis
     throw ImageReadError(ReasonCode::ExternalCountOutOfRange,
                          "the external table counts " + std::to_string(count) + " entries, outside -32767 to 32768");
   }
-  NamePool names(file, count > 0 ? 2 * static_cast<std::size_t>(count) : 0);
+  names.Begin(file, count > 0 ? 2 * static_cast<std::size_t>(count) : 0);
 
   for (std::int32_t i = 0; i < count; ++i) {
     file.Reading("the external table");

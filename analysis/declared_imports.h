@@ -2,6 +2,7 @@
 #include "analysis/api_entry.h"
 #include "analysis/check_vb_image.h"
 #include "analysis/image_file.h"
+#include "analysis/name_pool.h"
 
 namespace brasq {
 
@@ -11,5 +12,7 @@ namespace brasq {
 // table cut off by the end of the file throws ImageReadError with its reason.
 // Only reads the file and leaves it open.
 void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list);
+// The same with a pool of names kept from walk to walk, as a batch does.
+void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list, NamePool& names);
 
 }  // namespace brasq

@@ -70,13 +70,10 @@ void ImageFile::Close() {
   Forget();
 }
 
-std::int64_t ImageFile::RequireValid(std::int64_t offset) const {
+void ImageFile::FailOffset(std::int64_t offset) const {
   if (!open_) throw ImageReadError(ReasonCode::ReadFailed, "the file is closed");
-  if (!IsValidOffset(offset)) {
-    throw ImageReadError(ReasonCode::InvalidOffset, std::string(structure_) + ": offset " + std::to_string(offset) +
-                                                        " lies outside the valid file offsets");
-  }
-  return offset;
+  throw ImageReadError(ReasonCode::InvalidOffset,
+                       std::string(structure_) + ": offset " + std::to_string(offset) + " lies outside the valid file offsets");
 }
 
 void ImageFile::FailRead(std::int64_t offset, std::size_t length) const {
@@ -124,8 +121,10 @@ ImageFile::Block& ImageFile::Fetch(std::int64_t offset) {
   block.length = have;
   block.lastUse = ++useClock_;
   recent_ = slot;
+  // The first read is no run of its own: a read that goes on after it starts small.
+  const bool first = lastFetchEnd_ < 0;
   lastFetchEnd_ = start + static_cast<std::int64_t>(have);
-  lastFetchLength_ = std::max<std::size_t>(have, kPageBytes);
+  lastFetchLength_ = first ? kPageBytes : std::max<std::size_t>(have, kPageBytes);
   return block;
 }
 
@@ -172,7 +171,7 @@ std::uint16_t ImageFile::ReadU16(std::int64_t offset) {
   return static_cast<std::uint16_t>(ByteAt(offset) | ByteAt(offset + 1) << 8);
 }
 
-std::uint32_t ImageFile::ReadU32(std::int64_t offset) {
+std::uint32_t ImageFile::ReadU32Anywhere(std::int64_t offset) {
   RequireValid(offset);
   if (offset < size_) {
     std::size_t available = 0;
@@ -187,7 +186,19 @@ std::uint32_t ImageFile::ReadU32(std::int64_t offset) {
   return value;
 }
 
-std::int32_t ImageFile::ReadI32(std::int64_t offset) { return static_cast<std::int32_t>(ReadU32(offset)); }
+void ImageFile::AppendBytes(std::int64_t offset, std::size_t count, std::string& out) {
+  RequireValid(offset);
+  while (count > 0 && offset < size_) {
+    std::size_t available = 0;
+    const std::uint8_t* bytes = BytesAt(offset, available);
+    if (!bytes) break;
+    const std::size_t run = std::min(available, count);
+    out.append(reinterpret_cast<const char*>(bytes), run);
+    count -= run;
+    offset += static_cast<std::int64_t>(run);
+  }
+  out.append(count, '\0');
+}
 
 bool ImageFile::BytesEqual(std::int64_t offset, std::string_view expected) {
   RequireValid(offset);

@@ -45,7 +45,10 @@ class ImageFile {
   // when one of them fails. `structure` must outlive the reads ("the VB header").
   void Reading(const char* structure) { structure_ = structure; }
   // Returns the offset, or throws ImageReadError when it is invalid.
-  std::int64_t RequireValid(std::int64_t offset) const;
+  std::int64_t RequireValid(std::int64_t offset) const {
+    if (!open_ || !IsValidOffset(offset)) FailOffset(offset);
+    return offset;
+  }
 
   bool IsOpen() const { return open_; }
   std::int64_t Size() const { return size_; }
@@ -53,14 +56,25 @@ class ImageFile {
   // Each read throws ImageReadError when its offset is invalid.
   std::uint8_t ReadU8(std::int64_t offset);
   std::uint16_t ReadU16(std::int64_t offset);
-  std::uint32_t ReadU32(std::int64_t offset);
-  std::int32_t ReadI32(std::int64_t offset);
+  std::uint32_t ReadU32(std::int64_t offset) {
+    // Most reads fall inside the block read last.
+    const Block& recent = blocks_[recent_];
+    const std::int64_t within = offset - recent.start;
+    if (open_ && IsValidOffset(offset) && recent.start >= 0 && within >= 0 &&
+        within + 4 <= static_cast<std::int64_t>(recent.length)) {
+      const std::uint8_t* b = recent.bytes.get() + within;
+      return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+    }
+    return ReadU32Anywhere(offset);
+  }
+  std::int32_t ReadI32(std::int64_t offset) { return static_cast<std::int32_t>(ReadU32(offset)); }
   // The text of the zero-terminated string at `offset`, one character per byte;
   // throws ImageReadError when more than kMaxCStringBytes precede the zero.
   std::u16string ReadCString(std::int64_t offset);
-  // The same string's raw bytes, appended to `out`, and its length in bytes.
-  std::size_t AppendCStringBytes(std::int64_t offset, std::string& out) { return ScanCString(offset, &out); }
+
   std::size_t CStringLength(std::int64_t offset) { return ScanCString(offset, nullptr); }
+  // Appends the `count` bytes at `offset` to `out`, zeros past the end.
+  void AppendBytes(std::int64_t offset, std::size_t count, std::string& out);
   // Whether the bytes at `offset` are exactly `expected` (zeros past the end).
   bool BytesEqual(std::int64_t offset, std::string_view expected);
 
@@ -93,6 +107,8 @@ class ImageFile {
   void Forget();
   std::size_t ScanCString(std::int64_t offset, std::string* out);
   [[noreturn]] void FailRead(std::int64_t offset, std::size_t length) const;
+  [[noreturn]] void FailOffset(std::int64_t offset) const;
+  std::uint32_t ReadU32Anywhere(std::int64_t offset);
 
   std::unique_ptr<SystemFile> system_;
   std::unique_ptr<ByteSource> memory_;

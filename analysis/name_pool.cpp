@@ -6,14 +6,23 @@
 
 namespace brasq {
 
-NamePool::NamePool(ImageFile& file, std::size_t expectedNames)
-    : file_(file), lengthAt_(expectedNames), runEndingAt_(expectedNames) {
+void NamePool::Begin(ImageFile& file, std::size_t expectedNames) {
+  file_ = &file;
+  if (arena_.use_count() == 1) {
+    arena_->text.clear();
+    arena_->bytes.clear();
+  } else {
+    arena_ = std::make_shared<NameStore>();
+  }
+  runs_.clear();
   runs_.reserve(expectedNames);
+  lengthAt_.Reset(expectedNames);
+  runEndingAt_.Reset(expectedNames);
 }
 
 std::size_t NamePool::LengthAt(std::int64_t offset) {
   if (const std::uint32_t* known = lengthAt_.Find(offset)) return *known;
-  const std::size_t length = file_.CStringLength(offset);  // validates the offset and the limit
+  const std::size_t length = file_->CStringLength(offset);  // validates the offset and the limit
   lengthAt_.FindOrAdd(offset).first = static_cast<std::uint32_t>(length);
   return length;
 }
@@ -30,7 +39,7 @@ NamePool::Run& NamePool::RunEndingAt(std::int64_t end, std::int64_t from) {
   if (!created) {
     const std::int64_t earliest = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(ImageFile::kMaxCStringBytes));
     start = std::max(earliest, std::min(from, end - 2 * (end - runs_[index].start)));
-    for (std::size_t length; start + static_cast<std::int64_t>(length = file_.CStringLength(start)) < end;) {
+    for (std::size_t length; start + static_cast<std::int64_t>(length = file_->CStringLength(start)) < end;) {
       start += static_cast<std::int64_t>(length) + 1;
     }
   }
@@ -38,8 +47,8 @@ NamePool::Run& NamePool::RunEndingAt(std::int64_t end, std::int64_t from) {
   Run& run = runs_.emplace_back();
   run.start = start;
   run.at = arena_->bytes.size();
-  file_.AppendCStringBytes(run.start, arena_->bytes);
-  arena_->text += TextFromBytes(std::string_view(arena_->bytes).substr(run.at));
+  file_->AppendBytes(run.start, static_cast<std::size_t>(end - run.start), arena_->bytes);
+  AppendTextFromBytes(arena_->text, std::string_view(arena_->bytes).substr(run.at));
   const std::size_t dot = std::string_view(arena_->bytes).substr(run.at).rfind('.');
   run.lastDot = dot == kNone ? kNone : run.at + dot;
   return run;

@@ -17,8 +17,10 @@ namespace brasq {
 
 class NamePool {
  public:
-  // `expectedNames` sizes the lookup tables; more names still fit.
-  NamePool(ImageFile& file, std::size_t expectedNames);
+  // Starts the names of a walk over `file`, forgetting those of the last walk;
+  // `expectedNames` sizes the lookup tables (more names still fit). A pool kept
+  // from walk to walk reuses its memory where no name of the last walk is held.
+  void Begin(ImageFile& file, std::size_t expectedNames);
 
   // The string at `offset` as stored.
   NameText Name(std::int64_t offset);
@@ -39,7 +41,7 @@ class NamePool {
   Run& RunEndingAt(std::int64_t end, std::int64_t from);
   NameText Slice(std::size_t at, std::size_t length) const { return NameText(arena_, at, length); }
 
-  ImageFile& file_;
+  ImageFile* file_ = nullptr;
   // All run texts back to back, with their bytes, shared with the names handed out.
   std::shared_ptr<NameStore> arena_ = std::make_shared<NameStore>();
   std::vector<Run> runs_;

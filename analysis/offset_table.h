@@ -13,17 +13,26 @@ namespace brasq {
 template <typename Value>
 class OffsetTable {
  public:
-  explicit OffsetTable(std::size_t expected) { Rebuild(std::bit_ceil(std::max<std::size_t>(16, 2 * expected))); }
+  explicit OffsetTable(std::size_t expected = 0) { Reset(expected); }
 
-  const Value* Find(std::int64_t key) const {
-    const Slot& slot = slots_[SlotOf(key)];
-    return slot.key == key ? &slot.value : nullptr;
+  // Empties the table for a new walk, keeping its block when the size suits.
+  void Reset(std::size_t expected) {
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * expected));
+    slots_.assign(size, Slot{});
+    shift_ = 64 - std::countr_zero(size);
+    used_ = 0;
+  }
+
+  const Value* Find(std::int64_t offset) const {
+    const Slot& slot = slots_[SlotOf(Key(offset))];
+    return slot.key == Key(offset) ? &slot.value : nullptr;
   }
 
   // The value stored under `key`, default-made when it is new, and whether it is.
   // The reference holds until the next insertion.
-  std::pair<Value&, bool> FindOrAdd(std::int64_t key) {
+  std::pair<Value&, bool> FindOrAdd(std::int64_t offset) {
     if (2 * (used_ + 1) > slots_.size()) Rebuild(2 * slots_.size());
+    const std::uint32_t key = Key(offset);
     Slot& slot = slots_[SlotOf(key)];
     const bool added = slot.key == kEmpty;
     if (added) {
@@ -34,16 +43,18 @@ class OffsetTable {
   }
 
  private:
-  // File offsets are never negative.
-  static constexpr std::int64_t kEmpty = std::numeric_limits<std::int64_t>::min();
+  // Keys are valid file offsets, or such an offset plus a string's length: they
+  // fit in 32 bits, which keeps the slots small and the table in cache.
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+  static std::uint32_t Key(std::int64_t offset) { return static_cast<std::uint32_t>(offset); }
 
   struct Slot {
-    std::int64_t key = kEmpty;
+    std::uint32_t key = kEmpty;
     Value value{};
   };
 
   // The slot that holds `key`, or the empty one where it belongs.
-  std::size_t SlotOf(std::int64_t key) const {
+  std::size_t SlotOf(std::uint32_t key) const {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = static_cast<std::size_t>(static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull >> shift_);
     while (slots_[i].key != kEmpty && slots_[i].key != key) i = (i + 1) & mask;

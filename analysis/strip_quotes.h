@@ -1,16 +1,13 @@
 #pragma once
-#include <algorithm>
 #include <string>
-#include <string_view>
 
 namespace brasq {
 
-// The text with every double quote (U+0022) removed, wherever it stands.
+// Removes every double quote (U+0022) from `text`, wherever it stands; nothing
+// else changes.
 template <typename Char>
-std::basic_string<Char> StripQuotes(std::basic_string_view<Char> text) {
-  std::basic_string<Char> stripped(text);
-  std::erase(stripped, Char('"'));
-  return stripped;
+void StripQuotes(std::basic_string<Char>& text) {
+  std::erase(text, Char('"'));
 }
 
 }  // namespace brasq

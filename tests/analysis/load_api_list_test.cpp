@@ -67,10 +67,14 @@ class LoadAPIListTest : public ::testing::Test {
 };
 
 TEST(StripQuotes, RemovesEveryDoubleQuoteAndNothingElse) {
-  EXPECT_EQ(StripQuotes(std::string_view("\"C:\\a b\\x.exe\"")), "C:\\a b\\x.exe");
-  EXPECT_EQ(StripQuotes(std::string_view("a\"b\"\"c")), "abc");
-  EXPECT_EQ(StripQuotes(std::string_view("  'x' ")), "  'x' ");
-  EXPECT_EQ(StripQuotes(std::wstring_view(L"\u201Cx\u201D\"")), L"\u201Cx\u201D");
+  const auto stripped = [](auto text) {
+    StripQuotes(text);
+    return text;
+  };
+  EXPECT_EQ(stripped(std::string("\"C:\\a b\\x.exe\"")), "C:\\a b\\x.exe");
+  EXPECT_EQ(stripped(std::string("a\"b\"\"c")), "abc");
+  EXPECT_EQ(stripped(std::string("  'x' ")), "  'x' ");
+  EXPECT_EQ(stripped(std::wstring(L"\u201Cx\u201D\"")), L"\u201Cx\u201D");
 }
 
 TEST_F(LoadAPIListTest, LoadsAValidImageAndRecordsThePath) {
