@@ -21,9 +21,9 @@ void NamePool::Begin(ImageFile& file, std::size_t expectedNames) {
 }
 
 std::size_t NamePool::LengthAt(std::int64_t offset) {
-  if (const std::uint32_t* known = lengthAt_.Find(offset)) return *known;
-  const std::size_t length = file_->CStringLength(offset);  // validates the offset and the limit
-  lengthAt_.FindOrAdd(offset).first = static_cast<std::uint32_t>(length);
+  auto [length, added] = lengthAt_.FindOrAdd(offset);
+  // Measuring validates the offset and the length limit; a failure ends the walk.
+  if (added) length = static_cast<std::uint32_t>(file_->CStringLength(offset));
   return length;
 }
 
@@ -49,8 +49,6 @@ NamePool::Run& NamePool::RunEndingAt(std::int64_t end, std::int64_t from) {
   run.at = arena_->bytes.size();
   file_->AppendBytes(run.start, static_cast<std::size_t>(end - run.start), arena_->bytes);
   AppendTextFromBytes(arena_->text, std::string_view(arena_->bytes).substr(run.at));
-  const std::size_t dot = std::string_view(arena_->bytes).substr(run.at).rfind('.');
-  run.lastDot = dot == kNone ? kNone : run.at + dot;
   return run;
 }
 
@@ -65,6 +63,10 @@ NameText NamePool::LibraryName(std::int64_t offset) {
   const std::int64_t end = offset + static_cast<std::int64_t>(length);
   Run& run = RunEndingAt(end, offset);
   const std::size_t within = static_cast<std::size_t>(offset - run.start);
+  if (run.lastDot == kUnknown) {
+    const std::size_t dot = std::string_view(arena_->bytes).substr(run.at, static_cast<std::size_t>(end - run.start)).rfind('.');
+    run.lastDot = dot == kNone ? kNone : run.at + dot;
+  }
   if (run.lastDot != kNone && run.lastDot >= run.at + within) return Slice(run.at + within, length);
   if (run.withDllAt == kNone) {
     const std::size_t runLength = static_cast<std::size_t>(end - run.start);

@@ -29,11 +29,14 @@ class NamePool {
 
  private:
   static constexpr std::size_t kNone = std::u16string::npos;
+  static constexpr std::size_t kUnknown = kNone - 1;
 
   struct Run {
     std::int64_t start = 0;         // file offset of the run's first byte
     std::size_t at = 0;             // where its text stands in the arena
-    std::size_t lastDot = kNone;    // a string of the run holds a "." exactly when it starts at or before this
+    // A string of the run holds a "." exactly when it starts at or before this;
+    // looked for when a library name first needs it.
+    std::size_t lastDot = kUnknown;
     std::size_t withDllAt = kNone;  // the run's text followed by ".dll", made on first need
   };
 
