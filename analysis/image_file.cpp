@@ -57,7 +57,13 @@ ByteSource* ImageFile::Source() const {
 }
 
 void ImageFile::Forget() {
-  for (Block& block : blocks_) block.start = -1;
+  // Every opening fills the blocks in the same order, so a batch keeps reusing
+  // the few that are warm in the cache instead of cycling through all of them.
+  for (Block& block : blocks_) {
+    block.start = -1;
+    block.lastUse = 0;
+  }
+  useClock_ = 0;
   lastFetchEnd_ = -1;
   lastFetchLength_ = 0;
 }
