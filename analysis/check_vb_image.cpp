@@ -128,7 +128,7 @@ std::int64_t LibraryVBHeaderVA(ImageFile& file, const AddressMap& addresses, std
 // a program that imports another runtime than VB6's is most likely a VB5 one.
 std::string RuntimeNameAt(ImageFile& file, std::int64_t offset) {
   constexpr std::string_view kRuntimePrefix = "MSVBVM";
-  if (offset + static_cast<std::int64_t>(kRuntimeName.size()) > ImageFile::kMaxOffset) return {};
+  if (offset < 0 || offset + static_cast<std::int64_t>(kRuntimeName.size()) > ImageFile::kMaxOffset) return {};
   std::string name;
   for (std::size_t i = 0; i < kRuntimeName.size(); ++i) {
     const auto byte = static_cast<char>(file.ReadU8(offset + static_cast<std::int64_t>(i)));
@@ -144,23 +144,34 @@ std::string RuntimeNameAt(ImageFile& file, std::int64_t offset) {
   return name;
 }
 
+// The name of the first import descriptor before `count` that names another VB
+// runtime, or empty. Only asked once the file is rejected, over bytes already read.
+std::string OtherRuntime(ImageFile& file, const AddressMap& addresses, std::int64_t descriptors, std::int64_t count) {
+  for (std::int64_t k = 0; k < count; ++k) {
+    const std::uint32_t name = file.ReadU32(descriptors + kImportDescriptorBytes * k + kImportNameAt);
+    std::string runtime = RuntimeNameAt(file, addresses.OffsetOfRva(name));
+    if (!runtime.empty()) return runtime;
+  }
+  return {};
+}
+
 // Whether the import descriptors name the VB6 runtime: in order, until it is
 // found or a descriptor has no name. (A first descriptor without a name is
 // compared as a name at offset 0, which never matches.)
 std::optional<LoadReason> RuntimeRejection(ImageFile& file, const AddressMap& addresses, std::uint32_t importRva) {
   const std::int64_t descriptors = addresses.OffsetOfRva(importRva);
-  std::string otherRuntime;
+  std::int64_t compared = 0;
   for (std::int64_t k = 0;; ++k) {
     file.Reading("the import descriptors");
     const std::uint32_t name = file.ReadU32(descriptors + kImportDescriptorBytes * k + kImportNameAt);
     if (k == 0 || name != 0) {
       file.Reading("an imported library name");
-      const std::int64_t nameAt = addresses.OffsetOfRva(name);
-      if (file.BytesEqual(nameAt, kRuntimeName)) return std::nullopt;
-      if (otherRuntime.empty()) otherRuntime = RuntimeNameAt(file, nameAt);
+      if (file.BytesEqual(addresses.OffsetOfRva(name), kRuntimeName)) return std::nullopt;
+      compared = k + 1;
     }
     if (name == 0) break;
   }
+  const std::string otherRuntime = OtherRuntime(file, addresses, descriptors, compared);
   if (!otherRuntime.empty()) {
     return Reject(ReasonCode::RuntimeNotImported,
                   "imports " + otherRuntime + " instead of MSVBVM60.DLL: not a VB6 image (VB5?)");
