@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build and the tests need, when missing.
 # Usage: install-deps.sh [core]   (core: only what the Linux build of the command line needs)
 set -euo pipefail
-core=(cmake ninja-build g++ googletest libgtest-dev)
+core=(cmake ninja-build g++ googletest libgtest-dev libmd-dev libcli11-dev)
 full=("${core[@]}" clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-x86-64 wine64 wine xvfb xdotool
       imagemagick fonts-wqy-microhei locales)
 if [ "${1:-}" = core ]; then wanted=("${core[@]}"); else wanted=("${full[@]}"); fi

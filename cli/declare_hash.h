@@ -1,0 +1,18 @@
+#pragma once
+// The declare hash groups samples that declare the same functions, as an import
+// hash groups PE files. For each row in table order: the library as shown, its
+// ASCII letters lowered and a final ".dll", ".ocx" or ".sys" removed, then ".",
+// then the function name lowered the same way; every other byte stays as stored
+// in the image. The items are joined with "," and hashed with MD5.
+#include <optional>
+#include <span>
+#include <string>
+
+#include "analysis/api_entry.h"
+
+namespace brasq::cli {
+
+// 32 lowercase hex digits, or nothing for an image without rows.
+std::optional<std::string> DeclareHash(std::span<const APIEntry> rows);
+
+}  // namespace brasq::cli

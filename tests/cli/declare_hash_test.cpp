@@ -1,0 +1,68 @@
+// The declare hash of images built with known declares, against digests
+// computed independently of this code (Python's hashlib over the item text).
+#include <gtest/gtest.h>
+
+#include "cli/declare_hash.h"
+#include "tests/analysis/in_memory.h"
+
+namespace brasq::cli {
+namespace {
+
+using fixtures::Declare;
+
+struct HashCase {
+  const char* name;
+  std::vector<Declare> declares;
+  const char* expected;  // nullptr: no hash
+};
+
+const HashCase kCases[] = {
+    {"library_upper_case_without_extension", {{"KERNEL32", "GetTickCount"}}, "27abfd9cfda7519d5efb3f08a2a4f3ce"},
+    {"library_with_dll", {{"kernel32.dll", "GetTickCount"}}, "27abfd9cfda7519d5efb3f08a2a4f3ce"},
+    {"library_with_upper_case_dll", {{"Kernel32.DLL", "GetTickCount"}}, "27abfd9cfda7519d5efb3f08a2a4f3ce"},
+    {"items_in_table_order_joined_by_commas",
+     {{"user32", "MessageBoxA"}, {"kernel32", "Sleep"}},
+     "e0810ef87af0dcd4fdd5a30b457c5fb2"},
+    // Bytes from 0x80 up are hashed as stored, not lowered, whatever the code page shows.
+    {"bytes_above_7f_as_stored", {{"lib\xE9\x80", "F\xC4n"}}, "a237ff1a46a0e85082d5b33e031c0dd7"},
+    {"only_a_final_dll_ocx_or_sys_goes",
+     {{"drv.SYS", "X"}, {"ctl.ocx", "Y"}, {"odd.", "Z"}, {"a.b.dll", "W"}},
+     "1390f44b0ddbb2aaf5093ee3d2794509"},
+    {"empty_library_name", {{"", "F"}}, "080140a463ef48d7305b3a11330fc327"},
+    {"no_rows", {}, nullptr},
+    {"only_entries_that_are_no_declares", {{"kernel32", "F", 6}}, nullptr},
+};
+
+void PrintTo(const HashCase& c, std::ostream* os) { *os << c.name; }
+
+class DeclareHashCase : public ::testing::TestWithParam<HashCase> {};
+
+TEST_P(DeclareHashCase, MatchesTheIndependentDigest) {
+  const HashCase& c = GetParam();
+  fixtures::VBImageOptions options;
+  options.declares = c.declares;
+  const auto analysis = testing::Analyze(fixtures::BuildVBImage(options).bytes);
+  ASSERT_EQ(analysis.verdict, testing::Verdict::Accepted);
+  const std::optional<std::string> hash = DeclareHash(analysis.entries);
+  if (c.expected) {
+    ASSERT_TRUE(hash);
+    EXPECT_EQ(*hash, c.expected);
+  } else {
+    EXPECT_FALSE(hash);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeclareHash, DeclareHashCase, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HashCase>& info) { return std::string(info.param.name); });
+
+TEST(DeclareHash, LongNamesAreHashedWhole) {
+  // Names longer than the pieces the hash is fed in.
+  fixtures::VBImageOptions options;
+  options.declares = {{std::string(1000, 'L'), std::string(700, 'F')}};
+  const auto analysis = testing::Analyze(fixtures::BuildVBImage(options).bytes);
+  ASSERT_EQ(analysis.verdict, testing::Verdict::Accepted);
+  EXPECT_EQ(DeclareHash(analysis.entries), "2085dab77c948fc59ca2f0eea004f7ec");
+}
+
+}  // namespace
+}  // namespace brasq::cli
