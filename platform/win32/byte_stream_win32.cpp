@@ -46,9 +46,10 @@ class DescriptorWriter final : public ByteWriter {
     while (!bytes.empty()) {
       const int put = ::_write(fd_, bytes.data(), static_cast<unsigned>(std::min(bytes.size(), kLargestCall)));
       if (put < 0) {
-        // A pipe whose reader has closed fails with one of these system errors,
-        // which the runtime does not always map to EPIPE.
-        if (_doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_NO_DATA) {
+        // A pipe whose reader has closed fails with one of these system errors
+        // (Windows says the pipe is being closed, Wine that it is not
+        // connected), which the runtime does not map to EPIPE.
+        if (_doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_NO_DATA || _doserrno == ERROR_PIPE_NOT_CONNECTED) {
           return std::make_error_code(std::errc::broken_pipe);
         }
         return LastError();
