@@ -10,6 +10,15 @@ namespace brasq {
 LoadOutcome AnalysisState::LoadAPIList(PathView path) {
   path_.assign(path);
   StripQuotes(path_);
+  return LoadPath();
+}
+
+LoadOutcome AnalysisState::LoadAPIListAsGiven(PathView path) {
+  path_.assign(path);
+  return LoadPath();
+}
+
+LoadOutcome AnalysisState::LoadPath() {
   const PathText& p = path_;
   try {
     // One opening serves validation and the walk, so the walk reads exactly

@@ -19,15 +19,22 @@ class AnalysisState {
   // and the path are as they were for a front end (only a loaded outcome is
   // shown). The reader is kept for the next load.
   LoadOutcome LoadAPIList(PathView path);
+  // The same load with the path exactly as given, quotes and all: for front
+  // ends on systems whose file names may hold a double quote.
+  LoadOutcome LoadAPIListAsGiven(PathView path);
 
   // The declared functions of the last loaded file, in external-table order.
   const APIEntries& APIList() const { return apiList_; }
-  // The last successfully loaded path, double quotes removed.
+  // The last successfully loaded path as it was opened (by LoadAPIList, double
+  // quotes removed).
   const PathText& LoadedPath() const { return loadedPath_; }
   // The file object of the last load that passed validation, or null.
   const clsFile* CurrentFile() const { return currentFile_ ? &*currentFile_ : nullptr; }
 
  private:
+  // The load of the path in path_.
+  LoadOutcome LoadPath();
+
   // Kept from load to load, so that a batch allocates once, not per file.
   ImageFile reader_;
   NamePool names_;

@@ -1,9 +1,13 @@
 // Entry points of brasquellotherin-cli: the arguments in the system's own path
-// characters (bytes on POSIX, UTF-16 through wmain on Windows) go to RunCli.
+// characters (bytes on POSIX, UTF-16 through wmain on Windows) go to RunCli,
+// with standard input and output as the system hands them over.
+#include <csignal>
 #include <iostream>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "cli/run_cli.h"
+#include "platform/byte_stream.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -15,10 +19,19 @@ namespace {
 
 template <typename Char>
 int Run(int argc, Char** argv) {
-  // Every line is flushed when its file is done; no need to keep stdio in step.
-  std::ios::sync_with_stdio(false);
   const std::vector<brasq::PathText> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return brasq::cli::RunCli(args, std::cin, std::cout, std::cerr);
+  const auto in = brasq::StandardInputReader();
+  const auto out = brasq::StandardOutputWriter();
+  const int status = brasq::cli::RunCli(args, *in, *out, std::cerr);
+#ifdef SIGPIPE
+  // A closed pipe reached us as an error only because SIGPIPE was ignored; end
+  // by that signal all the same, as any Unix tool ends under `| head`.
+  if (status == brasq::cli::kExitOutputClosed) {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
+#endif
+  return status;
 }
 
 }  // namespace

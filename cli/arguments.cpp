@@ -46,12 +46,19 @@ std::string HelpText() {
       "  -h, --help          show this help and exit\n"
       "  --version           show the version and exit\n"
       "\n"
-      "Double quotes in a path are removed before it is opened. Output is UTF-8\n"
-      "and is written as each file finishes. A path that is not loaded gets\n"
-      "\"PATH: MESSAGE\" on standard error, and the run goes on.\n"
+      "On Windows, double quotes in a path are removed before it is opened;\n"
+      "elsewhere, where a file name may hold one, a path is used as given. Output\n"
+      "is UTF-8 and is written as each file finishes. A path that is not loaded\n"
+      "gets \"PATH: MESSAGE\" on standard error, and the run goes on. A list line\n"
+      "longer than the longest path the system accepts is reported as an error,\n"
+      "cut short. In text output and on standard error, control characters are\n"
+      "written as escapes (\\n, \\t, \\x1b, \\u009b ...) and a backslash as \\\\.\n"
       "\n"
       "Exit status: 0 when every path loaded, 1 when any was rejected or failed,\n"
-      "2 on a usage error.\n";
+      "2 on a usage error, 3 when the run could not complete (the path list\n"
+      "could not be opened or read to its end, or standard output failed). When\n"
+      "the reader of standard output goes away (a closed pipe), the run stops\n"
+      "quietly with 141, the status of a program that SIGPIPE ended.\n";
   return std::string(kUsageLine) + "\n" + std::string(kDetails);
 }
 

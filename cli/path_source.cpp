@@ -4,32 +4,36 @@
 
 namespace brasq::cli {
 
-std::optional<PathText> PathSource::Fetch() {
+std::optional<RunPath> PathSource::Fetch() {
   if (!operands_.empty()) {
-    PathText path = operands_.front();
+    RunPath next{operands_.front()};
     operands_ = operands_.subspan(1);
-    return path;
+    return next;
   }
-  while (list_ && std::getline(*list_, line_)) {
-    // Lists written on Windows end their lines with CR LF.
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    if (!line_.empty()) return PathFromUtf8(line_);
+  if (!list_) return std::nullopt;
+  const std::optional<ListLine> line = list_->Next();
+  if (!line) return std::nullopt;
+  RunPath next{PathFromUtf8(line->text), line->tooLong};
+  // On Windows a line short enough in bytes may still decode to too many units.
+  if (next.path.size() > kLongestPath) {
+    next.path.resize(kLongestPath);
+    next.tooLong = true;
   }
-  return std::nullopt;
+  return next;
 }
 
-std::optional<PathText> PathSource::Next() {
+std::optional<RunPath> PathSource::Next() {
   if (ahead_.empty()) return Fetch();
-  PathText path = std::move(ahead_.front());
+  RunPath next = std::move(ahead_.front());
   ahead_.pop_front();
-  return path;
+  return next;
 }
 
 bool PathSource::SeveralRemain() {
   while (ahead_.size() < 2) {
-    std::optional<PathText> path = Fetch();
-    if (!path) break;
-    ahead_.push_back(std::move(*path));
+    std::optional<RunPath> next = Fetch();
+    if (!next) break;
+    ahead_.push_back(std::move(*next));
   }
   return ahead_.size() >= 2;
 }

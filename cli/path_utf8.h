@@ -1,12 +1,28 @@
 #pragma once
 // Paths cross the command line in two directions: into the analysis as the
 // system spells them, and out into reports as UTF-8.
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#ifndef _WIN32
+#include <climits>
+#endif
 
 #include "platform/path_text.h"
 
 namespace brasq::cli {
+
+// The longest path the system accepts, in path characters, and the most bytes
+// of UTF-8 that can spell one: 32,767 UTF-16 units on Windows (a unit comes from
+// at most three bytes); elsewhere PATH_MAX bytes less the NUL that it counts.
+#ifdef _WIN32
+inline constexpr std::size_t kLongestPath = 32767;
+inline constexpr std::size_t kLongestPathUtf8 = 3 * kLongestPath;
+#else
+inline constexpr std::size_t kLongestPath = PATH_MAX - 1;
+inline constexpr std::size_t kLongestPathUtf8 = kLongestPath;
+#endif
 
 // The path as UTF-8 text for a report. POSIX paths are bytes: they are read as
 // UTF-8 and any byte that does not decode becomes U+FFFD, so every report stays

@@ -1,17 +1,17 @@
 #pragma once
 // The command-line front end as a function, so tests drive it in-process with
-// string streams and the program's entry points stay a few lines.
+// in-memory streams and the program's entry points stay a few lines.
 #include <iosfwd>
 #include <span>
 
+#include "platform/byte_stream.h"
 #include "platform/path_text.h"
 
 namespace brasq::cli {
 
 // Runs the command line over `args` (the arguments after the program's name),
 // writing the report to `out` and messages to `err`; `in` is read only for
-// "--paths-from -". Returns the exit status: 0 when every path loaded, 1 when
-// any was rejected or failed, 2 on a usage error.
-int RunCli(std::span<const PathText> args, std::istream& in, std::ostream& out, std::ostream& err);
+// "--paths-from -". Returns one of the exit statuses in cli/exit_status.h.
+int RunCli(std::span<const PathText> args, ByteReader& in, ByteWriter& out, std::ostream& err);
 
 }  // namespace brasq::cli

@@ -4,6 +4,7 @@
 #include "analysis/fixed_width_row.h"
 #include "cli/report_writer.h"
 #include "cli/utf8.h"
+#include "cli/visible_text.h"
 
 namespace brasq::cli {
 namespace {
@@ -21,16 +22,21 @@ class TextReport final : public ReportWriter {
       // As `head` does: the blank line goes before every heading but the first shown.
       if (headingShown_) text += '\n';
       text += "==> ";
-      text += report.path;
+      text += VisibleUtf8(report.path);
       text += " <==\n";
       headingShown_ = true;
     }
     out_ << text;
     // A row at a time, so a file with very many long names is never held whole.
-    std::u16string row;
+    // The names are escaped before the padding, which so counts what is seen.
+    std::u16string row, function, library;
     for (const APIEntry& entry : report.imports) {
       row.clear();
-      AppendFixedWidthRow(row, entry.FuncName, entry.LibName);
+      function.clear();
+      library.clear();
+      AppendVisible(function, entry.FuncName);
+      AppendVisible(library, entry.LibName);
+      AppendFixedWidthRow(row, function, library);
       out_ << Utf8FromUtf16(row) << '\n';
     }
   }

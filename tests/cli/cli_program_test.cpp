@@ -1,5 +1,7 @@
 // The built program end to end: its exit status, and that what it writes
-// reaches the standard streams as the in-process runs show.
+// reaches the standard streams as the in-process runs show, including where
+// the system's own streams fail: a full disk, a closed pipe, closed input.
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -25,13 +27,16 @@ std::string ReadFile(const char* name) {
   return text.str();
 }
 
-// `arguments` is shell text; the program runs in the test's folder.
-ProgramRun RunProgram(const std::string& arguments) {
-  const std::string command = "'" BRASQ_CLI_PROGRAM "' " + arguments + " >out.txt 2>err.txt";
-  const int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status)) << command;
+// `script` is bash, run in the test's folder, with the program as "$CLI"; its
+// standard output and error are gathered.
+ProgramRun RunScript(const std::string& script) {
+  std::ofstream("run.sh", std::ios::binary) << "CLI='" BRASQ_CLI_PROGRAM "'\n" << script << "\n";
+  const int status = std::system("bash run.sh >out.txt 2>err.txt");
+  EXPECT_TRUE(WIFEXITED(status)) << script;
   return {WEXITSTATUS(status), ReadFile("out.txt"), ReadFile("err.txt")};
 }
+
+ProgramRun RunProgram(const std::string& arguments) { return RunScript("\"$CLI\" " + arguments); }
 
 class CliProgramTest : public WorkDirTest {};
 
@@ -52,6 +57,7 @@ TEST_F(CliProgramTest, ExitStatusTellsWhetherEveryPathLoaded) {
       {"--format csv missing.exe sample.exe", 1, "missing.exe: "},
       {"", 2, "brasquellotherin-cli: no path given\nusage: "},
       {"--format xml sample.exe", 2, "brasquellotherin-cli: unknown format"},
+      {"--paths-from nolist.txt sample.exe", 3, "brasquellotherin-cli: --paths-from nolist.txt: "},
       {"--help", 0, ""},
       {"--version", 0, ""},
   };
@@ -76,6 +82,80 @@ TEST_F(CliProgramTest, WritesReportsAndMessagesAsUtf8) {
 
   run = RunProgram("--version");
   EXPECT_EQ(run.out, "brasquellotherin-cli 0.1.0\n");
+}
+
+struct ScriptCase {
+  const char* name;
+  const char* script;
+  int exitStatus;
+  std::string out;
+  std::string err;
+};
+
+TEST_F(CliProgramTest, TheSystemsStreamsFailingEndTheRunAsDocumented) {
+  WriteStandardFiles();
+  std::filesystem::create_directory("folder");
+  const std::string fullDisk = "brasquellotherin-cli: standard output: No space left on device\n";
+  // A list of 20,000 lines: a run that went on after the pipe closed would
+  // load them all and end with 0.
+  const ScriptCase cases[] = {
+      {"a folder as the list", "\"$CLI\" --paths-from folder", 3, "",
+       "brasquellotherin-cli: --paths-from folder: Is a directory\n"},
+      {"closed standard input as the list", "\"$CLI\" --paths-from - <&-", 3, "",
+       "brasquellotherin-cli: --paths-from -: Bad file descriptor\n"},
+      {"a full disk, text", "\"$CLI\" sample.exe >/dev/full", 3, "", fullDisk},
+      {"a full disk, jsonl", "\"$CLI\" --format jsonl sample.exe >/dev/full", 3, "", fullDisk},
+      {"a full disk, csv", "\"$CLI\" --format csv sample.exe >/dev/full", 3, "", fullDisk},
+      {"a closed pipe: ended by SIGPIPE, as Unix tools are",
+       "yes sample.exe | head -n 20000 | \"$CLI\" --paths-from - | head -n 1; exit ${PIPESTATUS[2]}", 141,
+       "==> sample.exe <==\n", ""},
+      {"a closed pipe with SIGPIPE ignored: the same, quietly",
+       "trap '' PIPE; { yes sample.exe | head -n 20000; } 2>/dev/null | \"$CLI\" --paths-from - | head -n 1; "
+       "exit ${PIPESTATUS[1]}",
+       141, "==> sample.exe <==\n", ""},
+  };
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = RunScript(c.script);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST_F(CliProgramTest, PathsAreUsedAsGivenAndNamesShownSafely) {
+  WriteText("x\"y.exe", "just a text file, whose name holds a quote");
+  WriteImage("xy.exe", fixtures::SampleProgramOptions());
+  // Names as a hostile image declares them: one forges a row, the others
+  // clear the screen and set the terminal's title.
+  WriteImage("hostile.exe", Declaring({{"kernel32", "Sleep\nFakeFunction" + std::string(38, ' ') + "evil.dll"},
+                                       {"user32\x1b]0;pwned\x07", "\x1b[2J\x1b[HMessageBoxA"}}));
+  const ScriptCase cases[] = {
+      {"a quote is part of a POSIX name", "\"$CLI\" 'x\"y.exe'", 1, "",
+       "x\"y.exe: " + std::string(kRejectedText) + kNotVbWhy + "\n"},
+      {"control characters are escaped in text", "\"$CLI\" hostile.exe $'gone\\e[2J'", 1,
+       "==> hostile.exe <==\n"
+       "Sleep\\nFakeFunction                                      evil.dll kernel32.dll\n"
+       "\\x1b[2J\\x1b[HMessageBoxA                          user32\\x1b]0;pwned\\x07.dll\n",
+       "gone\\x1b[2J: " + std::string(kOpenErrorText) + kMissingWhy + "\n"},
+  };
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = RunScript(c.script);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// Half a gigabyte without a newline: the program holds one buffer and one
+// path's worth of it, not the line.
+TEST_F(CliProgramTest, AListWithoutNewlinesCostsFlatMemory) {
+  const ProgramRun run = RunScript("head -c 536870912 /dev/zero | \"$CLI\" --format jsonl --paths-from - >/dev/null");
+  EXPECT_EQ(run.exitStatus, 1);
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 128 * 1024) << "largest resident size of a child, in KiB";
 }
 
 }  // namespace

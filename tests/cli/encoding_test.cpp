@@ -1,12 +1,15 @@
 // The text rules of the reports: UTF-8 out of UTF-16 and out of arbitrary bytes,
-// JSON string escapes and RFC 4180 fields.
+// JSON string escapes, RFC 4180 fields, the escapes of text meant for a
+// terminal, and the path the command line opens for a path it is given.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "cli/csv_field.h"
 #include "cli/json_text.h"
+#include "cli/path_to_open.h"
 #include "cli/utf8.h"
+#include "cli/visible_text.h"
 
 namespace brasq::cli {
 namespace {
@@ -108,6 +111,37 @@ TEST(AppendCsvFieldTest, QuotesOnlyFieldsThatNeedIt) {
     AppendCsvField(out, c.in);
     EXPECT_EQ(out, "x," + c.out);
   }
+}
+
+TEST(VisibleTextTest, EscapesEveryControlCharacterAndTheBackslash) {
+  const EscapeCase cases[] = {
+      {"", ""},
+      {"MessageBoxA kernel32.dll", "MessageBoxA kernel32.dll"},
+      {std::string("\0\t\n\r", 4), "\\0\\t\\n\\r"},
+      {"\x01\x07\x08\x0b\x0c\x1b\x1f", "\\x01\\x07\\x08\\x0b\\x0c\\x1b\\x1f"},
+      {" ~\x7f", " ~\\x7f"},
+      {"\xC2\x80\xC2\x9B\xC2\x9F", "\\u0080\\u009b\\u009f"},      // C1 controls
+      {"\xC2\xA0\xC3\xA9\xE2\x80\xA6\xF0\x9F\x98\x80", "\xC2\xA0\xC3\xA9\xE2\x80\xA6\xF0\x9F\x98\x80"},  // no controls
+      {"C:\\dir\\x1b.exe", "C:\\\\dir\\\\x1b.exe"},      // a name cannot spell an escape
+      {"\x1b]0;title\x07\x1b[2J", "\\x1b]0;title\\x07\\x1b[2J"},
+  };
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.in));
+    EXPECT_EQ(VisibleUtf8(c.in), c.out);
+    std::u16string visible = u"[";
+    AppendVisible(visible, Utf16FromUtf8(c.in));
+    EXPECT_EQ(visible, u"[" + Utf16FromUtf8(c.out));
+  }
+}
+
+TEST(PathToOpenTest, RemovesQuotesOnlyOnWindows) {
+#ifdef _WIN32
+  EXPECT_EQ(PathToOpen(L"\"C:\\a b\\x.exe\""), L"C:\\a b\\x.exe");
+  EXPECT_EQ(PathToOpen(L"x\"y.exe"), L"xy.exe");
+#else
+  EXPECT_EQ(PathToOpen("\"/a b/x.exe\""), "\"/a b/x.exe\"");
+  EXPECT_EQ(PathToOpen("x\"y.exe"), "x\"y.exe");
+#endif
 }
 
 }  // namespace

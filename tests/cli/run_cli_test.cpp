@@ -1,36 +1,36 @@
 // The command line driven in-process: each format's exact output, exit codes,
 // usage errors, path lists and the streaming of results.
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/run_cli.h"
-#include "tests/cli/work_dir.h"
+#include "tests/cli/run_command.h"
 
 namespace brasq::cli::testing {
 namespace {
 
 using fixtures::Declare;
 
-struct RunResult {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
+const std::string kUsage = Str(kUsageLine) + "\n";
 
-RunResult RunCommand(const std::vector<std::string>& utf8Args, const std::string& input = "") {
-  std::vector<PathText> args;
-  for (const std::string& arg : utf8Args) args.push_back(Arg(arg));
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  const int exitCode = RunCli(args, in, out, err);
-  return {exitCode, out.str(), err.str()};
+const std::string kSampleCsv =
+    "path,function,library\r\n"
+    "sample.exe,GetTickCount,kernel32.dll\r\n"
+    "sample.exe,MessageBoxA,user32.dll\r\n"
+    "sample.exe,Sleep,kernel32.dll\r\n"
+    "sample.exe,RegOpenKeyExA,advapi32.dll\r\n"
+    "sample.exe,ShellExecuteA,shell32.dll\r\n";
+
+std::string SampleJson(std::string_view jsonPath) {
+  return "{\"path\":\"" + Str(jsonPath) + "\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + "}\n";
 }
 
-std::string Str(std::string_view text) { return std::string(text); }
-
-const std::string kUsage = Str(kUsageLine) + "\n";
+// One text row as the report lays it out, for names without wide characters.
+std::string TextRow(const std::string& function, const std::string& library) {
+  return function + std::string(std::max<std::size_t>(function.size() + 1, 50) - function.size(), ' ') + library +
+         "\n";
+}
 
 class RunCliTest : public WorkDirTest {};
 
@@ -51,8 +51,8 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
   WriteImage("half.exe", HalfWalked());
   const std::string rejected = "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n";
   const std::string missing = "missing.exe: " + Str(kOpenErrorText) + kMissingWhy + "\n";
-  const std::string halfWhy = "invalid-offset: a declared library name: offset -4194304 lies outside the valid file offsets";
-  const std::string sampleJson = "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + "}\n";
+  const std::string halfWhy =
+      " (invalid-offset: a declared library name: offset -4194304 lies outside the valid file offsets)";
 
   const FormatCase cases[] = {
       {"text, one path: rows only", {"sample.exe"}, Str(kSampleText), "", 0},
@@ -63,10 +63,10 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
       {"text, first path fails: no blank line before the first heading",
        {"missing.exe", "sample.exe"}, "==> sample.exe <==\n" + Str(kSampleText), missing, 1},
       {"text, a load failing halfway shows none of its rows",
-       {"half.exe"}, "", "half.exe: " + Str(kOpenErrorText) + " (" + halfWhy + ")\n", 1},
+       {"half.exe"}, "", "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n", 1},
       {"jsonl, every path in input order, with status and message",
        {"--format", "jsonl", "sample.exe", "notvb.txt", "missing.exe", "empty.exe"},
-       sampleJson +
+       SampleJson("sample.exe") +
            "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
            kNotVbJson + "}\n"
            "{\"path\":\"missing.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" +
@@ -79,27 +79,10 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
            "\",\"reason\":{\"code\":\"invalid-offset\",\"detail\":\"a declared library name: offset -4194304 lies outside "
            "the valid file offsets\"}}\n"
        "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[]}\n",
-       "half.exe: " + Str(kOpenErrorText) + " (" + halfWhy + ")\n", 1},
-      {"jsonl, the path as given, quotes and all",
-       {"--format=jsonl", "\"sample.exe\""},
-       "{\"path\":\"\\\"sample.exe\\\"\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + "}\n", "", 0},
+       "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n", 1},
       {"csv, header and one CRLF record a row; failed paths have none",
-       {"--format", "csv", "sample.exe", "notvb.txt", "empty.exe"},
-       "path,function,library\r\n"
-       "sample.exe,GetTickCount,kernel32.dll\r\n"
-       "sample.exe,MessageBoxA,user32.dll\r\n"
-       "sample.exe,Sleep,kernel32.dll\r\n"
-       "sample.exe,RegOpenKeyExA,advapi32.dll\r\n"
-       "sample.exe,ShellExecuteA,shell32.dll\r\n",
-       rejected, 1},
-      {"options may follow the paths", {"sample.exe", "--format", "csv", "empty.exe"},
-       "path,function,library\r\n"
-       "sample.exe,GetTickCount,kernel32.dll\r\n"
-       "sample.exe,MessageBoxA,user32.dll\r\n"
-       "sample.exe,Sleep,kernel32.dll\r\n"
-       "sample.exe,RegOpenKeyExA,advapi32.dll\r\n"
-       "sample.exe,ShellExecuteA,shell32.dll\r\n",
-       "", 0},
+       {"--format", "csv", "sample.exe", "notvb.txt", "empty.exe"}, kSampleCsv, rejected, 1},
+      {"options may follow the paths", {"sample.exe", "--format", "csv", "empty.exe"}, kSampleCsv, "", 0},
       {"after -- an option spelling is a path", {"--", "--format", "sample.exe"},
        "==> sample.exe <==\n" + Str(kSampleText), "--format: " + Str(kOpenErrorText) + kMissingWhy + "\n", 1},
       {"a lone - is a path", {"-"}, "", "-: " + Str(kOpenErrorText) + kMissingWhy + "\n", 1},
@@ -107,6 +90,43 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult result = RunCommand(c.args);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
+}
+
+// On Windows a file name cannot hold a double quote, so quotes only quote and
+// are removed; elsewhere a quote is part of the name, and x"y.exe must never
+// be reported with the declares of xy.exe.
+TEST_F(RunCliTest, QuotesInAPathAreRemovedOnlyOnWindows) {
+  WriteStandardFiles();
+  const std::string quotedJson = "\\\"sample.exe\\\"";
+#ifdef _WIN32
+  const FormatCase cases[] = {
+      {"a quoted path loads the file", {"--format=jsonl", "\"sample.exe\""}, SampleJson(quotedJson), "", 0},
+      {"quotes inside a path are removed too", {"--format=jsonl", "sam\"ple.exe"}, SampleJson("sam\\\"ple.exe"), "", 0},
+  };
+#else
+  WriteText("x\"y.exe", "just a text file, whose name holds a quote");
+  WriteImage("xy.exe", fixtures::SampleProgramOptions());
+  WriteImage("\"sample.exe\"", Declaring({{"k", "Quoted"}}));
+  const FormatCase cases[] = {
+      {"a quote is part of the name", {"--format=jsonl", "x\"y.exe"},
+       "{\"path\":\"x\\\"y.exe\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
+           kNotVbJson + "}\n",
+       "x\"y.exe: " + Str(kRejectedText) + kNotVbWhy + "\n", 1},
+      {"quotes around a name are part of it as well", {"\"sample.exe\""}, TextRow("Quoted", "k.dll"), "", 0},
+      {"a list line is used as given too", {"--format=jsonl", "--paths-from", "-", "x\"y.exe"},
+       "{\"path\":\"x\\\"y.exe\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
+           kNotVbJson + "}\n"
+       "{\"path\":\"" + quotedJson + "\",\"status\":\"ok\",\"imports\":[{\"function\":\"Quoted\",\"library\":\"k.dll\"}]}\n",
+       "x\"y.exe: " + Str(kRejectedText) + kNotVbWhy + "\n", 1},
+  };
+#endif
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = RunCommand(c.args, "\"sample.exe\"\n");
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exitCode, c.exitCode);
@@ -124,32 +144,106 @@ TEST_F(RunCliTest, TextPadsFunctionNamesTo50CharactersOrOneSpace) {
                                          std::string(50, ' ') + "Lib.DLL\n");
 }
 
-TEST_F(RunCliTest, JsonEscapesQuotesBackslashesAndControlBytes) {
-  WriteImage("odd.exe", Declaring({{"lib\"q", "say \"hi\" \\ now"},
-                                   {"k", "\x01\x02\x1f\x7f end"},
-                                   {"k", "\b\f\n\r\t"}}));
-  const RunResult result = RunCommand({"--format", "jsonl", "odd.exe"});
-  EXPECT_EQ(result.out,
-            "{\"path\":\"odd.exe\",\"status\":\"ok\",\"imports\":["
-            "{\"function\":\"say \\\"hi\\\" \\\\ now\",\"library\":\"lib\\\"q.dll\"},"
-            "{\"function\":\"\\u0001\\u0002\\u001f\x7f end\",\"library\":\"k.dll\"},"
-            "{\"function\":\"\\b\\f\\n\\r\\t\",\"library\":\"k.dll\"}]}\n");
-  EXPECT_EQ(result.exitCode, 0);
-}
+struct NamesCase {
+  const char* format;
+  std::string out;
+};
 
-TEST_F(RunCliTest, CsvQuotesFieldsWithCommasQuotesAndLineBreaks) {
-  WriteImage("we,ird.exe", Declaring({{"k", "a,b"},
+// Names may hold any byte but zero. Text, read on a terminal, shows control
+// characters as escapes (padded by what is seen), so that no name can forge a
+// row or drive the terminal; JSON escapes what JSON requires; CSV quotes.
+TEST_F(RunCliTest, EachFormatWritesHostileNamesItsOwnWay) {
+  const std::string forgedRow = "Sleep\nFakeFunction" + std::string(38, ' ') + "evil.dll";
+  WriteImage("we,ird.exe", Declaring({{"lib\"q", "say \"hi\" \\ now"},
+                                      {"k", "\x01\x02\x1f\x7f end"},
+                                      {"k", "\b\f\n\r\t"},
+                                      {"k", "a,b"},
                                       {"k", "say \"hi\""},
                                       {"k", "two\nlines"},
                                       {"k", "cr\rhere"},
-                                      {"x,y", "plain"}}));
-  EXPECT_EQ(RunCommand({"--format", "csv", "we,ird.exe"}).out,
-            "path,function,library\r\n"
-            "\"we,ird.exe\",\"a,b\",k.dll\r\n"
-            "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll\r\n"
-            "\"we,ird.exe\",\"two\nlines\",k.dll\r\n"
-            "\"we,ird.exe\",\"cr\rhere\",k.dll\r\n"
-            "\"we,ird.exe\",plain,\"x,y.dll\"\r\n");
+                                      {"x,y", "plain"},
+                                      {"kernel32", forgedRow},
+                                      {"user32\x1b]0;pwned\x07", "\x1b[2J\x1b[HMessageBoxA"},
+                                      {"k", "not\\x1b an escape"}}));
+  const NamesCase cases[] = {
+      {"text",
+       TextRow("say \"hi\" \\\\ now", "lib\"q.dll") +
+           TextRow("\\x01\\x02\\x1f\\x7f end", "k.dll") +
+           TextRow("\\x08\\x0c\\n\\r\\t", "k.dll") +
+           TextRow("a,b", "k.dll") +
+           TextRow("say \"hi\"", "k.dll") +
+           TextRow("two\\nlines", "k.dll") +
+           TextRow("cr\\rhere", "k.dll") +
+           TextRow("plain", "x,y.dll") +
+           TextRow("Sleep\\nFakeFunction" + std::string(38, ' ') + "evil.dll", "kernel32.dll") +
+           TextRow("\\x1b[2J\\x1b[HMessageBoxA", "user32\\x1b]0;pwned\\x07.dll") +
+           TextRow("not\\\\x1b an escape", "k.dll")},
+      {"jsonl",
+       "{\"path\":\"we,ird.exe\",\"status\":\"ok\",\"imports\":["
+       "{\"function\":\"say \\\"hi\\\" \\\\ now\",\"library\":\"lib\\\"q.dll\"},"
+       "{\"function\":\"\\u0001\\u0002\\u001f\x7f end\",\"library\":\"k.dll\"},"
+       "{\"function\":\"\\b\\f\\n\\r\\t\",\"library\":\"k.dll\"},"
+       "{\"function\":\"a,b\",\"library\":\"k.dll\"},"
+       "{\"function\":\"say \\\"hi\\\"\",\"library\":\"k.dll\"},"
+       "{\"function\":\"two\\nlines\",\"library\":\"k.dll\"},"
+       "{\"function\":\"cr\\rhere\",\"library\":\"k.dll\"},"
+       "{\"function\":\"plain\",\"library\":\"x,y.dll\"},"
+       "{\"function\":\"Sleep\\nFakeFunction" + std::string(38, ' ') + "evil.dll\",\"library\":\"kernel32.dll\"},"
+       "{\"function\":\"\\u001b[2J\\u001b[HMessageBoxA\",\"library\":\"user32\\u001b]0;pwned\\u0007.dll\"},"
+       "{\"function\":\"not\\\\x1b an escape\",\"library\":\"k.dll\"}]}\n"},
+      {"csv",
+       "path,function,library\r\n"
+       "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\"\r\n"
+       "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll\r\n"
+       "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll\r\n"
+       "\"we,ird.exe\",\"a,b\",k.dll\r\n"
+       "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll\r\n"
+       "\"we,ird.exe\",\"two\nlines\",k.dll\r\n"
+       "\"we,ird.exe\",\"cr\rhere\",k.dll\r\n"
+       "\"we,ird.exe\",plain,\"x,y.dll\"\r\n"
+       "\"we,ird.exe\",\"" + forgedRow + "\",kernel32.dll\r\n"
+       "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll\r\n"
+       "\"we,ird.exe\",not\\x1b an escape,k.dll\r\n"},
+  };
+  for (const NamesCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    const RunResult result = RunCommand({"--format", c.format, "we,ird.exe"});
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitCode, 0);
+  }
+}
+
+// Paths reach the terminal in text headings and in every message; the
+// data formats keep them as they are.
+TEST_F(RunCliTest, ControlCharactersInPathsAreEscapedInTextAndMessages) {
+  const std::string missing = "gone\n\x1b[2J\\.exe";
+  const std::string shown = "gone\\n\\x1b[2J\\\\.exe";
+  RunResult result = RunCommand({"--format", "jsonl", missing});
+  EXPECT_EQ(result.out, "{\"path\":\"gone\\n\\u001b[2J\\\\.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" +
+                            Str(kOpenErrorText) + "\"" + kMissingJson + "}\n");
+  EXPECT_EQ(result.err, shown + ": " + Str(kOpenErrorText) + kMissingWhy + "\n");
+
+  // A list line cannot hold a newline, but any other control character.
+  result = RunCommand({"--paths-from", "-"}, "gone\t\x1b[2J\\.exe\n");
+  EXPECT_EQ(result.err, "gone\\t\\x1b[2J\\\\.exe: " + Str(kOpenErrorText) + kMissingWhy + "\n");
+
+  result = RunCommand({"--format\x1b]0;x\x07", "sample.exe"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "brasquellotherin-cli: unknown option '--format\\x1b]0;x\\x07'\n" + kUsage);
+
+#ifndef _WIN32
+  // Only POSIX names may hold control characters.
+  const std::string loaded = "new\nline\x1b[31m.exe";
+  WriteImage(loaded, fixtures::SampleProgramOptions());
+  WriteImage("c1\xC2\x9B.exe", Declaring({}));
+  result = RunCommand({loaded, "c1\xC2\x9B.exe"});
+  EXPECT_EQ(result.out, "==> new\\nline\\x1b[31m.exe <==\n" + Str(kSampleText) + "\n==> c1\\u009b.exe <==\n");
+  EXPECT_EQ(result.err, "");
+  result = RunCommand({"--format", "csv", loaded});
+  const std::string csvStart = "path,function,library\r\n\"" + loaded + "\",GetTickCount,kernel32.dll\r\n";
+  EXPECT_EQ(result.out.substr(0, csvStart.size()), csvStart);
+#endif
 }
 
 TEST_F(RunCliTest, AnUndecodablePathIsReportedAsValidUtf8) {
@@ -158,12 +252,13 @@ TEST_F(RunCliTest, AnUndecodablePathIsReportedAsValidUtf8) {
 #else
   const PathText path = "bad\xFF.exe";     // a byte that is no UTF-8
 #endif
-  std::istringstream in;
-  std::ostringstream out, err;
-  EXPECT_EQ(RunCli(std::vector<PathText>{Arg("--format"), Arg("jsonl"), path}, in, out, err), 1);
-  EXPECT_EQ(out.str(), "{\"path\":\"bad\xEF\xBF\xBD.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" +
-                           Str(kOpenErrorText) + "\"" + kMissingJson + "}\n");
-  EXPECT_EQ(err.str(), "bad\xEF\xBF\xBD.exe: " + Str(kOpenErrorText) + kMissingWhy + "\n");
+  FakeInput in("");
+  FakeOutput out;
+  const RunResult result = RunWith({Arg("--format"), Arg("jsonl"), path}, in, out);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "{\"path\":\"bad\xEF\xBF\xBD.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" +
+                            Str(kOpenErrorText) + "\"" + kMissingJson + "}\n");
+  EXPECT_EQ(result.err, "bad\xEF\xBF\xBD.exe: " + Str(kOpenErrorText) + kMissingWhy + "\n");
 }
 
 #ifndef _WIN32
@@ -173,24 +268,34 @@ TEST_F(RunCliTest, AnUndecodablePathIsReportedAsValidUtf8) {
 
 TEST_F(RunCliTest, HighBytesOfNamesBecomeUtf8InEveryFormat) {
   WriteImage("high.exe", Declaring({{"\xE9", "\x80\x81\x8D\x8F\x90\x9D\xE9\xFF"}}));
+  // €, the five bytes 1252 leaves unassigned (the C1 controls U+0081 ...), é, ÿ.
   const std::string function = "\xE2\x82\xAC\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D\xC3\xA9\xC3\xBF";
-  // Eight characters wide, whatever their UTF-8 length.
-  EXPECT_EQ(RunCommand({"high.exe"}).out, function + std::string(42, ' ') + "\xC3\xA9.dll\n");
-  EXPECT_EQ(RunCommand({"--format", "jsonl", "high.exe"}).out,
-            "{\"path\":\"high.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"" + function +
-                "\",\"library\":\"\xC3\xA9.dll\"}]}\n");
-  EXPECT_EQ(RunCommand({"--format", "csv", "high.exe"}).out,
-            "path,function,library\r\nhigh.exe," + function + ",\xC3\xA9.dll\r\n");
+  const std::string visible = "\xE2\x82\xAC\\u0081\\u008d\\u008f\\u0090\\u009d\xC3\xA9\xC3\xBF";
+  const NamesCase cases[] = {
+      // 33 characters wide, whatever their UTF-8 length.
+      {"text", visible + std::string(17, ' ') + "\xC3\xA9.dll\n"},
+      {"jsonl", "{\"path\":\"high.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"" + function +
+                    "\",\"library\":\"\xC3\xA9.dll\"}]}\n"},
+      {"csv", "path,function,library\r\nhigh.exe," + function + ",\xC3\xA9.dll\r\n"},
+  };
+  for (const NamesCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(RunCommand({"--format", c.format, "high.exe"}).out, c.out);
+  }
 }
 
 TEST_F(RunCliTest, ALoadedFileWithAnUndecodableNameIsShownWithReplacementCharacters) {
   WriteImage("bad\xFF\xC3.exe", fixtures::SampleProgramOptions());
   WriteImage("empty.exe", Declaring({}));
   const std::string shown = "bad\xEF\xBF\xBD\xEF\xBF\xBD.exe";
-  EXPECT_EQ(RunCommand({"bad\xFF\xC3.exe", "empty.exe"}).out,
-            "==> " + shown + " <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n");
-  const std::string csvStart = "path,function,library\r\n" + shown + ",GetTickCount,kernel32.dll\r\n";
-  EXPECT_EQ(RunCommand({"--format", "csv", "bad\xFF\xC3.exe"}).out.substr(0, csvStart.size()), csvStart);
+  const NamesCase cases[] = {
+      {"text", "==> " + shown + " <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n"},
+      {"csv", "path,function,library\r\n" + shown + ",GetTickCount,kernel32.dll\r\n"},
+  };
+  for (const NamesCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(RunCommand({"--format", c.format, "bad\xFF\xC3.exe", "empty.exe"}).out.substr(0, c.out.size()), c.out);
+  }
 }
 #endif
 
@@ -213,7 +318,6 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndOneUsageLine) {
       {{"--paths-from"}, "option '--paths-from' needs a value"},
       {{"--paths-from="}, "option '--paths-from' needs a file name"},
       {{"--paths-from", "-", "--paths-from", "-"}, "option '--paths-from' given twice"},
-      {{"--paths-from", "nolist.txt", "sample.exe"}, "cannot read the path list 'nolist.txt'"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -251,18 +355,17 @@ struct ListCase {
 
 TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
   WriteStandardFiles();
-  const std::string sampleJson = "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + "}\n";
   const std::string emptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[]}\n";
   const ListCase cases[] = {
       {"operands first, CR LF and LF lines, empty lines skipped, no final newline",
        {"--format", "jsonl", "--paths-from", "list.txt", "empty.exe"}, "sample.exe\r\n\r\n\nnotvb.txt\nempty.exe", "",
-       emptyJson + sampleJson +
+       emptyJson + SampleJson("sample.exe") +
            "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
                kNotVbJson + "}\n" +
            emptyJson,
        1},
       {"- reads standard input", {"--format", "jsonl", "--paths-from", "-"}, "", "empty.exe\nsample.exe\n",
-       emptyJson + sampleJson, 0},
+       emptyJson + SampleJson("sample.exe"), 0},
       {"one path from a list: no heading", {"--paths-from=-"}, "", "sample.exe\n", Str(kSampleText), 0},
       {"two paths from a list: headings", {"--paths-from", "list.txt"}, "sample.exe\nempty.exe\n", "",
        "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n", 0},
@@ -270,6 +373,10 @@ TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
        "==> empty.exe <==\n\n==> sample.exe <==\n" + Str(kSampleText), 0},
       {"an empty list loads nothing and fails nothing", {"--format", "csv", "--paths-from", "list.txt"}, "", "",
        "path,function,library\r\n", 0},
+      {"a CR inside a line is part of the path", {"--format", "jsonl", "--paths-from", "-"}, "", "sample.exe\r\r\n",
+       "{\"path\":\"sample.exe\\r\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" +
+           kMissingJson + "}\n",
+       1},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,27 +389,26 @@ TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
 
 // Hands out a path list one line per read and notes what the report held each
 // time the run asked for more.
-class LineByLineList : public std::streambuf {
+class LineByLineList final : public ByteReader {
  public:
-  LineByLineList(std::vector<std::string> lines, const std::ostringstream& report)
+  LineByLineList(std::vector<std::string> lines, const FakeOutput& report)
       : lines_(std::move(lines)), report_(report) {}
 
   std::vector<std::string> reportWhenLineWasRead;
 
- protected:
-  int_type underflow() override {
-    if (next_ == lines_.size()) return traits_type::eof();
-    reportWhenLineWasRead.push_back(report_.str());
-    current_ = lines_[next_++] + "\n";
-    setg(current_.data(), current_.data(), current_.data() + current_.size());
-    return traits_type::to_int_type(current_[0]);
+  ReadResult Read(std::span<char> buffer) override {
+    if (next_ == lines_.size()) return {};
+    reportWhenLineWasRead.push_back(report_.Text());
+    const std::string line = lines_[next_++] + "\n";
+    if (line.size() > buffer.size()) return {0, std::make_error_code(std::errc::no_buffer_space)};
+    std::copy(line.begin(), line.end(), buffer.begin());
+    return {line.size(), {}};
   }
 
  private:
   std::vector<std::string> lines_;
-  const std::ostringstream& report_;
+  const FakeOutput& report_;
   std::size_t next_ = 0;
-  std::string current_;
 };
 
 TEST_F(RunCliTest, EachFileIsReportedBeforeTheListIsReadFurther) {
@@ -312,10 +418,10 @@ TEST_F(RunCliTest, EachFileIsReportedBeforeTheListIsReadFurther) {
     WriteImage(name, Declaring({{"k", "F"}}));
     records.push_back("{\"path\":\"" + name + "\",\"status\":\"ok\",\"imports\":[{\"function\":\"F\",\"library\":\"k.dll\"}]}\n");
   }
-  std::ostringstream out, err;
+  FakeOutput out;
   LineByLineList list(names, out);
-  std::istream in(&list);
-  ASSERT_EQ(RunCli(std::vector<PathText>{Arg("--format"), Arg("jsonl"), Arg("--paths-from"), Arg("-")}, in, out, err), 0);
+  const RunResult result = RunWith(Args({"--format", "jsonl", "--paths-from", "-"}), list, out);
+  ASSERT_EQ(result.exitCode, 0);
 
   // The first two lines are read before any load, to know whether headings are
   // due; from then on, line k is read only once the k files before it are out.
@@ -327,7 +433,7 @@ TEST_F(RunCliTest, EachFileIsReportedBeforeTheListIsReadFurther) {
     }
     reported += records[k];
   }
-  EXPECT_EQ(out.str(), reported);
+  EXPECT_EQ(result.out, reported);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// Files read or written front to back, as the command line reads its path list
+// (a file, a pipe or standard input) and writes its report (standard output).
+// Each call says exactly why it failed, so the caller can tell a closed pipe
+// from a full disk and name the reason.
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include "platform/path_text.h"
+
+namespace brasq {
+
+struct ReadResult {
+  std::size_t count = 0;  // bytes read; 0 with no error at the end of the input
+  std::error_code error;  // set when the read failed
+};
+
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  // Reads up to buffer.size() bytes, waiting for at least one unless the input
+  // has ended or failed.
+  virtual ReadResult Read(std::span<char> buffer) = 0;
+};
+
+class ByteWriter {
+ public:
+  virtual ~ByteWriter() = default;
+  // Writes all of `bytes`, or fails. A reader that has gone away (a closed
+  // pipe) fails with std::errc::broken_pipe on every system.
+  virtual std::error_code Write(std::string_view bytes) = 0;
+};
+
+// Opens a file, pipe or device for reading front to back; null with `error`
+// set when it cannot be opened.
+std::unique_ptr<ByteReader> OpenByteReader(const PathText& path, std::error_code& error);
+
+// The process's standard input and output, which stay open after the objects go.
+std::unique_ptr<ByteReader> StandardInputReader();
+std::unique_ptr<ByteWriter> StandardOutputWriter();
+
+}  // namespace brasq

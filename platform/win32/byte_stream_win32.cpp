@@ -1,0 +1,86 @@
+// Through the C runtime's descriptors, which the program has put in binary
+// mode: the runtime owns the handles, so nothing here closes one by hand.
+#include <fcntl.h>
+#include <io.h>
+#include <stdlib.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/byte_stream.h"
+
+namespace brasq {
+namespace {
+
+constexpr std::size_t kLargestCall = 1u << 30;  // the runtime counts in unsigned int
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+class DescriptorReader final : public ByteReader {
+ public:
+  DescriptorReader(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~DescriptorReader() override {
+    if (owned_) ::_close(fd_);
+  }
+  DescriptorReader(const DescriptorReader&) = delete;
+  DescriptorReader& operator=(const DescriptorReader&) = delete;
+
+  // The runtime reports the writing end of a pipe going away as the end of input.
+  ReadResult Read(std::span<char> buffer) override {
+    const int got = ::_read(fd_, buffer.data(), static_cast<unsigned>(std::min(buffer.size(), kLargestCall)));
+    if (got < 0) return {0, LastError()};
+    return {static_cast<std::size_t>(got), {}};
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+};
+
+class DescriptorWriter final : public ByteWriter {
+ public:
+  explicit DescriptorWriter(int fd) : fd_(fd) {}
+
+  std::error_code Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const int put = ::_write(fd_, bytes.data(), static_cast<unsigned>(std::min(bytes.size(), kLargestCall)));
+      if (put < 0) {
+        // A pipe whose reader has closed fails with one of these system errors
+        // (Windows says the pipe is being closed, Wine that it is not
+        // connected), which the runtime does not map to EPIPE.
+        if (_doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_NO_DATA || _doserrno == ERROR_PIPE_NOT_CONNECTED) {
+          return std::make_error_code(std::errc::broken_pipe);
+        }
+        return LastError();
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteReader> OpenByteReader(const PathText& path, std::error_code& error) {
+  if (path.find(L'\0') != PathText::npos) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return nullptr;
+  }
+  const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    error = LastError();
+    return nullptr;
+  }
+  error.clear();
+  return std::make_unique<DescriptorReader>(fd, /*owned=*/true);
+}
+
+std::unique_ptr<ByteReader> StandardInputReader() { return std::make_unique<DescriptorReader>(0, /*owned=*/false); }
+
+std::unique_ptr<ByteWriter> StandardOutputWriter() { return std::make_unique<DescriptorWriter>(1); }
+
+}  // namespace brasq

@@ -1,0 +1,40 @@
+#pragma once
+// Runs the command line in-process over fake standard streams.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/run_cli.h"
+#include "tests/cli/fake_streams.h"
+#include "tests/cli/work_dir.h"
+
+namespace brasq::cli::testing {
+
+struct RunResult {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+inline RunResult RunWith(const std::vector<PathText>& args, ByteReader& in, FakeOutput& out) {
+  std::ostringstream err;
+  const int exitCode = RunCli(args, in, out, err);
+  return {exitCode, out.Text(), err.str()};
+}
+
+inline std::vector<PathText> Args(const std::vector<std::string>& utf8Args) {
+  std::vector<PathText> args;
+  for (const std::string& arg : utf8Args) args.push_back(Arg(arg));
+  return args;
+}
+
+// `input` is standard input, for "--paths-from -".
+inline RunResult RunCommand(const std::vector<std::string>& utf8Args, const std::string& input = "") {
+  FakeInput in(input);
+  FakeOutput out;
+  return RunWith(Args(utf8Args), in, out);
+}
+
+inline std::string Str(std::string_view text) { return std::string(text); }
+
+}  // namespace brasq::cli::testing
