@@ -49,11 +49,22 @@ release_build brasq-make-fixture || fail "building the fixture builder failed"
 "$BUILD_ROOT/release/tests/fixtures/brasq-make-fixture" "$work/run/sample.exe" || fail "writing the sample failed"
 echo "not a program" >"$work/run/notes.txt"
 
-# The control fields: the CMake version, and dependencies found by dpkg-shlibdeps.
+# The control fields carry the CMake version.
 deb_control() {
-  [ "$(dpkg-deb -f "$deb" Package Version Architecture)" = $'Package: brasquellotherin\nVersion: '"$version"$'\nArchitecture: amd64' ] &&
-    dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' &&
-    dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6'
+  [ "$(dpkg-deb -f "$deb" Package Version Architecture)" = $'Package: brasquellotherin\nVersion: '"$version"$'\nArchitecture: amd64' ]
+}
+# Every shared library the program needs comes from a package that the .deb depends on.
+deb_depends() {
+  local depends library owners
+  depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ :].*//')
+  [ -n "$depends" ] || return 1
+  for library in $(readelf -d "$linux_cli" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+    owners=$(dpkg -S "*/x86_64-linux-gnu/$library" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/^ *//; s/:.*//')
+    if ! grep -qxFf <(echo "$depends") <<<"$owners"; then
+      echo "package: $library (from ${owners:-no package}) is not among the dependencies: $depends" >&2
+      return 1
+    fi
+  done
 }
 deb_files() {
   [ -x "$linux_cli" ] && [ -f "$man_page" ] && cmp -s "$doc/README.md" "$ROOT/README.md" && [ -s "$doc/copyright" ]
@@ -71,6 +82,7 @@ zip_files() {
     tail -c +4 "$windows/README.txt" | tr -d '\r' | cmp -s - "$ROOT/README.md"
 }
 check deb-control deb_control
+check deb-depends deb_depends
 check deb-files deb_files
 check man-page man_renders
 check zip-files zip_files
