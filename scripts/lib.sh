@@ -5,6 +5,15 @@ RESULTS=${BRASQ_RESULTS:-$BUILD_ROOT/results.txt}
 JOBS=${JOBS:-$(nproc)}
 mkdir -p "$BUILD_ROOT"
 
+# release_build TARGET...: builds targets of the Release tree that the sample run
+# uses (the command line and the fixture builder, no tests); quiet when it works,
+# the whole log when it does not.
+release_build() {
+  local log=$BUILD_ROOT/release-build.log
+  { cmake -S "$ROOT" -B "$BUILD_ROOT/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRASQ_TESTS=OFF -DBRASQ_FIXTURES=ON &&
+    cmake --build "$BUILD_ROOT/release" -j "$JOBS" --target "$@"; } >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+}
+
 # record STAGE PASSED FAILED
 record() { echo "$1 $2 $3" >>"$RESULTS"; }
 

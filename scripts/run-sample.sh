@@ -4,12 +4,8 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bash "$ROOT/scripts/install-deps.sh" core
+release_build brasquellotherin-cli brasq-make-fixture
 dir=$BUILD_ROOT/release
-log=$BUILD_ROOT/release-build.log
-# Quiet when it works; the whole log when it does not.
-{ cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRASQ_TESTS=OFF -DBRASQ_FIXTURES=ON &&
-  cmake --build "$dir" -j "$JOBS" --target brasquellotherin-cli brasq-make-fixture; } >"$log" 2>&1 ||
-  { cat "$log" >&2; exit 1; }
 mkdir -p "$BUILD_ROOT/sample"
 "$dir/tests/fixtures/brasq-make-fixture" "$BUILD_ROOT/sample/sample.exe"
 "$dir/app/brasquellotherin-cli" "$@" "$BUILD_ROOT/sample/sample.exe"

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything from scratch and runs every test:
 # the Linux unit and command-line tests, the same under ASan/UBSan, a fuzz run,
-# and the Windows build under Wine. Ends with "N passed, N failed".
+# the Windows build under Wine, and the release packages. Ends with "N passed, N failed".
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
 bash "$ROOT/scripts/install-deps.sh" || { echo "0 passed, 1 failed"; exit 1; }
 : >"$RESULTS"
 
-for stage in native sanitize fuzz windows; do
+for stage in native sanitize fuzz windows package; do
   echo "==== $stage ===="
   script=$ROOT/scripts/stages/$stage.sh
   if [ -f "$script" ]; then

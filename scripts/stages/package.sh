@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The release packages as a user gets them. package.sh builds both; the .deb is
+# unpacked into a scratch root (dpkg -x) and the zip into a folder, and each
+# one's command line runs on the sample image, a file that is not an image and a
+# missing path (the zip's under Wine, in the Windows stage's prefix): both must
+# give the same output, standard error and exit status, byte for byte, in every
+# format. Also checked: the .deb's control fields and files, that its man page
+# renders, the zip's files and README, and that both print the CMake version.
+set -uo pipefail
+source "$(dirname "$0")/../lib.sh"
+work=$BUILD_ROOT/package-check
+passed=0
+failed=0
+
+# check NAME COMMAND...: one recorded check.
+check() {
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "package: $name: ok"
+  else
+    failed=$((failed + 1))
+    echo "package: $name: FAILED" >&2
+  fi
+}
+
+fail() {
+  echo "package: $1" >&2
+  record package "$passed" $((failed + 1))
+  exit 1
+}
+
+bash "$ROOT/scripts/package.sh" || fail "package.sh failed"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_ROOT/package-linux/CMakeCache.txt")
+deb=$BUILD_ROOT/packages/brasquellotherin_${version}_amd64.deb
+zip=$BUILD_ROOT/packages/brasquellotherin-${version}-win64.zip
+
+rm -rf "$work"
+mkdir -p "$work/root" "$work/zip" "$work/run"
+dpkg -x "$deb" "$work/root" || fail "dpkg -x $deb failed"
+(cd "$work/zip" && cmake -E tar xf "$zip") || fail "unpacking $zip failed"
+linux_cli=$work/root/usr/bin/brasquellotherin-cli
+man_page=$work/root/usr/share/man/man1/brasquellotherin-cli.1.gz
+doc=$work/root/usr/share/doc/brasquellotherin
+windows=$work/zip/brasquellotherin-$version-win64
+
+release_build brasq-make-fixture || fail "building the fixture builder failed"
+"$BUILD_ROOT/release/tests/fixtures/brasq-make-fixture" "$work/run/sample.exe" || fail "writing the sample failed"
+echo "not a program" >"$work/run/notes.txt"
+
+# The control fields carry the CMake version.
+deb_control() {
+  [ "$(dpkg-deb -f "$deb" Package Version Architecture)" = $'Package: brasquellotherin\nVersion: '"$version"$'\nArchitecture: amd64' ]
+}
+# Every shared library the program needs comes from a package that the .deb depends on.
+deb_depends() {
+  local depends library owners
+  depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ :].*//')
+  [ -n "$depends" ] || return 1
+  for library in $(readelf -d "$linux_cli" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+    owners=$(dpkg -S "*/x86_64-linux-gnu/$library" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/^ *//; s/:.*//')
+    if ! grep -qxFf <(echo "$depends") <<<"$owners"; then
+      echo "package: $library (from ${owners:-no package}) is not among the dependencies: $depends" >&2
+      return 1
+    fi
+  done
+}
+deb_files() {
+  [ -x "$linux_cli" ] && [ -f "$man_page" ] && cmp -s "$doc/README.md" "$ROOT/README.md" && [ -s "$doc/copyright" ]
+}
+# man renders the page without a warning, with its name line and options.
+man_renders() {
+  MANWIDTH=80 man --warnings -P cat -l "$man_page" >"$work/man.txt" 2>"$work/man.err" &&
+    [ ! -s "$work/man.err" ] && grep -Eq '^ +brasquellotherin-cli +- ' "$work/man.txt" && grep -q -- '--version' "$work/man.txt"
+}
+# The README as Windows text: a byte-order mark, CR LF everywhere, the same text.
+zip_files() {
+  [ -f "$windows/Brasquellotherin.exe" ] && [ -f "$windows/brasquellotherin-cli.exe" ] &&
+    [ "$(head -c 3 "$windows/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
+    awk '!/\r$/ { bare = 1 } END { exit bare }' "$windows/README.txt" &&
+    tail -c +4 "$windows/README.txt" | tr -d '\r' | cmp -s - "$ROOT/README.md"
+}
+check deb-control deb_control
+check deb-depends deb_depends
+check deb-files deb_files
+check man-page man_renders
+check zip-files zip_files
+
+# The zip's command line under Wine needs no display; one server for all runs.
+export WINEPREFIX=$BUILD_ROOT/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+mkdir -p "$BUILD_ROOT/windows"
+trap 'timeout 30 wineserver -k >/dev/null 2>&1' EXIT
+timeout 60 wineserver -p
+timeout 120 wineboot </dev/null >/dev/null 2>&1
+
+# run SIDE NAME ARGUMENTS...: runs the command line of the .deb (linux) or the
+# zip (windows) in the run folder; keeps its output, errors and exit status.
+run() {
+  local side=$1 name=$2
+  shift 2
+  local program=("$linux_cli")
+  [ "$side" = windows ] && program=(wine "$windows/brasquellotherin-cli.exe")
+  (cd "$work/run" && timeout 60 "${program[@]}" "$@" </dev/null >"$side.$name.out" 2>"$side.$name.err"
+   echo $? >"$side.$name.status")
+}
+same_run() {
+  local name=$1
+  cmp "$work/run/linux.$name.out" "$work/run/windows.$name.out" &&
+    cmp "$work/run/linux.$name.err" "$work/run/windows.$name.err" &&
+    cmp "$work/run/linux.$name.status" "$work/run/windows.$name.status"
+}
+prints_version() { [ "$(cat "$work/run/$1.version.out")" = "brasquellotherin-cli $version" ]; }
+
+for side in linux windows; do
+  run "$side" version --version
+  check "$side-version" prints_version "$side"
+  for format in text jsonl csv; do
+    run "$side" "$format" --format "$format" sample.exe notes.txt missing.exe
+  done
+done
+# The sample loads with rows, so that equal output means equal rows.
+check sample-rows grep -q '^{"path":"sample.exe","status":"ok","imports":\[{"function":' "$work/run/linux.jsonl.out"
+for format in text jsonl csv; do
+  check "same-$format" same_run "$format"
+done
+
+record package "$passed" "$failed"
+[ "$failed" -eq 0 ]
