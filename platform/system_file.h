@@ -6,6 +6,9 @@
 
 #include "platform/byte_source.h"
 #include "platform/path_text.h"
+#ifdef _WIN32
+#include "platform/win32/scoped_handles.h"
+#endif
 
 namespace brasq {
 
@@ -53,7 +56,7 @@ class SystemFile final : public ByteSource {
 
  private:
 #ifdef _WIN32
-  void* handle_ = nullptr;  // a HANDLE; null when closed
+  ScopedHandle handle_;  // empty when closed
 #else
   int fd_ = -1;
 #endif

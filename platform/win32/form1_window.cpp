@@ -38,21 +38,21 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   ::RegisterClassExW(&windowClass);
 }
 
-UniqueFont FontAt(const std::wstring& name, float points, int dpi) {
+ScopedFont FontAt(const std::wstring& name, float points, int dpi) {
   LOGFONTW font{};
   font.lfHeight = -static_cast<LONG>(std::lround(points * static_cast<float>(dpi) / 72.0f));
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
   name.copy(font.lfFaceName, LF_FACESIZE - 1);
-  return UniqueFont(::CreateFontIndirectW(&font));
+  return ScopedFont(::CreateFontIndirectW(&font));
 }
 
 // The font of the buttons and the status bar: the system's message font.
-UniqueFont MessageFontAt(int dpi) {
+ScopedFont MessageFontAt(int dpi) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
-  if (!::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) return nullptr;
-  return UniqueFont(::CreateFontIndirectW(&metrics.lfMessageFont));
+  if (!::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) return ScopedFont();
+  return ScopedFont(::CreateFontIndirectW(&metrics.lfMessageFont));
 }
 
 void SetFont(HWND control, HFONT font) {
@@ -133,12 +133,12 @@ void Form1Window::CreateControls() {
 }
 
 void Form1Window::ApplyFonts() {
-  UniqueFont listFont = FontAt(listFontName_, listFontPoints_, dpi_);
-  SetFont(list_, listFont.get());
+  ScopedFont listFont = FontAt(listFontName_, listFontPoints_, dpi_);
+  SetFont(list_, listFont.Get());
   listFont_ = std::move(listFont);  // the old font goes only once no control uses it
 
-  UniqueFont controlFont = MessageFontAt(dpi_);
-  for (HWND control : {open_, copy_, status_}) SetFont(control, controlFont.get());
+  ScopedFont controlFont = MessageFontAt(dpi_);
+  for (HWND control : {open_, copy_, status_}) SetFont(control, controlFont.Get());
   controlFont_ = std::move(controlFont);
   Relayout();  // the status bar's height follows its font
 }

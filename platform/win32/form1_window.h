@@ -8,7 +8,7 @@
 
 #include "platform/list_view.h"
 #include "platform/status_bar.h"
-#include "platform/win32/unique_gdi.h"
+#include "platform/win32/scoped_handles.h"
 #include "ui/form_layout.h"
 #include "ui/window_placement.h"
 
@@ -84,7 +84,7 @@ class Form1Window final : public WindowPlacement, public ListViewDisplay, public
   FormGeometry geometry_ = CreationGeometry();
   std::wstring listFontName_;
   float listFontPoints_ = 0;
-  UniqueFont listFont_, controlFont_;
+  ScopedFont listFont_, controlFont_;
   // The state that Show() applies; the state asked for while hidden.
   WindowState stateToShow_ = WindowState::Normal;
 };

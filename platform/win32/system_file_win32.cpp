@@ -27,8 +27,6 @@ OpenStatus Refused(DWORD error) {
   }
 }
 
-HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
-
 PathText NamePart(const PathText& path) {
   const auto separator = path.find_last_of(L"\\/:");
   return separator == PathText::npos ? path : path.substr(separator + 1);
@@ -40,9 +38,9 @@ OpenStatus SystemFile::Open(const PathText& path, bool denyWrite) {
   Close();
   if (!IsUsablePath(path)) return {OpenError::InvalidPath, 0};
   const DWORD share = denyWrite ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE handle =
-      ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  ScopedHandle handle(
+      ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) {
     // A folder opened without backup semantics is refused as access denied.
     const DWORD error = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -53,22 +51,20 @@ OpenStatus SystemFile::Open(const PathText& path, bool denyWrite) {
   }
   LARGE_INTEGER size{};
   // Only files on disk: a pipe, console or device name is refused like a folder.
-  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &size) || size.QuadPart < 0) {
-    ::CloseHandle(handle);
+  if (::GetFileType(handle.Get()) != FILE_TYPE_DISK || !::GetFileSizeEx(handle.Get(), &size) || size.QuadPart < 0) {
     return {OpenError::NotRegularFile, 0};
   }
-  handle_ = handle;
+  handle_ = std::move(handle);
   size_ = static_cast<std::uint64_t>(size.QuadPart);
   return {};
 }
 
 void SystemFile::Close() {
-  if (handle_) ::CloseHandle(AsHandle(handle_));
-  handle_ = nullptr;
+  handle_.Reset();
   size_ = 0;
 }
 
-bool SystemFile::IsOpen() const { return handle_ != nullptr; }
+bool SystemFile::IsOpen() const { return static_cast<bool>(handle_); }
 
 // Names are not case-sensitive here: the handle tells how the folder spells it.
 PathText SystemFile::OwnName(const PathText& path) const {
@@ -76,7 +72,7 @@ PathText SystemFile::OwnName(const PathText& path) const {
     std::vector<std::uint8_t> buffer(sizeof(FILE_NAME_INFO) + sizeof(wchar_t) * MAX_PATH);
     for (int attempt = 0; attempt < 2; ++attempt) {
       auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
-      if (::GetFileInformationByHandleEx(AsHandle(handle_), FileNameInfo, info, static_cast<DWORD>(buffer.size()))) {
+      if (::GetFileInformationByHandleEx(handle_.Get(), FileNameInfo, info, static_cast<DWORD>(buffer.size()))) {
         return NamePart(PathText(info->FileName, info->FileNameLength / sizeof(wchar_t)));
       }
       if (::GetLastError() != ERROR_MORE_DATA) break;
@@ -92,7 +88,7 @@ std::int64_t SystemFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bu
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
   const DWORD want = buffer.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(buffer.size());
-  if (!::ReadFile(AsHandle(handle_), buffer.data(), want, &got, &at)) {
+  if (!::ReadFile(handle_.Get(), buffer.data(), want, &got, &at)) {
     return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
   }
   return got;

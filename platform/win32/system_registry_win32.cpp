@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/win32/system_registry.h"
-#include "platform/win32/unique_hkey.h"
+#include "platform/win32/scoped_handles.h"
 #include "platform/win32/wide_text.h"
 
 namespace brasq {
@@ -9,7 +9,7 @@ namespace {
 
 class SystemRegistryKey final : public RegistryKey {
  public:
-  explicit SystemRegistryKey(UniqueHkey key) : key_(std::move(key)) {}
+  explicit SystemRegistryKey(ScopedHkey key) : key_(std::move(key)) {}
 
   RegistryStatus SetValueEx(std::u16string_view valueName, RegistryValueType type,
                             std::span<const std::byte> data) override {
@@ -19,11 +19,11 @@ class SystemRegistryKey final : public RegistryKey {
   }
 
  private:
-  UniqueHkey key_;
+  ScopedHkey key_;
 };
 
 // Wraps the key that a create or open call handed out, or its failure.
-OpenedKey Opened(LSTATUS status, UniqueHkey key) {
+OpenedKey Opened(LSTATUS status, ScopedHkey key) {
   if (status != ERROR_SUCCESS) return {status, nullptr};
   return {status, std::make_unique<SystemRegistryKey>(std::move(key))};
 }
@@ -31,13 +31,13 @@ OpenedKey Opened(LSTATUS status, UniqueHkey key) {
 }  // namespace
 
 OpenedKey SystemRegistry::CreateClassesKey(std::u16string_view subKey) {
-  UniqueHkey key;
+  ScopedHkey key;
   const LSTATUS status = ::RegCreateKeyW(HKEY_CLASSES_ROOT, WideFromText(subKey).c_str(), key.Receive());
   return Opened(status, std::move(key));
 }
 
 OpenedKey SystemRegistry::OpenClassesKey(std::u16string_view subKey) {
-  UniqueHkey key;
+  ScopedHkey key;
   const LSTATUS status = ::RegOpenKeyW(HKEY_CLASSES_ROOT, WideFromText(subKey).c_str(), key.Receive());
   return Opened(status, std::move(key));
 }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/win32/unique_hkey.h"
+#include "platform/win32/scoped_handles.h"
 #include "platform/win32/user_settings_store.h"
 #include "platform/win32/wide_text.h"
 
@@ -37,7 +37,7 @@ std::u16string UserSettingsStore::ReadSetting(std::u16string_view section, std::
 }
 
 void UserSettingsStore::WriteSetting(std::u16string_view section, std::u16string_view key, std::u16string_view text) {
-  UniqueHkey config;
+  ScopedHkey config;
   const std::wstring path = SectionKeyPath(section);
   if (::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, config.Receive(),
                         nullptr) != ERROR_SUCCESS) {

@@ -17,17 +17,13 @@
 #include <vector>
 
 #include "platform/win32/form1_window.h"
+#include "platform/win32/scoped_handles.h"
 #include "tests/fixtures/vb_image_builder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Rows = std::vector<std::pair<std::wstring, std::wstring>>;
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
 
 // Memory inside the program's process, for the messages that carry pointers.
 class RemoteMemory {
@@ -75,13 +71,13 @@ class Program {
   explicit Program(HWND window) : window_(window) {
     DWORD id = 0;
     ::GetWindowThreadProcessId(window, &id);
-    process_.reset(::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id));
+    process_.Reset(::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id));
   }
-  bool Opened() const { return process_ != nullptr; }
+  bool Opened() const { return static_cast<bool>(process_); }
   HWND Control(int id) const { return ::GetDlgItem(window_, id); }
 
   std::wstring Panel(int panel) const {
-    RemoteMemory text(process_.get(), 1024 * sizeof(wchar_t));
+    RemoteMemory text(process_.Get(), 1024 * sizeof(wchar_t));
     ::SendMessageW(Control(brasq::kStatusBarId), SB_GETTEXTW, panel - 1, reinterpret_cast<LPARAM>(text.Address()));
     std::wstring local(1024, L'\0');
     text.Read(local.data(), 1023 * sizeof(wchar_t));
@@ -90,7 +86,7 @@ class Program {
 
   Rows ReadRows() const {
     const HWND list = Control(brasq::kListViewId);
-    RemoteMemory item(process_.get(), sizeof(LVITEMW) + 512 * sizeof(wchar_t));
+    RemoteMemory item(process_.Get(), sizeof(LVITEMW) + 512 * sizeof(wchar_t));
     Rows rows;
     const auto count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < count; ++row) {
@@ -117,7 +113,7 @@ class Program {
     DROPFILES header{};
     header.pFiles = sizeof header;
     header.fWide = TRUE;
-    RemoteMemory drop(process_.get(), sizeof header + files.size() * sizeof(wchar_t));
+    RemoteMemory drop(process_.Get(), sizeof header + files.size() * sizeof(wchar_t));
     if (!drop.Write(&header, sizeof header) || !drop.Write(files.data(), files.size() * sizeof(wchar_t), sizeof header)) {
       return false;
     }
@@ -130,7 +126,7 @@ class Program {
 
   void ClickHeader(int column) const {
     const HWND header = reinterpret_cast<HWND>(::SendMessageW(Control(brasq::kListViewId), LVM_GETHEADER, 0, 0));
-    RemoteMemory rect(process_.get(), sizeof(RECT));
+    RemoteMemory rect(process_.Get(), sizeof(RECT));
     ::SendMessageW(header, HDM_GETITEMRECT, column - 1, reinterpret_cast<LPARAM>(rect.Address()));
     RECT item{};
     rect.Read(&item, sizeof item);
@@ -141,22 +137,18 @@ class Program {
 
  private:
   HWND window_;
-  UniqueHandle process_;
+  brasq::ScopedHandle process_;
 };
 
 std::wstring Wide(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
 std::wstring ClipboardText() {
-  std::wstring text;
-  WaitFor([] { return ::OpenClipboard(nullptr) != 0; }, 5s);
-  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
-      text = chars;
-      ::GlobalUnlock(data);
-    }
-  }
-  ::CloseClipboard();
-  return text;
+  const brasq::ScopedClipboard clipboard(nullptr, /*attempts=*/250);
+  if (!clipboard) return {};
+  HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+  if (!data) return {};
+  const brasq::LockedGlobal<const wchar_t> chars(data);
+  return chars.Get() ? chars.Get() : L"";
 }
 
 bool Drive(HWND window) {

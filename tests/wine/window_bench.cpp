@@ -15,36 +15,16 @@ HINSTANCE ThisProgram() {
   return ::GetModuleHandleW(nullptr);
 }
 
-class OpenedClipboard {
- public:
-  OpenedClipboard() {
-    for (int attempt = 0; attempt < 50 && !open_; ++attempt) {
-      open_ = ::OpenClipboard(nullptr);
-      if (!open_) ::Sleep(20);
-    }
-  }
-  ~OpenedClipboard() {
-    if (open_) ::CloseClipboard();
-  }
-  OpenedClipboard(const OpenedClipboard&) = delete;
-  OpenedClipboard& operator=(const OpenedClipboard&) = delete;
-  explicit operator bool() const { return open_; }
-
- private:
-  bool open_ = false;
-};
-
 template <class Char>
 std::optional<std::basic_string<Char>> ClipboardData(UINT format) {
-  OpenedClipboard clipboard;
+  const ScopedClipboard clipboard(nullptr, /*attempts=*/50);
   if (!clipboard) return std::nullopt;
+  // The clipboard keeps the data; it is only read here.
   HANDLE data = ::GetClipboardData(format);
   if (!data) return std::nullopt;
-  const auto* chars = static_cast<const Char*>(::GlobalLock(data));
-  if (!chars) return std::nullopt;
-  std::basic_string<Char> text(chars);
-  ::GlobalUnlock(data);
-  return text;
+  const LockedGlobal<const Char> chars(data);
+  if (!chars.Get()) return std::nullopt;
+  return std::basic_string<Char>(chars.Get());
 }
 
 }  // namespace
@@ -58,16 +38,15 @@ void Pump() {
   }
 }
 
-UniqueGlobal MakeDrop(const std::vector<std::wstring>& paths) {
+ScopedGlobal MakeDrop(const std::vector<std::wstring>& paths) {
   std::wstring list;
   for (const std::wstring& path : paths) list += path + L'\0';
   list += L'\0';
-  UniqueGlobal memory(::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t)));
-  auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory.get()));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
-  ::GlobalUnlock(memory.get());
+  ScopedGlobal memory(::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t)));
+  const LockedGlobal<DROPFILES> drop(memory.Get());
+  drop.Get()->pFiles = sizeof(DROPFILES);
+  drop.Get()->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop.Get()) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
   return memory;
 }
 
@@ -102,9 +81,9 @@ std::wstring WindowBench::WriteOther(const std::wstring& name) const {
 }
 
 void WindowBench::Drop(const std::vector<std::wstring>& paths) {
-  UniqueGlobal drop = MakeDrop(paths);
+  ScopedGlobal drop = MakeDrop(paths);
   // The receiver finishes the drop, which frees the memory.
-  ::SendMessageW(Control(kListViewId), WM_DROPFILES, reinterpret_cast<WPARAM>(drop.release()), 0);
+  ::SendMessageW(Control(kListViewId), WM_DROPFILES, reinterpret_cast<WPARAM>(drop.Release()), 0);
   Pump();
 }
 

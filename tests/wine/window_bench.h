@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/form1_program.h"
+#include "platform/win32/scoped_handles.h"
 #include "tests/ui/fakes.h"
 #include "tests/wine/control_text.h"
 
@@ -63,6 +64,6 @@ class WindowBench {
 void Pump();
 
 // A HDROP as the shell hands it over: DROPFILES with wide paths, double-NUL ended.
-UniqueGlobal MakeDrop(const std::vector<std::wstring>& paths);
+ScopedGlobal MakeDrop(const std::vector<std::wstring>& paths);
 
 }  // namespace brasq::testing

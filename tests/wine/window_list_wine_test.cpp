@@ -164,14 +164,13 @@ TEST(WindowListWine, CopyPutsUnicodeTextAndWindowsMakesTheAnsiText) {
 TEST(WindowListWine, CopyOfAnEmptyListPutsTheEmptyText) {
   WindowBench bench;
   {
-    ASSERT_TRUE(::OpenClipboard(nullptr));
+    const ScopedClipboard clipboard(nullptr, /*attempts=*/50);
+    ASSERT_TRUE(clipboard);
     ::EmptyClipboard();
     const std::wstring before = L"before";
-    UniqueGlobal memory(::GlobalAlloc(GMEM_MOVEABLE, (before.size() + 1) * sizeof(wchar_t)));
-    std::memcpy(::GlobalLock(memory.get()), before.c_str(), (before.size() + 1) * sizeof(wchar_t));
-    ::GlobalUnlock(memory.get());
-    if (::SetClipboardData(CF_UNICODETEXT, memory.get())) memory.release();
-    ::CloseClipboard();
+    ScopedGlobal memory(::GlobalAlloc(GMEM_MOVEABLE, (before.size() + 1) * sizeof(wchar_t)));
+    std::memcpy(LockedGlobal<wchar_t>(memory.Get()).Get(), before.c_str(), (before.size() + 1) * sizeof(wchar_t));
+    if (::SetClipboardData(CF_UNICODETEXT, memory.Get())) memory.Release();
   }
   bench.Press(kCopyButtonId);
   EXPECT_EQ(bench.ClipboardText(), L"");

@@ -6,31 +6,23 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/win32/unique_hkey.h"
+#include "platform/win32/scoped_handles.h"
 
 namespace brasq::testing {
 namespace {
 
-// A security descriptor from its SDDL text, freed with LocalFree.
-class SecurityDescriptor {
- public:
-  explicit SecurityDescriptor(const wchar_t* sddl) {
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor_, nullptr)) {
-      throw std::runtime_error("bad security descriptor text");
-    }
+// A security descriptor from its SDDL text.
+ScopedLocal SecurityDescriptor(const wchar_t* sddl) {
+  ScopedLocal descriptor;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor.Receive(), nullptr)) {
+    throw std::runtime_error("bad security descriptor text");
   }
-  ~SecurityDescriptor() { ::LocalFree(descriptor_); }
-  SecurityDescriptor(const SecurityDescriptor&) = delete;
-  SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
-  PSECURITY_DESCRIPTOR Get() const { return descriptor_; }
-
- private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-};
+  return descriptor;
+}
 
 bool SetKeyAccess(HKEY root, const std::wstring& path, const wchar_t* sddl) {
-  UniqueHkey key;
-  const SecurityDescriptor descriptor(sddl);
+  ScopedHkey key;
+  const ScopedLocal descriptor = SecurityDescriptor(sddl);
   return ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, WRITE_DAC | KEY_READ, nullptr, key.Receive(), nullptr) ==
              ERROR_SUCCESS &&
          ::RegSetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, descriptor.Get()) == ERROR_SUCCESS;
@@ -57,12 +49,12 @@ std::optional<StoredValue> ReadValue(HKEY root, const std::wstring& path, const 
 }
 
 bool KeyExists(HKEY root, const std::wstring& path) {
-  UniqueHkey key;
+  ScopedHkey key;
   return ::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
 }
 
 void CreateKey(HKEY root, const std::wstring& path) {
-  UniqueHkey key;
+  ScopedHkey key;
   ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_READ, nullptr, key.Receive(), nullptr);
 }
 

@@ -61,13 +61,17 @@ RemoteProgram::RemoteProgram(const std::wstring& commandLine) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::wstring mutableLine = commandLine;
+  PROCESS_INFORMATION started{};
   if (!::CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process_)) {
+                        &started)) {
     throw std::runtime_error("the program did not start: error " + std::to_string(::GetLastError()));
   }
-  ::WaitForInputIdle(process_.hProcess, kStartTimeoutMs);
+  const ScopedHandle thread(started.hThread);
+  process_.Reset(started.hProcess);
+  processId_ = started.dwProcessId;
+  ::WaitForInputIdle(process_.Get(), kStartTimeoutMs);
   const DWORD deadline = ::GetTickCount() + kStartTimeoutMs;
-  WindowSearch search{process_.dwProcessId, nullptr};
+  WindowSearch search{processId_, nullptr};
   while (!search.found && ::GetTickCount() < deadline) {
     ::EnumWindows(&FindProgramWindow, reinterpret_cast<LPARAM>(&search));
     if (!search.found) ::Sleep(50);
@@ -81,16 +85,14 @@ RemoteProgram::RemoteProgram(const std::wstring& commandLine) {
 }
 
 RemoteProgram::~RemoteProgram() {
-  if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_.hProcess, 1);
-  ::CloseHandle(process_.hThread);
-  ::CloseHandle(process_.hProcess);
+  if (::WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) ::TerminateProcess(process_.Get(), 1);
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> RemoteProgram::Rows() const {
   const HWND list = ::GetDlgItem(window_, kListViewId);
   constexpr std::size_t kTextAt = sizeof(LVITEMW);
   constexpr std::size_t kTextCharacters = 1024;
-  const RemoteBuffer buffer(process_.hProcess, kTextAt + kTextCharacters * sizeof(wchar_t));
+  const RemoteBuffer buffer(process_.Get(), kTextAt + kTextCharacters * sizeof(wchar_t));
 
   std::vector<std::pair<std::wstring, std::wstring>> rows;
   const auto count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
@@ -113,16 +115,16 @@ std::vector<std::pair<std::wstring, std::wstring>> RemoteProgram::Rows() const {
 std::wstring RemoteProgram::Panel(int panel) const {
   const HWND status = ::GetDlgItem(window_, kStatusBarId);
   const auto length = LOWORD(::SendMessageW(status, SB_GETTEXTLENGTHW, panel - 1, 0));
-  const RemoteBuffer buffer(process_.hProcess, (length + 1) * sizeof(wchar_t));
+  const RemoteBuffer buffer(process_.Get(), (length + 1) * sizeof(wchar_t));
   ::SendMessageW(status, SB_GETTEXTW, panel - 1, reinterpret_cast<LPARAM>(buffer.At(0)));
   return buffer.ReadText(0, length + 1);
 }
 
 DWORD RemoteProgram::Close() {
   ::PostMessageW(window_, WM_CLOSE, 0, 0);
-  ::WaitForSingleObject(process_.hProcess, kStartTimeoutMs);
+  ::WaitForSingleObject(process_.Get(), kStartTimeoutMs);
   DWORD exitCode = STILL_ACTIVE;
-  ::GetExitCodeProcess(process_.hProcess, &exitCode);
+  ::GetExitCodeProcess(process_.Get(), &exitCode);
   return exitCode;
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/scoped_handles.h"
+
 namespace brasq::testing {
 
 class RemoteProgram {
@@ -32,7 +34,8 @@ class RemoteProgram {
   // Memory in the program's process, freed with it.
   class RemoteBuffer;
 
-  PROCESS_INFORMATION process_{};
+  ScopedHandle process_;
+  DWORD processId_ = 0;
   HWND window_ = nullptr;
 };
 
