@@ -9,7 +9,7 @@ core=(cmake ninja-build g++ googletest libgtest-dev libmd-dev libcli11-dev)
 # .deb's dependencies.
 package=("${core[@]}" g++-mingw-w64-x86-64 help2man dpkg-dev file)
 full=("${package[@]}" clang libclang-rt-14-dev libbenchmark-dev wine64 wine xvfb xdotool imagemagick
-      fonts-wqy-microhei locales man-db)
+      fonts-wqy-microhei fonts-wine locales man-db)
 case "${1:-}" in
   core) wanted=("${core[@]}") ;;
   package) wanted=("${package[@]}") ;;

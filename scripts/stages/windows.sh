@@ -44,6 +44,11 @@ export LC_ALL=zh_CN.UTF-8
 rm -rf "$WINEPREFIX"
 timeout 60 wineserver -p
 timeout 120 wineboot --init </dev/null >/dev/null 2>&1
+# The virtual desktop draws the caption buttons with glyphs of Wine's Marlett
+# font (letters such as "0 1 r" without it). Debian's Wine does not look in the
+# folder where fonts-wine puts its fonts, so the prefix gets its own copy.
+cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" ||
+  echo "windows: no Marlett font; the screenshot's caption buttons show as letters" >&2
 LC_ALL=C timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
 LC_ALL=C timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x500 /f >/dev/null 2>&1
 # Started apart from the tests, Wine's background processes do not hold on to
