@@ -77,6 +77,33 @@ TEST(ListRows, EqualKeysKeepTheirOrderBothWays) {
   EXPECT_EQ(Shown(rows), (Pairs{{u"e", u"3"}, {u"f", u"1"}, {u"F", u"2"}, {u"f", u"4"}}));
   rows.SetSortOrder(SortOrder::Descending);
   EXPECT_EQ(Shown(rows), (Pairs{{u"f", u"1"}, {u"F", u"2"}, {u"f", u"4"}, {u"e", u"3"}}));
+
+  // Enough rows that a sort which does not keep equal keys in order would show
+  // it: a few keys, each repeated dozens of times in either case, scattered.
+  // Each row's sub-item is its place in the fill.
+  const std::u16string keys[] = {u"f", u"F", u"e", u"gg", u"E", u"G", u"Gg"};
+  Pairs many;
+  for (int i = 0; i < 300; ++i) {
+    const std::string place = std::to_string(1000 + i);
+    many.emplace_back(keys[(i * 11 + i / 7) % 7], std::u16string(place.begin(), place.end()));
+  }
+  ListRows sorted = Fill(many);
+  for (const SortOrder order : {SortOrder::Ascending, SortOrder::Descending}) {
+    SCOPED_TRACE(order == SortOrder::Ascending ? "ascending" : "descending");
+    sorted.SetSorted(false);
+    sorted.SetSortOrder(order);
+    sorted.SetSorted(true);
+    const Pairs shown = Shown(sorted);
+    ASSERT_EQ(shown.size(), many.size());
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+      const auto& [before, after] = std::pair(shown[i - 1], shown[i]);
+      const bool ascending = order == SortOrder::Ascending;
+      ASSERT_FALSE(ascending ? TextLess(after.first, before.first) : TextLess(before.first, after.first)) << i;
+      if (!TextLess(before.first, after.first) && !TextLess(after.first, before.first)) {
+        ASSERT_LT(before.second, after.second) << "rows with equal keys out of their fill order at " << i;
+      }
+    }
+  }
 }
 
 TEST(ListRows, AColumnBeyondTheSubItemsLeavesTheOrder) {
