@@ -3,12 +3,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "platform/win32/form1_program.h"
+#include "gui/form1_program.h"
 #include "platform/win32/system_registry.h"
 #include "platform/win32/user_number_format.h"
 #include "platform/win32/user_settings_store.h"
-#include "ui/startup_command_line.h"
-#include "ui/startup_form.h"
+#include "ui/command_line.h"
+#include "ui/settings_startup.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};

@@ -1,6 +1,7 @@
 #pragma once
 // Form1 as it is created: caption, controls in tab order with their texts,
-// places and sizes in twips, the list's columns and font, the status panels.
+// places and sizes in twips, the list's columns and font, the status panels,
+// and the texts the window shows.
 #include <array>
 #include <string_view>
 
@@ -14,7 +15,8 @@ inline constexpr std::u16string_view kCaption = u"Brasquellotherin";
 inline constexpr Twips kClientWidth = 8100;
 inline constexpr Twips kClientHeight = 4845;
 
-// Controls in tab order: cmdOpen, LV1, SB1 (takes no focus), cmdCopy.
+// Controls in tab order: the Open button cmdOpen, the list view LV1, the
+// status bar SB1 (takes no focus) and the Copy button cmdCopy.
 inline constexpr std::u16string_view kOpenCaption = u"打开";
 inline constexpr TwipRect kOpenRect{6840, 120, 1095, 325};
 inline constexpr TwipRect kListRect{0, 0, 6735, 4455};
@@ -37,5 +39,11 @@ inline constexpr float kListFontPoints = 9;
 inline constexpr Twips kCountPanelWidth = 2000;
 inline constexpr Twips kPathPanelMinWidth = 1440;
 inline constexpr Twips kSizeGripRoom = 310;
+
+// Panel 1 shows this followed by the row count; panel 2 the loaded path.
+inline constexpr std::u16string_view kCountPrefix = u"计数: ";
+
+// The open dialog's filter: two entries, each a description and its patterns.
+inline constexpr std::u16string_view kOpenFilter = u"for VB(*.exe;*.dll;*.ocx)|*.exe;*.dll;*.ocx|所有文件(*.*)|*.*";
 
 }  // namespace brasq::form1

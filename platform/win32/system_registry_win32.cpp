@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "platform/win32/system_registry.h"
 #include "platform/win32/scoped_handles.h"
+#include "platform/win32/system_registry.h"
 #include "platform/win32/wide_text.h"
 
 namespace brasq {

@@ -9,7 +9,7 @@
 
 #include "analysis/api_list.h"
 #include "platform/message_box.h"
-#include "tests/fixtures/vb_image_builder.h"
+#include "tests/fixtures/fixture_folder.h"
 #include "ui/form1.h"
 
 namespace brasq::testing {
@@ -120,27 +120,23 @@ class FakeDrop final : public DroppedData {
   unsigned format_;
 };
 
+// Raises nothing: the window stays as created.
 class NoStartup final : public FormStartup {
  public:
-  void Form_Load(Form1&) override {}
-  void Form_Unload(Form1&) override {}
+  void Form_Load(WindowPlacement&, const OpenFileInWindow&) override {}
+  void Form_Unload(const WindowPlacement&) override {}
 };
 
 // A Form1 over fakes, with a folder of fixture images that goes away with it.
 class FormBench {
  public:
-  FormBench();
-  ~FormBench();
+  FormBench() = default;
   FormBench(const FormBench&) = delete;
   FormBench& operator=(const FormBench&) = delete;
 
-  // Writes a VB image declaring `declares` (library, function) and returns its path.
-  PathText WriteImage(const std::string& name, const std::vector<fixtures::Declare>& declares);
-  // Writes a file that is not a VB image.
-  PathText WriteOther(const std::string& name);
-  PathText Folder() const { return folder_.native(); }
-
   std::vector<std::pair<std::u16string, std::u16string>> Rows() const;
+
+  fixtures::FixtureFolder folder{"brasq-ui"};
 
   RecordingMessages messages;
   AnalysisState analysis;
@@ -152,14 +148,8 @@ class FormBench {
   FakeFiles files;
   NoStartup startup;
   Form1 form{analysis, {window, listView, statusBar, clipboard, dialog, files, messages}, startup};
-
- private:
-  std::filesystem::path folder_;
 };
 
 std::u16string U16(std::string_view ascii);
-
-// A new, empty folder under the system's temporary folder.
-std::filesystem::path FreshFolder(const std::string& prefix);
 
 }  // namespace brasq::testing

@@ -2,8 +2,9 @@
 // what the user sees afterwards.
 #include <gtest/gtest.h>
 
-#include "ui/load_message.h"
 #include "tests/ui/fakes.h"
+#include "ui/is_file.h"
+#include "ui/load_message.h"
 
 namespace brasq::testing {
 namespace {
@@ -20,7 +21,7 @@ class FileIntake : public ::testing::Test {
   // Loads the first image through the Open button, so later steps can show
   // that a failure leaves its rows and panels.
   void LoadFirst() {
-    first = bench.WriteImage("first.exe", kFirstDeclares);
+    first = bench.folder.WriteImage("first.exe", kFirstDeclares);
     bench.dialog.choice = first;
     bench.form.cmdOpen_Click();
     ASSERT_EQ(bench.Rows(), kFirstRows);
@@ -55,7 +56,7 @@ TEST_F(FileIntake, CancelledOpenChangesNothingAndSaysNothing) {
 
 TEST_F(FileIntake, OpenedFileThatIsNotAnImageIsReportedAndLeavesThePreviousRows) {
   LoadFirst();
-  bench.dialog.choice = bench.WriteOther("notes.exe");
+  bench.dialog.choice = bench.folder.WriteOther("notes.exe");
   bench.form.cmdOpen_Click();
   ASSERT_EQ(bench.messages.shown.size(), 1u);
   EXPECT_EQ(bench.messages.shown[0].text, kFormatMessage);
@@ -68,7 +69,7 @@ TEST_F(FileIntake, OpenedFileThatIsNotAnImageIsReportedAndLeavesThePreviousRows)
 
 TEST_F(FileIntake, OpenHasNoIsFileTestSoAFolderGetsTheOpenErrorMessage) {
   LoadFirst();
-  bench.dialog.choice = bench.Folder();
+  bench.dialog.choice = bench.folder.Path().native();
   bench.form.cmdOpen_Click();
   ASSERT_EQ(bench.messages.shown.size(), 1u);
   EXPECT_EQ(bench.messages.shown[0].icon, MessageIcon::Exclamation);
@@ -77,7 +78,7 @@ TEST_F(FileIntake, OpenHasNoIsFileTestSoAFolderGetsTheOpenErrorMessage) {
 
 TEST_F(FileIntake, DropLoadsOnlyTheFirstPath) {
   LoadFirst();
-  const PathText second = bench.WriteImage("second.dll", kSecondDeclares);
+  const PathText second = bench.folder.WriteImage("second.dll", kSecondDeclares);
   bench.form.LV1_OLEDragDrop(FakeDrop({second, first}));
   EXPECT_EQ(bench.Rows(), kSecondRows);
   EXPECT_EQ(bench.statusBar.panels[2], std::filesystem::path(second).u16string());
@@ -85,8 +86,8 @@ TEST_F(FileIntake, DropLoadsOnlyTheFirstPath) {
 
 TEST_F(FileIntake, DroppedFirstPathThatIsRejectedWinsOverALaterGoodOne) {
   LoadFirst();
-  const PathText second = bench.WriteImage("second.dll", kSecondDeclares);
-  bench.form.LV1_OLEDragDrop(FakeDrop({bench.WriteOther("readme.txt"), second}));
+  const PathText second = bench.folder.WriteImage("second.dll", kSecondDeclares);
+  bench.form.LV1_OLEDragDrop(FakeDrop({bench.folder.WriteOther("readme.txt"), second}));
   ASSERT_EQ(bench.messages.shown.size(), 1u);
   EXPECT_EQ(bench.messages.shown[0].text, kFormatMessage);
   ExpectFirstStillShown();
@@ -101,8 +102,8 @@ TEST_F(FileIntake, DropsThatAreNotAFileAreIgnoredSilently) {
   const Case cases[] = {
       {"text, not a file list", FakeDrop({first}, /*CF_TEXT*/ 1)},
       {"an empty file list", FakeDrop({})},
-      {"a folder", FakeDrop({bench.Folder(), first})},
-      {"a path that names nothing", FakeDrop({(std::filesystem::path(bench.Folder()) / "gone.exe").native()})},
+      {"a folder", FakeDrop({bench.folder.Path().native(), first})},
+      {"a path that names nothing", FakeDrop({(bench.folder.Path() / "gone.exe").native()})},
   };
   for (const Case& c : cases) {
     bench.form.LV1_OLEDragDrop(c.drop);

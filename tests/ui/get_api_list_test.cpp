@@ -12,7 +12,7 @@ TEST(GetAPIList, ShowsTheRowsInListOrderWithCountAndPath) {
   FormBench bench;
   std::vector<fixtures::Declare> declares;
   for (int i = 0; i < 25; ++i) declares.push_back({"lib" + std::to_string(24 - i), "Func" + std::to_string(i)});
-  const PathText path = bench.WriteImage("many.exe", declares);
+  const PathText path = bench.folder.WriteImage("many.exe", declares);
   ASSERT_TRUE(bench.form.LoadAPIList(path));
   bench.form.GetAPIList();
   ASSERT_EQ(bench.form.LV1().Count(), 25u);
@@ -28,7 +28,7 @@ TEST(GetAPIList, ShowsTheRowsInListOrderWithCountAndPath) {
 TEST(GetAPIList, EmptyListShowsCountZeroAndThePath) {
   FormBench bench;
   bench.form.ShowAPIList({{u"x.dll", u"Old"}}, PathText());
-  const PathText path = bench.WriteImage("none.exe", {});
+  const PathText path = bench.folder.WriteImage("none.exe", {});
   ASSERT_TRUE(bench.form.LoadAPIList(path));
   bench.form.GetAPIList();
   EXPECT_EQ(bench.form.LV1().Count(), 0u);
@@ -38,9 +38,9 @@ TEST(GetAPIList, EmptyListShowsCountZeroAndThePath) {
 
 TEST(GetAPIList, SecondLoadReplacesEverything) {
   FormBench bench;
-  ASSERT_TRUE(bench.form.LoadAPIList(bench.WriteImage("a.exe", {{"a", "One"}, {"a", "Two"}, {"a", "Three"}})));
+  ASSERT_TRUE(bench.form.LoadAPIList(bench.folder.WriteImage("a.exe", {{"a", "One"}, {"a", "Two"}, {"a", "Three"}})));
   bench.form.GetAPIList();
-  const PathText second = bench.WriteImage("b.exe", {{"Version.dll", "GetFileVersionInfoA"}});
+  const PathText second = bench.folder.WriteImage("b.exe", {{"Version.dll", "GetFileVersionInfoA"}});
   ASSERT_TRUE(bench.form.LoadAPIList(second));
   bench.form.GetAPIList();
   EXPECT_EQ(bench.Rows(), (std::vector<std::pair<std::u16string, std::u16string>>{

@@ -1,10 +1,9 @@
 #include "tests/wine/window_bench.h"
 
 #include <commctrl.h>
-#include <shlobj.h>
 
-#include <cstring>
-#include <fstream>
+#include "tests/win32/dropped_files.h"
+#include "tests/win32/pump.h"
 
 namespace brasq::testing {
 namespace {
@@ -15,42 +14,9 @@ HINSTANCE ThisProgram() {
   return ::GetModuleHandleW(nullptr);
 }
 
-template <class Char>
-std::optional<std::basic_string<Char>> ClipboardData(UINT format) {
-  const ScopedClipboard clipboard(nullptr, /*attempts=*/50);
-  if (!clipboard) return std::nullopt;
-  // The clipboard keeps the data; it is only read here.
-  HANDLE data = ::GetClipboardData(format);
-  if (!data) return std::nullopt;
-  const LockedGlobal<const Char> chars(data);
-  if (!chars.Get()) return std::nullopt;
-  return std::basic_string<Char>(chars.Get());
-}
-
 }  // namespace
 
-void Pump() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
-}
-
-ScopedGlobal MakeDrop(const std::vector<std::wstring>& paths) {
-  std::wstring list;
-  for (const std::wstring& path : paths) list += path + L'\0';
-  list += L'\0';
-  ScopedGlobal memory(::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t)));
-  const LockedGlobal<DROPFILES> drop(memory.Get());
-  drop.Get()->pFiles = sizeof(DROPFILES);
-  drop.Get()->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(drop.Get()) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
-  return memory;
-}
-
-WindowBench::WindowBench() : program(ThisProgram(), startup, &messages), folder_(FreshFolder("brasq-window-")) {
+WindowBench::WindowBench() : program(ThisProgram(), startup, &messages) {
   program.form.Form_Load();
   Pump();
 }
@@ -58,41 +24,15 @@ WindowBench::WindowBench() : program(ThisProgram(), startup, &messages), folder_
 WindowBench::~WindowBench() {
   ::DestroyWindow(Main());
   Pump();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
-
-HWND WindowBench::Header() const {
-  return reinterpret_cast<HWND>(::SendMessageW(Control(kListViewId), LVM_GETHEADER, 0, 0));
-}
-
-std::wstring WindowBench::WriteImage(const std::wstring& name, const std::vector<fixtures::Declare>& declares) const {
-  fixtures::VBImageOptions options = fixtures::SampleProgramOptions();
-  options.declares = declares;
-  const auto path = folder_ / name;
-  fixtures::BuildVBImage(options).WriteTo(path);
-  return path.native();
-}
-
-std::wstring WindowBench::WriteOther(const std::wstring& name) const {
-  const auto path = folder_ / name;
-  std::ofstream(path, std::ios::binary) << "not an image";
-  return path.native();
 }
 
 void WindowBench::Drop(const std::vector<std::wstring>& paths) {
-  ScopedGlobal drop = MakeDrop(paths);
-  // The receiver finishes the drop, which frees the memory.
-  ::SendMessageW(Control(kListViewId), WM_DROPFILES, reinterpret_cast<WPARAM>(drop.Release()), 0);
+  SendDrop(Control(kListViewId), paths);
   Pump();
 }
 
 void WindowBench::ClickHeader(int column) {
-  RECT item{};
-  ::SendMessageW(Header(), HDM_GETITEMRECT, column - 1, reinterpret_cast<LPARAM>(&item));
-  const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-  ::SendMessageW(Header(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  ::SendMessageW(Header(), WM_LBUTTONUP, 0, at);
+  ClickColumnHeader(Control(kListViewId), column);
   Pump();
 }
 
@@ -104,9 +44,6 @@ void WindowBench::Press(int buttonId) {
 WideRows WindowBench::Rows() const { return ListViewRows(Control(kListViewId)); }
 
 std::wstring WindowBench::Panel(int panel) const { return StatusPanelText(Control(kStatusBarId), panel); }
-
-std::optional<std::wstring> WindowBench::ClipboardText() const { return ClipboardData<wchar_t>(CF_UNICODETEXT); }
-std::optional<std::string> WindowBench::ClipboardAnsiText() const { return ClipboardData<char>(CF_TEXT); }
 
 PixelRect WindowBench::Place(int id) const {
   RECT rect{};

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "tests/win32/pump.h"
 #include "tests/wine/window_bench.h"
 
 namespace brasq::testing {

@@ -12,9 +12,11 @@
 #include <functional>
 #include <thread>
 
-#include "ui/load_message.h"
 #include "platform/win32/wide_text.h"
+#include "tests/win32/clipboard_text.h"
+#include "tests/win32/pump.h"
 #include "tests/wine/window_bench.h"
+#include "ui/load_message.h"
 
 namespace brasq::testing {
 namespace {
@@ -52,7 +54,7 @@ TEST(WindowListWine, RunsUnderTheDoubleByteCodePage936) {
 
 TEST(WindowListWine, DroppedImageFillsTheRowsAndPanels) {
   WindowBench bench;
-  const std::wstring path = bench.WriteImage(L"sample.exe", kDeclares);
+  const std::wstring path = bench.folder.WriteImage(L"sample.exe", kDeclares);
   bench.Drop({path});
   EXPECT_EQ(bench.Rows(), kRows);
   EXPECT_EQ(bench.Panel(1), L"计数: 4");
@@ -64,7 +66,7 @@ TEST(WindowListWine, NamesBecomeTextOneBytePerCharacter) {
   WindowBench bench;
   // "\xC4\xE3\xBA\xC3" is 你好 in GBK, but each byte is turned into text alone.
   const std::string name = "Get\xC4\xE3\xBA\xC3";
-  bench.Drop({bench.WriteImage(L"bytes.exe", {{"k\xB0\xA1", name}})});
+  bench.Drop({bench.folder.WriteImage(L"bytes.exe", {{"k\xB0\xA1", name}})});
   const WideRows rows = bench.Rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].first.size(), name.size()) << "one character per byte";
@@ -79,7 +81,7 @@ TEST(WindowListWine, NamesBecomeTextOneBytePerCharacter) {
 TEST(WindowListWine, PathsTheAnsiCodePageCannotSpellStillLoad) {
   WindowBench bench;
   // Hebrew and Thai have no place in code page 936.
-  const std::wstring path = bench.WriteImage(L"\u05D0\u05D1 \u0E01\u0E02.exe", kDeclares);
+  const std::wstring path = bench.folder.WriteImage(L"\u05D0\u05D1 \u0E01\u0E02.exe", kDeclares);
   BOOL lossy = FALSE;
   ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0, nullptr, &lossy);
   ASSERT_TRUE(lossy) << "the path must be one that the ANSI code page cannot represent";
@@ -90,25 +92,25 @@ TEST(WindowListWine, PathsTheAnsiCodePageCannotSpellStillLoad) {
 
 TEST(WindowListWine, OnlyTheFirstDroppedPathCounts) {
   WindowBench bench;
-  const std::wstring good = bench.WriteImage(L"good.exe", kDeclares);
-  bench.Drop({bench.WriteOther(L"first.txt"), good});
+  const std::wstring good = bench.folder.WriteImage(L"good.exe", kDeclares);
+  bench.Drop({bench.folder.WriteOther(L"first.txt"), good});
   ASSERT_EQ(bench.messages.shown.size(), 1u);
   EXPECT_EQ(bench.messages.shown[0].text, kFormatMessage);
   EXPECT_EQ(bench.messages.shown[0].icon, MessageIcon::Stop);
   EXPECT_TRUE(bench.Rows().empty());
   EXPECT_EQ(bench.Panel(1), L"");
 
-  bench.Drop({good, bench.WriteOther(L"second.txt")});
+  bench.Drop({good, bench.folder.WriteOther(L"second.txt")});
   EXPECT_EQ(bench.Rows(), kRows);
   EXPECT_EQ(bench.messages.shown.size(), 1u);
 }
 
 TEST(WindowListWine, FoldersAndMissingFilesAreIgnoredSilently) {
   WindowBench bench;
-  const std::wstring path = bench.WriteImage(L"kept.dll", kDeclares);
+  const std::wstring path = bench.folder.WriteImage(L"kept.dll", kDeclares);
   bench.Drop({path});
-  bench.Drop({bench.Folder()});
-  bench.Drop({bench.Folder() + L"\\missing.exe"});
+  bench.Drop({bench.folder.Path().native()});
+  bench.Drop({(bench.folder.Path() / L"missing.exe").native()});
   EXPECT_TRUE(bench.messages.shown.empty());
   EXPECT_EQ(bench.Rows(), kRows);
   EXPECT_EQ(bench.Panel(2), path);
@@ -116,37 +118,37 @@ TEST(WindowListWine, FoldersAndMissingFilesAreIgnoredSilently) {
 
 TEST(WindowListWine, RejectedDropKeepsTheRowsPanelsAndCopy) {
   WindowBench bench;
-  const std::wstring path = bench.WriteImage(L"kept.ocx", kDeclares);
+  const std::wstring path = bench.folder.WriteImage(L"kept.ocx", kDeclares);
   bench.Drop({path});
-  bench.Drop({bench.WriteOther(L"plain.exe")});
+  bench.Drop({bench.folder.WriteOther(L"plain.exe")});
   ASSERT_EQ(bench.messages.shown.size(), 1u);
   EXPECT_EQ(bench.Rows(), kRows);
   EXPECT_EQ(bench.Panel(1), L"计数: 4");
   EXPECT_EQ(bench.Panel(2), path);
   bench.Press(kCopyButtonId);
-  EXPECT_EQ(bench.ClipboardText(), Lines(kRows));
+  EXPECT_EQ(ClipboardText(), Lines(kRows));
 }
 
 TEST(WindowListWine, HeaderClicksSortAndCopyFollowsTheOrderShown) {
   WindowBench bench;
-  bench.Drop({bench.WriteImage(L"sort.exe", kDeclares)});
+  bench.Drop({bench.folder.WriteImage(L"sort.exe", kDeclares)});
   const WideRows byLibrary = {kRows[2], kRows[3], kRows[1], kRows[0]};
   const WideRows byLibraryDown = {kRows[0], kRows[1], kRows[3], kRows[2]};
   const WideRows byFunction = {kRows[3], kRows[0], kRows[2], kRows[1]};
   bench.ClickHeader(2);
   EXPECT_EQ(bench.Rows(), byLibrary);
   bench.Press(kCopyButtonId);
-  EXPECT_EQ(bench.ClipboardText(), Lines(byLibrary));
+  EXPECT_EQ(ClipboardText(), Lines(byLibrary));
   bench.ClickHeader(2);
   EXPECT_EQ(bench.Rows(), byLibraryDown);
   bench.ClickHeader(1);
   EXPECT_EQ(bench.Rows(), byFunction);
 
   // A new fill comes in list order; the next click on "引用函数" reverses the last sort.
-  bench.Drop({bench.WriteImage(L"again.exe", kDeclares)});
+  bench.Drop({bench.folder.WriteImage(L"again.exe", kDeclares)});
   EXPECT_EQ(bench.Rows(), kRows);
   bench.Press(kCopyButtonId);
-  EXPECT_EQ(bench.ClipboardText(), Lines(kRows));
+  EXPECT_EQ(ClipboardText(), Lines(kRows));
   bench.ClickHeader(1);
   EXPECT_EQ(bench.Rows(), (WideRows{kRows[1], kRows[2], kRows[0], kRows[3]}));
 }
@@ -154,11 +156,11 @@ TEST(WindowListWine, HeaderClicksSortAndCopyFollowsTheOrderShown) {
 TEST(WindowListWine, CopyPutsUnicodeTextAndWindowsMakesTheAnsiText) {
   WindowBench bench;
   const std::wstring longName(60, L'L');
-  bench.Drop({bench.WriteImage(L"copy.exe", {{"user32", std::string(60, 'L')}, {"kernel32", "Beep"}})});
+  bench.Drop({bench.folder.WriteImage(L"copy.exe", {{"user32", std::string(60, 'L')}, {"kernel32", "Beep"}})});
   bench.Press(kCopyButtonId);
   const std::wstring expected = longName + L" user32.dll\r\n" + Line(L"Beep", L"kernel32.dll");
-  EXPECT_EQ(bench.ClipboardText(), expected);
-  EXPECT_EQ(bench.ClipboardAnsiText(), Ansi(expected));
+  EXPECT_EQ(ClipboardText(), expected);
+  EXPECT_EQ(ClipboardAnsiText(), Ansi(expected));
 }
 
 TEST(WindowListWine, CopyOfAnEmptyListPutsTheEmptyText) {
@@ -173,7 +175,7 @@ TEST(WindowListWine, CopyOfAnEmptyListPutsTheEmptyText) {
     if (::SetClipboardData(CF_UNICODETEXT, memory.Get())) memory.Release();
   }
   bench.Press(kCopyButtonId);
-  EXPECT_EQ(bench.ClipboardText(), L"");
+  EXPECT_EQ(ClipboardText(), L"");
 }
 
 // Waits on another thread for a dialog owned by `owner` and hands it to
@@ -241,7 +243,7 @@ constexpr int kFilterBox = 0x470;    // cmb1
 
 TEST(WindowListWine, OpenDialogChoosesAFileThroughItsFilter) {
   WindowBench bench;
-  const std::wstring path = bench.WriteImage(L"chosen \u05D0.dll", kDeclares);
+  const std::wstring path = bench.folder.WriteImage(L"chosen \u05D0.dll", kDeclares);
   std::vector<std::wstring> filters;
   int selected = -1;
   DialogAnswerer answerer(bench.Main(), [&](HWND dialog) {
@@ -260,7 +262,7 @@ TEST(WindowListWine, OpenDialogChoosesAFileThroughItsFilter) {
 
 TEST(WindowListWine, CancelledOpenDialogChangesNothing) {
   WindowBench bench;
-  const std::wstring path = bench.WriteImage(L"before.exe", kDeclares);
+  const std::wstring path = bench.folder.WriteImage(L"before.exe", kDeclares);
   bench.Drop({path});
   DialogAnswerer answerer(bench.Main(), [](HWND dialog) { ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
   bench.Press(kOpenButtonId);

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/wine_startup/fixture_folder.h"
+#include "tests/fixtures/fixture_folder.h"
 #include "tests/wine_startup/registry_probe.h"
 #include "tests/wine_startup/remote_program.h"
 
@@ -13,6 +13,7 @@ namespace brasq {
 namespace {
 
 using namespace brasq::testing;
+using fixtures::FixtureFolder;
 
 // The program beside this test (the build puts both in one folder).
 std::filesystem::path BuiltProgram() {

@@ -6,9 +6,9 @@
 #include "platform/win32/user_number_format.h"
 #include "platform/win32/user_settings_store.h"
 #include "shell/register_shell_menus.h"
-#include "tests/startup/logging_window.h"
+#include "tests/ui/logging_window.h"
 #include "tests/wine_startup/registry_probe.h"
-#include "ui/startup.h"
+#include "ui/settings_startup.h"
 
 namespace brasq {
 namespace {
@@ -24,7 +24,7 @@ class RegistrationTest : public ::testing::Test {
   void Start() {
     std::vector<std::string> log;
     LoggingWindow window(log);
-    Form_Load({window, settings, numbers, registry, [](PathView) {}}, PathView());
+    SettingsStartup(settings, numbers, registry, PathText()).Form_Load(window, [](PathView) {});
   }
 
   static void ExpectRegistered(const wchar_t* fileClass) { ExpectVerbRegistered(fileClass, OwnModulePath()); }

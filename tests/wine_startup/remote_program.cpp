@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/win32/form1_window.h"
+#include "gui/control_ids.h"
 
 namespace brasq::testing {
 namespace {
@@ -31,31 +31,6 @@ BOOL CALLBACK FindProgramWindow(HWND window, LPARAM context) {
 }
 
 }  // namespace
-
-class RemoteProgram::RemoteBuffer {
- public:
-  RemoteBuffer(HANDLE process, std::size_t size) : process_(process) {
-    address_ = ::VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (!address_) throw std::runtime_error("no memory in the program's process");
-  }
-  ~RemoteBuffer() { ::VirtualFreeEx(process_, address_, 0, MEM_RELEASE); }
-  RemoteBuffer(const RemoteBuffer&) = delete;
-  RemoteBuffer& operator=(const RemoteBuffer&) = delete;
-
-  void* At(std::size_t offset) const { return static_cast<char*>(address_) + offset; }
-  void Write(std::size_t offset, const void* data, std::size_t size) const {
-    ::WriteProcessMemory(process_, At(offset), data, size, nullptr);
-  }
-  std::wstring ReadText(std::size_t offset, std::size_t characters) const {
-    std::wstring text(characters, L'\0');
-    ::ReadProcessMemory(process_, At(offset), text.data(), characters * sizeof(wchar_t), nullptr);
-    return text.substr(0, text.find(L'\0'));
-  }
-
- private:
-  HANDLE process_;
-  void* address_ = nullptr;
-};
 
 RemoteProgram::RemoteProgram(const std::wstring& commandLine) {
   STARTUPINFOW startup{};
@@ -88,36 +63,10 @@ RemoteProgram::~RemoteProgram() {
   if (::WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) ::TerminateProcess(process_.Get(), 1);
 }
 
-std::vector<std::pair<std::wstring, std::wstring>> RemoteProgram::Rows() const {
-  const HWND list = ::GetDlgItem(window_, kListViewId);
-  constexpr std::size_t kTextAt = sizeof(LVITEMW);
-  constexpr std::size_t kTextCharacters = 1024;
-  const RemoteBuffer buffer(process_.Get(), kTextAt + kTextCharacters * sizeof(wchar_t));
-
-  std::vector<std::pair<std::wstring, std::wstring>> rows;
-  const auto count = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int row = 0; row < count; ++row) {
-    std::wstring cells[2];
-    for (int column = 0; column < 2; ++column) {
-      LVITEMW item{};
-      item.iSubItem = column;
-      item.pszText = static_cast<wchar_t*>(buffer.At(kTextAt));
-      item.cchTextMax = kTextCharacters;
-      buffer.Write(0, &item, sizeof item);
-      ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(buffer.At(0)));
-      cells[column] = buffer.ReadText(kTextAt, kTextCharacters);
-    }
-    rows.emplace_back(cells[0], cells[1]);
-  }
-  return rows;
-}
+WideRows RemoteProgram::Rows() const { return ListViewRows(::GetDlgItem(window_, kListViewId)); }
 
 std::wstring RemoteProgram::Panel(int panel) const {
-  const HWND status = ::GetDlgItem(window_, kStatusBarId);
-  const auto length = LOWORD(::SendMessageW(status, SB_GETTEXTLENGTHW, panel - 1, 0));
-  const RemoteBuffer buffer(process_.Get(), (length + 1) * sizeof(wchar_t));
-  ::SendMessageW(status, SB_GETTEXTW, panel - 1, reinterpret_cast<LPARAM>(buffer.At(0)));
-  return buffer.ReadText(0, length + 1);
+  return StatusPanelText(::GetDlgItem(window_, kStatusBarId), panel);
 }
 
 DWORD RemoteProgram::Close() {

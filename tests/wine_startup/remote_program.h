@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/scoped_handles.h"
+#include "tests/win32/control_text.h"
 
 namespace brasq::testing {
 
@@ -23,7 +24,7 @@ class RemoteProgram {
   RemoteProgram& operator=(const RemoteProgram&) = delete;
 
   HWND Window() const { return window_; }
-  std::vector<std::pair<std::wstring, std::wstring>> Rows() const;
+  WideRows Rows() const;
   std::wstring Panel(int panel) const;
 
   // Closes the window as the user does and waits for the program to end;
@@ -31,9 +32,6 @@ class RemoteProgram {
   DWORD Close();
 
  private:
-  // Memory in the program's process, freed with it.
-  class RemoteBuffer;
-
   ScopedHandle process_;
   DWORD processId_ = 0;
   HWND window_ = nullptr;

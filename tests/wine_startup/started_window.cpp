@@ -2,24 +2,10 @@
 
 #include <commctrl.h>
 
-#include "platform/win32/form1_window.h"
 #include "tests/ui/fakes.h"
+#include "tests/win32/pump.h"
 
 namespace brasq::testing {
-namespace {
-
-// Handles what the window posted to itself; a quit message from a closed
-// window is dropped, the test thread has no message loop to end.
-void Pump() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
-}
-
-}  // namespace
-
 StartedWindow::StartedWindow(std::wstring arguments)
     : startup(settings, numbers, registry, std::move(arguments)),
       program(::GetModuleHandleW(nullptr), startup, &messages) {

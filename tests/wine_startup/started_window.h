@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "gui/form1_program.h"
 #include "platform/message_box.h"
-#include "platform/win32/form1_program.h"
 #include "platform/win32/system_registry.h"
 #include "platform/win32/user_number_format.h"
 #include "platform/win32/user_settings_store.h"
-#include "tests/wine/control_text.h"
-#include "ui/startup_form.h"
+#include "tests/win32/control_text.h"
+#include "ui/settings_startup.h"
 
 namespace brasq::testing {
 

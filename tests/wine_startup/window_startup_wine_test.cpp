@@ -2,15 +2,16 @@
 // remembered placement, the topmost flag and the command line.
 #include <gtest/gtest.h>
 
-#include "ui/load_message.h"
-#include "tests/wine_startup/fixture_folder.h"
+#include "tests/fixtures/fixture_folder.h"
 #include "tests/wine_startup/registry_probe.h"
 #include "tests/wine_startup/started_window.h"
+#include "ui/load_message.h"
 
 namespace brasq {
 namespace {
 
 using namespace brasq::testing;
+using fixtures::FixtureFolder;
 
 // A window's outer rectangle as corner and size, comparable and printable.
 struct Place {

@@ -6,21 +6,16 @@
 
 #include <string>
 
-#include "platform/list_view.h"
-#include "platform/status_bar.h"
+#include "gui/control_ids.h"
 #include "platform/win32/scoped_handles.h"
 #include "ui/form_layout.h"
+#include "ui/list_view.h"
+#include "ui/status_bar.h"
 #include "ui/window_placement.h"
 
 namespace brasq {
 
 class Form1;
-
-// Child-window ids of the controls.
-inline constexpr int kOpenButtonId = 1001;
-inline constexpr int kListViewId = 1002;
-inline constexpr int kStatusBarId = 1003;
-inline constexpr int kCopyButtonId = 1004;
 
 class Form1Window final : public WindowPlacement, public ListViewDisplay, public StatusPanels {
  public:

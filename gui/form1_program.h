@@ -4,9 +4,9 @@
 #include <windows.h>
 
 #include "analysis/api_list.h"
+#include "gui/form1_window.h"
 #include "platform/win32/clipboard_win32.h"
 #include "platform/win32/file_query_win32.h"
-#include "platform/win32/form1_window.h"
 #include "platform/win32/message_box_win32.h"
 #include "platform/win32/open_file_dialog_win32.h"
 #include "ui/form1.h"

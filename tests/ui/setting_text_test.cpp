@@ -1,4 +1,4 @@
-#include "ui/startup_setting_text.h"
+#include "ui/setting_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/startup.h"
+#include "ui/settings_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include "shell/register_shell_menus.h"
 #include "tests/shell/fake_registry.h"
 #include "tests/shell/memory_settings_store.h"
-#include "tests/startup/fixed_number_format.h"
-#include "tests/startup/logging_window.h"
-#include "tests/startup/path_literal.h"
+#include "tests/ui/fixed_number_format.h"
+#include "tests/ui/logging_window.h"
+#include "tests/ui/path_literal.h"
 
 namespace brasq {
 namespace {
@@ -34,15 +34,11 @@ struct Bench {
   }
 
   void Load(std::u16string_view arguments = u"") {
-    const PathText path = PathOf(arguments);
-    Form_Load(Services(), path);
+    SettingsStartup(settings, numbers, registry, PathOf(arguments)).Form_Load(window, [this](PathView path) {
+      registry.log.push_back("load " + std::filesystem::path(path).string());
+    });
   }
-  void Unload() { Form_Unload(Services()); }
-
-  StartupServices Services() {
-    return {window, settings, numbers, registry,
-            [this](PathView path) { registry.log.push_back("load " + std::filesystem::path(path).string()); }};
-  }
+  void Unload() { SettingsStartup(settings, numbers, registry, PathText()).Form_Unload(window); }
 
   // The log from the first window placement on: what follows the registration.
   Log PlacementLog() const {

@@ -1,4 +1,4 @@
-#include "platform/win32/form1_window.h"
+#include "gui/form1_window.h"
 
 #include <commctrl.h>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/win32/dropped_files_win32.h"
-#include "platform/win32/resource_ids.h"
+#include "gui/dropped_files.h"
+#include "gui/resource_ids.h"
 #include "platform/win32/wide_text.h"
 #include "ui/form1.h"
 #include "ui/form1_design.h"

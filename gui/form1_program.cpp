@@ -1,4 +1,4 @@
-#include "platform/win32/form1_program.h"
+#include "gui/form1_program.h"
 
 namespace brasq {
 

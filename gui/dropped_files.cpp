@@ -1,4 +1,4 @@
-#include "platform/win32/dropped_files_win32.h"
+#include "gui/dropped_files.h"
 
 namespace brasq {
 

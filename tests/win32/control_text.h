@@ -1,6 +1,7 @@
 #pragma once
-// Reads back what the real list view and status bar of a window in this process
-// show, for the Wine tests.
+// Reads back what a real list view and status bar show, and clicks a list
+// view's column header, in this process or another: the messages' buffers are
+// made in the controls' own process, as they must be for another one.
 #include <windows.h>
 
 #include <string>
@@ -15,5 +16,8 @@ using WideRows = std::vector<std::pair<std::wstring, std::wstring>>;
 WideRows ListViewRows(HWND list);
 // The text of a status-bar panel, counted from 1.
 std::wstring StatusPanelText(HWND statusBar, int panel);
+// Presses and releases the mouse on the middle of column `column` (from 1) of
+// the list's header.
+void ClickColumnHeader(HWND list, int column);
 
 }  // namespace brasq::testing

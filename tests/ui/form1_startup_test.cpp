@@ -1,16 +1,16 @@
-#include "ui/startup_form.h"
+#include "ui/settings_startup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "ui/load_message.h"
 #include "tests/shell/fake_registry.h"
 #include "tests/shell/memory_settings_store.h"
-#include "tests/startup/fixed_number_format.h"
-#include "tests/startup/logging_window.h"
-#include "tests/startup/path_literal.h"
 #include "tests/ui/fakes.h"
+#include "tests/ui/fixed_number_format.h"
+#include "tests/ui/logging_window.h"
+#include "tests/ui/path_literal.h"
+#include "ui/load_message.h"
 
 namespace brasq {
 namespace {
@@ -22,7 +22,8 @@ using namespace brasq::testing;
 struct StartupFormBench {
   explicit StartupFormBench(PathText arguments)
       : startup(settings, numbers, registry, std::move(arguments)),
-        form(files.analysis, {window, files.listView, files.statusBar, files.clipboard, files.dialog, files.files, files.messages},
+        form(files.analysis,
+             {window, files.listView, files.statusBar, files.clipboard, files.dialog, files.files, files.messages},
              startup) {
     settings.values[{u"Config", u"AssocMenu"}] = u"True";
   }
@@ -41,7 +42,7 @@ struct StartupFormBench {
 PathText Quoted(const PathText& path) { return PathOf(u"  \"") + path + PathOf(u"\"  "); }
 
 TEST(SettingsStartupTest, QuotedCommandLinePathFillsTheList) {
-  FormBench images;
+  const fixtures::FixtureFolder images("brasq-startup");
   const PathText image = images.WriteImage("two.exe", {{"kernel32", "Sleep"}, {"user32", "MessageBeep"}});
   StartupFormBench bench(Quoted(image));
   bench.form.Form_Load();
@@ -61,7 +62,7 @@ TEST(SettingsStartupTest, SpacesOnlyLoadNothing) {
 }
 
 TEST(SettingsStartupTest, RejectedFileShowsItsMessageOverTheVisibleWindowAndLeavesTheListEmpty) {
-  FormBench images;
+  const fixtures::FixtureFolder images("brasq-startup");
   StartupFormBench bench(images.WriteOther("notvb.exe"));
   bool shownBeforeMessage = false;
   bench.files.messages.onShow = [&] { shownBeforeMessage = bench.Shown(); };

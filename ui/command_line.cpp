@@ -1,4 +1,4 @@
-#include "ui/startup_command_line.h"
+#include "ui/command_line.h"
 
 #include <type_traits>
 

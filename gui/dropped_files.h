@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "platform/dropped_data.h"
+#include "ui/dropped_data.h"
 
 namespace brasq {
 

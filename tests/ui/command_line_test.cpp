@@ -1,9 +1,9 @@
-#include "ui/startup_command_line.h"
+#include "ui/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/shell/fake_registry.h"
-#include "tests/startup/path_literal.h"
+#include "tests/ui/path_literal.h"
 
 namespace brasq {
 namespace {

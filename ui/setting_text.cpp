@@ -1,11 +1,11 @@
-#include "ui/startup_setting_text.h"
+#include "ui/setting_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <system_error>
 
-#include "ui/startup_trim.h"
+#include "ui/trim_spaces.h"
 
 namespace brasq {
 namespace {
