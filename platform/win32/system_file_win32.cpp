@@ -7,6 +7,9 @@
 namespace brasq {
 namespace {
 
+// The most UTF-16 units a path of the system's own strings can hold.
+constexpr std::size_t kLongestPath = 32767;
+
 // A wildcard or a NUL would make the system name some other file.
 bool IsUsablePath(const PathText& path) {
   return !path.empty() && path.find_first_of(std::wstring_view(L"*?\0", 3)) == PathText::npos;
@@ -37,6 +40,9 @@ PathText NamePart(const PathText& path) {
 OpenStatus SystemFile::Open(const PathText& path, bool denyWrite) {
   Close();
   if (!IsUsablePath(path)) return {OpenError::InvalidPath, 0};
+  // No Windows path is longer than a counted system string holds; Wine answers
+  // such a path with "path not found", Windows with "file name too long".
+  if (path.size() > kLongestPath) return {OpenError::PathTooLong, ERROR_FILENAME_EXCED_RANGE};
   const DWORD share = denyWrite ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   ScopedHandle handle(
       ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
