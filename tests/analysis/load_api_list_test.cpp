@@ -14,6 +14,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/scoped_handles.h"
 #endif
 #ifdef __linux__
 #include <sys/inotify.h>
@@ -234,11 +236,11 @@ TEST_F(LoadAPIListTest, HiddenAndSystemFilesLoad) {
 #ifdef _WIN32
 TEST_F(LoadAPIListTest, FileHeldOpenForWritingFailsToOpen) {
   const PathText path = Sample();
-  HANDLE writer = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  ScopedHandle writer(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(writer);
   const LoadOutcome outcome = state_.LoadAPIList(path);
-  ::CloseHandle(writer);
+  writer.Reset();
   ExpectNotLoaded(outcome, LoadStatus::Unreadable, ReasonCode::SharingViolation);
 }
 #endif
