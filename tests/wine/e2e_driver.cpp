@@ -11,14 +11,13 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "gui/control_ids.h"
-#include "tests/fixtures/vb_image_builder.h"
+#include "tests/fixtures/fixture_folder.h"
 #include "tests/win32/clipboard_text.h"
 #include "tests/win32/control_text.h"
 #include "tests/win32/dropped_files.h"
@@ -63,20 +62,20 @@ bool Drive(HWND window) {
   const Program program(window);
 
   // A sample image under a name that code page 936 cannot spell.
-  const brasq::fixtures::VBImageOptions options = brasq::fixtures::SampleProgramOptions();
-  const auto path = std::filesystem::temp_directory_path() / L"样本 한글.exe";
-  brasq::fixtures::BuildVBImage(options).WriteTo(path);
+  const brasq::fixtures::FixtureFolder folder(L"brasq-e2e");
+  const std::vector<brasq::fixtures::Declare> declares = brasq::fixtures::SampleProgramOptions().declares;
+  const std::wstring path = folder.WriteImage(L"样本 한글.exe", declares);
   WideRows expected;
-  for (const auto& declare : options.declares) {
+  for (const auto& declare : declares) {
     std::string library = *declare.library;
     if (library.find('.') == std::string::npos) library += ".dll";
     expected.emplace_back(Wide(*declare.function), Wide(library));
   }
 
-  if (!program.Drop(path.native())) return Fail("the drop could not be sent");
+  if (!program.Drop(path)) return Fail("the drop could not be sent");
   const std::wstring count = L"计数: " + std::to_wstring(expected.size());
   if (!WaitFor([&] { return program.Panel(1) == count; }, 10s)) return Fail("panel 1 never showed the count");
-  if (program.Panel(2) != path.native()) return Fail("panel 2 does not show the dropped path");
+  if (program.Panel(2) != path) return Fail("panel 2 does not show the dropped path");
   if (program.ReadRows() != expected) return Fail("the rows are not the image's declares in table order");
   std::printf("e2e: dropped a file with a Chinese and Korean name, %zu rows\n", expected.size());
 
@@ -93,7 +92,6 @@ bool Drive(HWND window) {
   }
   if (brasq::testing::ClipboardText() != lines) return Fail("the clipboard does not hold the rows as fixed-width text");
   std::printf("e2e: copied %zu lines\n", expected.size());
-  std::filesystem::remove(path);
 
   RECT outer{};
   ::GetWindowRect(window, &outer);
