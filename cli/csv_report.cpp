@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/csv_field.h"
+#include "cli/declare_hash.h"
 #include "cli/report_writer.h"
 #include "cli/utf8.h"
 
@@ -15,11 +16,13 @@ class CsvReport final : public ReportWriter {
  public:
   explicit CsvReport(std::ostream& out) : out_(out) {}
 
-  void Begin(bool /*severalPaths*/) override { out_ << "path,function,library" << kRecordEnd; }
+  void Begin(bool /*severalPaths*/) override { out_ << "path,function,library,declhash" << kRecordEnd; }
 
   // A path that did not load has no rows; its message went to standard error.
   // Records are written one at a time, however many a file has.
   void Write(const PathReport& report) override {
+    if (report.imports.empty()) return;
+    const std::string hash = DeclareHash(report.imports).value_or(std::string());
     std::string record;
     for (const APIEntry& entry : report.imports) {
       record.clear();
@@ -28,6 +31,8 @@ class CsvReport final : public ReportWriter {
       AppendCsvField(record, Utf8FromUtf16(entry.FuncName));
       record += ',';
       AppendCsvField(record, Utf8FromUtf16(entry.LibName));
+      record += ',';
+      record += hash;  // hex digits: never quoted
       record += kRecordEnd;
       out_ << record;
     }

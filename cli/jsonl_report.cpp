@@ -1,6 +1,8 @@
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "cli/declare_hash.h"
 #include "cli/json_text.h"
 #include "cli/report_writer.h"
 #include "cli/utf8.h"
@@ -43,7 +45,15 @@ class JsonlReport final : public ReportWriter {
       first = false;
     }
     text = "]";
-    if (report.status != ReportStatus::Ok) {
+    if (report.status == ReportStatus::Ok) {
+      text += ",\"declhash\":";
+      const std::optional<std::string> hash = DeclareHash(report.imports);
+      if (hash) {
+        AppendJsonString(text, *hash);
+      } else {
+        text += "null";
+      }
+    } else {
       text += ",\"message\":";
       AppendJsonString(text, report.message);
       text += ",\"reason\":{\"code\":";

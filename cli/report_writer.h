@@ -33,9 +33,11 @@ class ReportWriter {
 // Rows as the window's copy lays them out; with several paths each loaded path
 // gets a "==> PATH <==" heading and a blank line separates files.
 std::unique_ptr<ReportWriter> MakeTextReport(std::ostream& out);
-// One JSON object a path, failed paths included.
+// One JSON object a path, failed paths included; a loaded one carries its
+// declare hash ("declhash", null without rows).
 std::unique_ptr<ReportWriter> MakeJsonlReport(std::ostream& out);
-// RFC 4180: header path,function,library and one CRLF record a row.
+// RFC 4180: header path,function,library,declhash and one CRLF record a row,
+// each repeating its file's declare hash.
 std::unique_ptr<ReportWriter> MakeCsvReport(std::ostream& out);
 
 }  // namespace brasq::cli

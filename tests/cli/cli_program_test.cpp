@@ -76,7 +76,7 @@ TEST_F(CliProgramTest, WritesReportsAndMessagesAsUtf8) {
   WriteStandardFiles();
   ProgramRun run = RunProgram("--format jsonl sample.exe notvb.txt");
   EXPECT_EQ(run.out, "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + std::string(kSampleImportsJson) +
-                         "}\n{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
+                         ",\"declhash\":\"" + std::string(kSampleDeclhash) + "\"}\n{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
                          std::string(kRejectedText) + "\"" + kNotVbJson + "}\n");
   EXPECT_EQ(run.err, "notvb.txt: " + std::string(kRejectedText) + kNotVbWhy + "\n");
 

@@ -15,15 +15,16 @@ using fixtures::Declare;
 const std::string kUsage = Str(kUsageLine) + "\n";
 
 const std::string kSampleCsv =
-    "path,function,library\r\n"
-    "sample.exe,GetTickCount,kernel32.dll\r\n"
-    "sample.exe,MessageBoxA,user32.dll\r\n"
-    "sample.exe,Sleep,kernel32.dll\r\n"
-    "sample.exe,RegOpenKeyExA,advapi32.dll\r\n"
-    "sample.exe,ShellExecuteA,shell32.dll\r\n";
+    "path,function,library,declhash\r\n"
+    "sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
+    "sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
+    "sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
+    "sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
+    "sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342\r\n";
 
 std::string SampleJson(std::string_view jsonPath) {
-  return "{\"path\":\"" + Str(jsonPath) + "\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + "}\n";
+  return "{\"path\":\"" + Str(jsonPath) + "\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + ",\"declhash\":\"" +
+         Str(kSampleDeclhash) + "\"}\n";
 }
 
 // One text row as the report lays it out, for names without wide characters.
@@ -71,14 +72,14 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
            kNotVbJson + "}\n"
            "{\"path\":\"missing.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" +
            kMissingJson + "}\n"
-           "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[]}\n",
+           "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
        rejected + missing, 1},
       {"jsonl, a load failing halfway reports no rows, and the next load its own",
        {"--format", "jsonl", "half.exe", "empty.exe"},
        "{\"path\":\"half.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) +
            "\",\"reason\":{\"code\":\"invalid-offset\",\"detail\":\"a declared library name: offset -4194304 lies outside "
            "the valid file offsets\"}}\n"
-       "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[]}\n",
+       "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
        "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n", 1},
       {"csv, header and one CRLF record a row; failed paths have none",
        {"--format", "csv", "sample.exe", "notvb.txt", "empty.exe"}, kSampleCsv, rejected, 1},
@@ -120,7 +121,7 @@ TEST_F(RunCliTest, QuotesInAPathAreRemovedOnlyOnWindows) {
       {"a list line is used as given too", {"--format=jsonl", "--paths-from", "-", "x\"y.exe"},
        "{\"path\":\"x\\\"y.exe\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
            kNotVbJson + "}\n"
-       "{\"path\":\"" + quotedJson + "\",\"status\":\"ok\",\"imports\":[{\"function\":\"Quoted\",\"library\":\"k.dll\"}]}\n",
+       "{\"path\":\"" + quotedJson + "\",\"status\":\"ok\",\"imports\":[{\"function\":\"Quoted\",\"library\":\"k.dll\"}],\"declhash\":\"adbd29d94c99bd64129235c27b869ebd\"}\n",
        "x\"y.exe: " + Str(kRejectedText) + kNotVbWhy + "\n", 1},
   };
 #endif
@@ -190,20 +191,20 @@ TEST_F(RunCliTest, EachFormatWritesHostileNamesItsOwnWay) {
        "{\"function\":\"plain\",\"library\":\"x,y.dll\"},"
        "{\"function\":\"Sleep\\nFakeFunction" + std::string(38, ' ') + "evil.dll\",\"library\":\"kernel32.dll\"},"
        "{\"function\":\"\\u001b[2J\\u001b[HMessageBoxA\",\"library\":\"user32\\u001b]0;pwned\\u0007.dll\"},"
-       "{\"function\":\"not\\\\x1b an escape\",\"library\":\"k.dll\"}]}\n"},
+       "{\"function\":\"not\\\\x1b an escape\",\"library\":\"k.dll\"}],\"declhash\":\"f302a54d9f6c7def24e5ff3d1c02988e\"}\n"},
       {"csv",
-       "path,function,library\r\n"
-       "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\"\r\n"
-       "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll\r\n"
-       "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll\r\n"
-       "\"we,ird.exe\",\"a,b\",k.dll\r\n"
-       "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll\r\n"
-       "\"we,ird.exe\",\"two\nlines\",k.dll\r\n"
-       "\"we,ird.exe\",\"cr\rhere\",k.dll\r\n"
-       "\"we,ird.exe\",plain,\"x,y.dll\"\r\n"
-       "\"we,ird.exe\",\"" + forgedRow + "\",kernel32.dll\r\n"
-       "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll\r\n"
-       "\"we,ird.exe\",not\\x1b an escape,k.dll\r\n"},
+       "path,function,library,declhash\r\n"
+       "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\",f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "\"we,ird.exe\",\"a,b\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "\"we,ird.exe\",\"two\nlines\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "\"we,ird.exe\",\"cr\rhere\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "\"we,ird.exe\",plain,\"x,y.dll\",f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "\"we,ird.exe\",\"" + forgedRow + "\",kernel32.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "\"we,ird.exe\",not\\x1b an escape,k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -241,7 +242,7 @@ TEST_F(RunCliTest, ControlCharactersInPathsAreEscapedInTextAndMessages) {
   EXPECT_EQ(result.out, "==> new\\nline\\x1b[31m.exe <==\n" + Str(kSampleText) + "\n==> c1\\u009b.exe <==\n");
   EXPECT_EQ(result.err, "");
   result = RunCommand({"--format", "csv", loaded});
-  const std::string csvStart = "path,function,library\r\n\"" + loaded + "\",GetTickCount,kernel32.dll\r\n";
+  const std::string csvStart = "path,function,library,declhash\r\n\"" + loaded + "\",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + "\r\n";
   EXPECT_EQ(result.out.substr(0, csvStart.size()), csvStart);
 #endif
 }
@@ -275,8 +276,8 @@ TEST_F(RunCliTest, HighBytesOfNamesBecomeUtf8InEveryFormat) {
       // 33 characters wide, whatever their UTF-8 length.
       {"text", visible + std::string(17, ' ') + "\xC3\xA9.dll\n"},
       {"jsonl", "{\"path\":\"high.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"" + function +
-                    "\",\"library\":\"\xC3\xA9.dll\"}]}\n"},
-      {"csv", "path,function,library\r\nhigh.exe," + function + ",\xC3\xA9.dll\r\n"},
+                    "\",\"library\":\"\xC3\xA9.dll\"}],\"declhash\":\"db2611a607ff49ae63ddbaa6b52173ed\"}\n"},
+      {"csv", "path,function,library,declhash\r\nhigh.exe," + function + ",\xC3\xA9.dll,db2611a607ff49ae63ddbaa6b52173ed\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -290,7 +291,7 @@ TEST_F(RunCliTest, ALoadedFileWithAnUndecodableNameIsShownWithReplacementCharact
   const std::string shown = "bad\xEF\xBF\xBD\xEF\xBF\xBD.exe";
   const NamesCase cases[] = {
       {"text", "==> " + shown + " <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n"},
-      {"csv", "path,function,library\r\n" + shown + ",GetTickCount,kernel32.dll\r\n"},
+      {"csv", "path,function,library,declhash\r\n" + shown + ",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + "\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -355,7 +356,7 @@ struct ListCase {
 
 TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
   WriteStandardFiles();
-  const std::string emptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[]}\n";
+  const std::string emptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n";
   const ListCase cases[] = {
       {"operands first, CR LF and LF lines, empty lines skipped, no final newline",
        {"--format", "jsonl", "--paths-from", "list.txt", "empty.exe"}, "sample.exe\r\n\r\n\nnotvb.txt\nempty.exe", "",
@@ -372,7 +373,7 @@ TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
       {"an operand and a list line make two paths", {"--paths-from", "-", "empty.exe"}, "", "sample.exe\n",
        "==> empty.exe <==\n\n==> sample.exe <==\n" + Str(kSampleText), 0},
       {"an empty list loads nothing and fails nothing", {"--format", "csv", "--paths-from", "list.txt"}, "", "",
-       "path,function,library\r\n", 0},
+       "path,function,library,declhash\r\n", 0},
       {"a CR inside a line is part of the path", {"--format", "jsonl", "--paths-from", "-"}, "", "sample.exe\r\r\n",
        "{\"path\":\"sample.exe\\r\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" +
            kMissingJson + "}\n",
@@ -416,7 +417,8 @@ TEST_F(RunCliTest, EachFileIsReportedBeforeTheListIsReadFurther) {
   std::vector<std::string> records;
   for (const std::string& name : names) {
     WriteImage(name, Declaring({{"k", "F"}}));
-    records.push_back("{\"path\":\"" + name + "\",\"status\":\"ok\",\"imports\":[{\"function\":\"F\",\"library\":\"k.dll\"}]}\n");
+    records.push_back("{\"path\":\"" + name + "\",\"status\":\"ok\",\"imports\":[{\"function\":\"F\",\"library\":\"k.dll\"}],"
+                      "\"declhash\":\"09119932190e43ebb52a42ba4beeb103\"}\n");
   }
   FakeOutput out;
   LineByLineList list(names, out);

@@ -13,9 +13,10 @@
 namespace brasq::cli::testing {
 namespace {
 
-const std::string kEmptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[]}\n";
+const std::string kEmptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n";
 const std::string kSampleJson =
-    "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + std::string(kSampleImportsJson) + "}\n";
+    "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + std::string(kSampleImportsJson) + ",\"declhash\":\"" +
+    std::string(kSampleDeclhash) + "\"}\n";
 
 std::string Reason(std::errc error) { return std::make_error_code(error).message(); }
 
@@ -93,7 +94,7 @@ TEST_F(RunFailuresTest, AListThatCannotBeReadToItsEndEndsTheRunWith3) {
        {"--format", "csv", "--paths-from", "-"},
        "notvb.txt\n",
        std::make_error_code(std::errc::io_error),
-       "path,function,library\r\n",
+       "path,function,library,declhash\r\n",
        "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n" + ListMessage("-", std::errc::io_error)},
   };
   for (const ListFailureCase& c : cases) {

@@ -82,6 +82,10 @@ inline constexpr std::string_view kSampleImportsJson =
     "{\"function\":\"RegOpenKeyExA\",\"library\":\"advapi32.dll\"},"
     "{\"function\":\"ShellExecuteA\",\"library\":\"shell32.dll\"}]";
 
+// The sample's declare hash: the MD5 of "kernel32.gettickcount,user32.messageboxa,
+// kernel32.sleep,advapi32.regopenkeyexa,shell32.shellexecutea".
+inline constexpr std::string_view kSampleDeclhash = "47f870843fc77a15b32a0bdd843b6342";
+
 inline constexpr std::string_view kRejectedText = "格式错误，不是有效的VB文件";
 inline constexpr std::string_view kOpenErrorText = "打开文件出错";
 
