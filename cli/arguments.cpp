@@ -1,5 +1,8 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "cli/path_utf8.h"
 
 namespace brasq::cli {
@@ -10,6 +13,24 @@ std::optional<OutputFormat> FormatNamed(std::string_view name) {
   if (name == "jsonl") return OutputFormat::Jsonl;
   if (name == "csv") return OutputFormat::Csv;
   return std::nullopt;
+}
+
+std::optional<unsigned> JobsNamed(std::string_view text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  unsigned jobs = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (jobs < 1 || jobs > kMostJobs) return std::nullopt;
+  return jobs;
+}
+
+// The long name of an option that takes a value, for its short form too.
+std::string LongName(const std::string& name) {
+  if (name == "-f") return "--format";
+  if (name == "-j") return "--jobs";
+  return name;
 }
 
 ParsedArguments UsageError(std::string problem) {
@@ -39,6 +60,10 @@ std::string HelpText() {
       "  --format csv        RFC 4180 with the header\n"
       "                      path,function,library,declhash and one record a\n"
       "                      function\n"
+      "  -f FORMAT           the same as --format FORMAT\n"
+      "  -j, --jobs N        load N files at a time on N threads (1 to 256; the\n"
+      "                      default is the number of processors); the output is\n"
+      "                      the same, in input order, whatever N\n"
       "  --paths-from FILE   also load the paths listed in FILE, one a line (a\n"
       "                      trailing CR is dropped, empty lines are skipped; on\n"
       "                      Windows the lines are read as UTF-8); \"-\" reads\n"
@@ -67,7 +92,9 @@ std::string HelpText() {
 ParsedArguments ParseArguments(std::span<const PathText> args) {
   ParsedArguments parsed;
   RunOptions& options = parsed.options;
+  options.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, kMostJobs);
   bool formatSeen = false;
+  bool jobsSeen = false;
   bool optionsEnded = false;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -91,10 +118,13 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
       return parsed;
     }
 
-    // --name VALUE or --name=VALUE
-    const std::size_t equals = text.find('=');
-    const std::string name = text.substr(0, equals);
-    if (name != "--format" && name != "--paths-from") return UsageError("unknown option '" + text + "'");
+    // --name VALUE or --name=VALUE; -n VALUE
+    const bool isLong = text.starts_with("--");
+    const std::size_t equals = isLong ? text.find('=') : std::string::npos;
+    const std::string name = LongName(text.substr(0, equals));
+    if (name != "--format" && name != "--paths-from" && name != "--jobs") {
+      return UsageError("unknown option '" + text + "'");
+    }
     PathText value;
     if (equals != std::string::npos) {
       value = arg.substr(arg.find(PathChar('=')) + 1);
@@ -111,6 +141,15 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
       if (!format) return UsageError("unknown format '" + formatName + "' (text, jsonl or csv)");
       options.format = *format;
       formatSeen = true;
+    } else if (name == "--jobs") {
+      if (jobsSeen) return UsageError("option '--jobs' given twice");
+      const std::string jobsText = PathToUtf8(value);
+      const std::optional<unsigned> jobs = JobsNamed(jobsText);
+      if (!jobs)
+        return UsageError("option '--jobs' takes a number from 1 to " + std::to_string(kMostJobs) + ", not '" +
+                          jobsText + "'");
+      options.jobs = *jobs;
+      jobsSeen = true;
     } else {
       if (options.pathsFrom) return UsageError("option '--paths-from' given twice");
       if (value.empty()) return UsageError("option '--paths-from' needs a file name");

@@ -17,7 +17,11 @@ struct RunOptions {
   std::vector<PathText> paths;       // the PATH operands, in order
   std::optional<PathText> pathsFrom;  // the path list, when one was named
   bool pathsFromStdin = false;        // the list is standard input ("-")
+  unsigned jobs = 1;                  // worker threads; the parser's default is the number of cores
 };
+
+// The most worker threads a run takes.
+inline constexpr unsigned kMostJobs = 256;
 
 enum class Action { Run, Help, Version, UsageError };
 
@@ -32,7 +36,7 @@ ParsedArguments ParseArguments(std::span<const PathText> args);
 
 inline constexpr std::string_view kProgramName = "brasquellotherin-cli";
 inline constexpr std::string_view kUsageLine =
-    "usage: brasquellotherin-cli [--format text|jsonl|csv] [--paths-from FILE|-] [--] PATH...";
+    "usage: brasquellotherin-cli [-f|--format text|jsonl|csv] [-j|--jobs N] [--paths-from FILE|-] [--] PATH...";
 // The full --help text, usage line first.
 std::string HelpText();
 

@@ -14,17 +14,18 @@ constexpr std::string_view kRecordEnd = "\r\n";
 
 class CsvReport final : public ReportWriter {
  public:
-  explicit CsvReport(std::ostream& out) : out_(out) {}
-
-  void Begin(bool /*severalPaths*/) override { out_ << "path,function,library,declhash" << kRecordEnd; }
+  void Begin(std::ostream& out, bool /*severalPaths*/) override {
+    out << "path,function,library,declhash" << kRecordEnd;
+  }
 
   // A path that did not load has no rows; its message went to standard error.
   // Records are written one at a time, however many a file has.
-  void Write(const PathReport& report) override {
+  void Write(std::ostream& out, const PathReport& report) const override {
     if (report.imports.empty()) return;
     const std::string hash = DeclareHash(report.imports).value_or(std::string());
     std::string record;
     for (const APIEntry& entry : report.imports) {
+      if (!out) return;  // the run has stopped
       record.clear();
       AppendCsvField(record, report.path);
       record += ',';
@@ -34,16 +35,14 @@ class CsvReport final : public ReportWriter {
       record += ',';
       record += hash;  // hex digits: never quoted
       record += kRecordEnd;
-      out_ << record;
+      out << record;
     }
   }
 
- private:
-  std::ostream& out_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> MakeCsvReport(std::ostream& out) { return std::make_unique<CsvReport>(out); }
+std::unique_ptr<ReportWriter> MakeCsvReport() { return std::make_unique<CsvReport>(); }
 
 }  // namespace brasq::cli

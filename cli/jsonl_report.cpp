@@ -21,27 +21,26 @@ std::string_view StatusName(ReportStatus status) {
 
 class JsonlReport final : public ReportWriter {
  public:
-  explicit JsonlReport(std::ostream& out) : out_(out) {}
-
-  void Begin(bool /*severalPaths*/) override {}
+  void Begin(std::ostream& /*out*/, bool /*severalPaths*/) override {}
 
   // Written a row at a time: a hostile image may list tens of thousands of very
   // long names, which need not all be held as one line.
-  void Write(const PathReport& report) override {
+  void Write(std::ostream& out, const PathReport& report) const override {
     std::string text = "{\"path\":";
     AppendJsonString(text, report.path);
     text += ",\"status\":";
     AppendJsonString(text, StatusName(report.status));
     text += ",\"imports\":[";
-    out_ << text;
+    out << text;
     bool first = true;
     for (const APIEntry& entry : report.imports) {
+      if (!out) return;  // the run has stopped
       text = first ? "{\"function\":" : ",{\"function\":";
       AppendJsonString(text, Utf8FromUtf16(entry.FuncName));
       text += ",\"library\":";
       AppendJsonString(text, Utf8FromUtf16(entry.LibName));
       text += '}';
-      out_ << text;
+      out << text;
       first = false;
     }
     text = "]";
@@ -63,15 +62,13 @@ class JsonlReport final : public ReportWriter {
       text += '}';
     }
     text += "}\n";
-    out_ << text;
+    out << text;
   }
 
- private:
-  std::ostream& out_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> MakeJsonlReport(std::ostream& out) { return std::make_unique<JsonlReport>(out); }
+std::unique_ptr<ReportWriter> MakeJsonlReport() { return std::make_unique<JsonlReport>(); }
 
 }  // namespace brasq::cli

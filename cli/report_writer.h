@@ -22,22 +22,30 @@ struct PathReport {
   std::span<const APIEntry> imports;   // the rows; empty unless loaded
 };
 
+// A writer is set once by Begin; from then on it writes the records of many
+// paths at once, from several threads, each into the stream it is given. What
+// goes between two files depends on the files before, which only the run
+// knows: the writer says where a section begins and what separates sections.
 class ReportWriter {
  public:
   virtual ~ReportWriter() = default;
-  // Once, before the first path; `severalPaths` when the run has two or more.
-  virtual void Begin(bool severalPaths) = 0;
-  virtual void Write(const PathReport& report) = 0;
+  // Once, before the first path, to the report; `severalPaths` when the run has two or more.
+  virtual void Begin(std::ostream& out, bool severalPaths) = 0;
+  virtual void Write(std::ostream& out, const PathReport& report) const = 0;
+  // Whether the record of a path of `status` begins a section, and what the
+  // run writes before every section but the first.
+  virtual bool OpensSection(ReportStatus /*status*/) const { return false; }
+  virtual std::string_view SectionSeparator() const { return {}; }
 };
 
 // Rows as the window's copy lays them out; with several paths each loaded path
 // gets a "==> PATH <==" heading and a blank line separates files.
-std::unique_ptr<ReportWriter> MakeTextReport(std::ostream& out);
+std::unique_ptr<ReportWriter> MakeTextReport();
 // One JSON object a path, failed paths included; a loaded one carries its
 // declare hash ("declhash", null without rows).
-std::unique_ptr<ReportWriter> MakeJsonlReport(std::ostream& out);
+std::unique_ptr<ReportWriter> MakeJsonlReport();
 // RFC 4180: header path,function,library,declhash and one CRLF record a row,
 // each repeating its file's declare hash.
-std::unique_ptr<ReportWriter> MakeCsvReport(std::ostream& out);
+std::unique_ptr<ReportWriter> MakeCsvReport();
 
 }  // namespace brasq::cli

@@ -7,6 +7,7 @@
 #include "analysis/api_list.h"
 #include "cli/arguments.h"
 #include "cli/exit_status.h"
+#include "cli/ordered_loads.h"
 #include "cli/output_buffer.h"
 #include "cli/path_list_reader.h"
 #include "cli/path_source.h"
@@ -48,24 +49,28 @@ int ReportOutputFailure(std::ostream& err, const std::error_code& error) {
   return kExitIncomplete;
 }
 
-std::unique_ptr<ReportWriter> MakeWriter(OutputFormat format, std::ostream& out) {
+std::unique_ptr<ReportWriter> MakeWriter(OutputFormat format) {
   switch (format) {
-    case OutputFormat::Text: return MakeTextReport(out);
-    case OutputFormat::Jsonl: return MakeJsonlReport(out);
-    case OutputFormat::Csv: return MakeCsvReport(out);
+    case OutputFormat::Text:
+      return MakeTextReport();
+    case OutputFormat::Jsonl:
+      return MakeJsonlReport();
+    case OutputFormat::Csv:
+      return MakeCsvReport();
   }
-  return MakeTextReport(out);
+  return MakeTextReport();
 }
 
-// A record for a path that did not load, with its message and reason on
+// A record for a path that did not load, and its message with its reason for
 // standard error.
-void ReportNotLoaded(ReportWriter& writer, std::ostream& err, std::string_view path, LoadStatus status,
-                     const LoadReason& reason) {
+void ReportNotLoaded(const ReportWriter& writer, std::string_view path, LoadStatus status, const LoadReason& reason,
+                     PathOutcome& outcome, std::ostream& record) {
   const std::string message = Utf8FromUtf16(MessageFor(status).text);
-  WriteMessage(err, std::string(path) + ": " + message + " (" + std::string(ReasonCodeName(reason.code)) + ": " +
-                        reason.detail + ")");
+  outcome.message =
+      std::string(path) + ": " + message + " (" + std::string(ReasonCodeName(reason.code)) + ": " + reason.detail + ")";
   const ReportStatus reportStatus = status == LoadStatus::Rejected ? ReportStatus::Rejected : ReportStatus::Error;
-  writer.Write({path, reportStatus, message, &reason, {}});
+  outcome.opensSection = writer.OpensSection(reportStatus);
+  writer.Write(record, {path, reportStatus, message, &reason, {}});
 }
 
 // Why a list line was not opened as a path.
@@ -79,37 +84,91 @@ LoadReason TooLongForAPath() {
           "the list line is longer than the longest path the system accepts (" + longest + ")"};
 }
 
+// The work of one path, on a worker thread with the worker's own analysis state.
+void LoadOne(const ReportWriter& writer, AnalysisState& state, const RunPath& path, PathOutcome& outcome,
+             std::ostream& record) {
+  const std::string pathText = PathToUtf8(path.path);
+  if (path.tooLong) {
+    ReportNotLoaded(writer, pathText + std::string(kCutShort), LoadStatus::Unreadable, TooLongForAPath(), outcome,
+                    record);
+  } else if (const LoadOutcome loaded = state.LoadAPIListAsGiven(PathToOpen(path.path)); loaded.IsLoaded()) {
+    outcome.loaded = true;
+    outcome.opensSection = writer.OpensSection(ReportStatus::Ok);
+    writer.Write(record, {pathText, ReportStatus::Ok, {}, nullptr, state.APIList()});
+  } else {
+    ReportNotLoaded(writer, pathText, loaded.status, *loaded.reason, outcome, record);
+  }
+}
+
 // The report's stream and the buffer under it, which knows why a write failed.
 struct Report {
   std::ostream& stream;
   const OutputBuffer& buffer;
 };
 
-// Loads each path through the one analysis state of the run and reports it at
-// once, so output keeps pace with the input and nothing accumulates. The first
-// write that fails ends the run: nothing later could reach the reader.
-int LoadAll(PathSource& source, std::string_view listName, OutputFormat format, Report report, std::ostream& err) {
-  AnalysisState state;
-  const std::unique_ptr<ReportWriter> writer = MakeWriter(format, report.stream);
+// Loads the paths on `jobs` workers and reports each, in input order, as soon
+// as it and every path before it are done, so output keeps pace with the input
+// and nothing accumulates; the path list is read only as far as the window of
+// paths in flight. The first write that fails ends the run: nothing later
+// could reach the reader.
+int LoadAll(PathSource& source, std::string_view listName, const RunOptions& options, Report report,
+            std::ostream& err) {
+  const std::unique_ptr<ReportWriter> writer = MakeWriter(options.format);
+  writer->Begin(report.stream, source.SeveralRemain());
   bool allLoaded = true;
+  bool sectionShown = false;
+  const auto writeBefore = [&](const PathOutcome& outcome) {
+    if (!outcome.message.empty()) WriteMessage(err, outcome.message);
+    if (!outcome.opensSection) return;
+    if (sectionShown) report.stream << writer->SectionSeparator();
+    sectionShown = true;
+  };
 
-  writer->Begin(source.SeveralRemain());
-  while (std::optional<RunPath> next = source.Next()) {
-    const std::string pathText = PathToUtf8(next->path);
-    if (next->tooLong) {
-      allLoaded = false;
-      ReportNotLoaded(*writer, err, pathText + std::string(kCutShort), LoadStatus::Unreadable, TooLongForAPath());
-    } else if (const LoadOutcome outcome = state.LoadAPIListAsGiven(PathToOpen(next->path)); outcome.IsLoaded()) {
-      writer->Write({pathText, ReportStatus::Ok, {}, nullptr, state.APIList()});
-    } else {
-      allLoaded = false;
-      ReportNotLoaded(*writer, err, pathText, outcome.status, *outcome.reason);
-    }
+  OrderedLoads loads(
+      options.jobs,
+      [&writer = *writer](AnalysisState& state, const RunPath& path, PathOutcome& outcome, std::ostream& record) {
+        LoadOne(writer, state, path, outcome, record);
+      },
+      *report.stream.rdbuf());
+  bool listEnded = false;
+  bool listOutOfMemory = false;
+  // Writes the oldest path when it is done (or, with `wait`, once it is);
+  // false when there was none to write or a write failed.
+  const auto writeOldest = [&](bool wait) {
+    if (loads.Empty()) return false;
+    const std::optional<PathOutcome> outcome = loads.WriteOldest(writeBefore, wait);
+    if (!outcome) return false;
+    allLoaded = outcome->loaded && allLoaded;
     report.stream.flush();
-    if (report.buffer.Error()) return ReportOutputFailure(err, report.buffer.Error());
+    return !report.buffer.Error();
+  };
+  for (;;) {
+    // What is done is written before the list is read further, since the
+    // next line may be long in coming.
+    while (writeOldest(false)) {
+    }
+    if (report.buffer.Error()) break;
+    if (!listEnded && loads.HasRoom()) {
+      std::optional<RunPath> next;
+      // The paths in flight are still reported when the list cannot go on.
+      try {
+        next = source.Next();
+      } catch (const std::bad_alloc&) {
+        listOutOfMemory = true;
+      }
+      if (next) {
+        loads.Add(std::move(*next));
+      } else {
+        listEnded = true;
+      }
+      continue;
+    }
+    if (loads.Empty()) break;
+    if (!writeOldest(true)) break;
   }
   report.stream.flush();
   if (report.buffer.Error()) return ReportOutputFailure(err, report.buffer.Error());
+  if (listOutOfMemory) throw std::bad_alloc();
 
   if (const std::error_code error = source.ListError()) {
     WriteRunMessage(err, "--paths-from " + std::string(listName) + ": " + error.message());
@@ -148,7 +207,7 @@ int Run(std::span<const PathText> args, ByteReader& in, Report report, std::ostr
       std::optional<PathListReader> list;
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
       PathSource source(options.paths, list ? &*list : nullptr);
-      return LoadAll(source, listName, options.format, report, err);
+      return LoadAll(source, listName, options, report, err);
     }
   }
   report.stream.flush();

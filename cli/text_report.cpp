@@ -11,44 +11,42 @@ namespace {
 
 class TextReport final : public ReportWriter {
  public:
-  explicit TextReport(std::ostream& out) : out_(out) {}
+  void Begin(std::ostream& /*out*/, bool severalPaths) override { headings_ = severalPaths; }
 
-  void Begin(bool severalPaths) override { headings_ = severalPaths; }
+  // As `head` does: a blank line goes before every heading but the first shown.
+  bool OpensSection(ReportStatus status) const override { return headings_ && status == ReportStatus::Ok; }
+  std::string_view SectionSeparator() const override { return "\n"; }
 
-  void Write(const PathReport& report) override {
+  void Write(std::ostream& out, const PathReport& report) const override {
     if (report.status != ReportStatus::Ok) return;
     std::string text;
     if (headings_) {
-      // As `head` does: the blank line goes before every heading but the first shown.
-      if (headingShown_) text += '\n';
       text += "==> ";
       text += VisibleUtf8(report.path);
       text += " <==\n";
-      headingShown_ = true;
     }
-    out_ << text;
+    out << text;
     // A row at a time, so a file with very many long names is never held whole.
     // The names are escaped before the padding, which so counts what is seen.
     std::u16string row, function, library;
     for (const APIEntry& entry : report.imports) {
+      if (!out) return;  // the run has stopped
       row.clear();
       function.clear();
       library.clear();
       AppendVisible(function, entry.FuncName);
       AppendVisible(library, entry.LibName);
       AppendFixedWidthRow(row, function, library);
-      out_ << Utf8FromUtf16(row) << '\n';
+      out << Utf8FromUtf16(row) << '\n';
     }
   }
 
  private:
-  std::ostream& out_;
   bool headings_ = false;
-  bool headingShown_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> MakeTextReport(std::ostream& out) { return std::make_unique<TextReport>(out); }
+std::unique_ptr<ReportWriter> MakeTextReport() { return std::make_unique<TextReport>(); }
 
 }  // namespace brasq::cli

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/path_utf8.h"
 #include "tests/cli/run_command.h"
 
 namespace brasq::cli::testing {
@@ -319,6 +320,12 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndOneUsageLine) {
       {{"--paths-from"}, "option '--paths-from' needs a value"},
       {{"--paths-from="}, "option '--paths-from' needs a file name"},
       {{"--paths-from", "-", "--paths-from", "-"}, "option '--paths-from' given twice"},
+      {{"-f"}, "option '--format' needs a value"},
+      {{"-f", "xml", "sample.exe"}, "unknown format 'xml' (text, jsonl or csv)"},
+      {{"-j", "0", "sample.exe"}, "option '--jobs' takes a number from 1 to 256, not '0'"},
+      {{"--jobs=257", "sample.exe"}, "option '--jobs' takes a number from 1 to 256, not '257'"},
+      {{"--jobs", "two", "sample.exe"}, "option '--jobs' takes a number from 1 to 256, not 'two'"},
+      {{"-j", "2", "-j", "2", "sample.exe"}, "option '--jobs' given twice"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -412,30 +419,75 @@ class LineByLineList final : public ByteReader {
   std::size_t next_ = 0;
 };
 
-TEST_F(RunCliTest, EachFileIsReportedBeforeTheListIsReadFurther) {
-  const std::vector<std::string> names = {"a.exe", "b.exe", "c.exe", "d.exe", "e.exe"};
+struct PaceCase {
+  const char* jobs;
+  std::size_t inFlight;  // paths taken from the list but not yet reported, at most
+};
+
+// One worker reads the list exactly as far as the run has reported; more
+// workers read ahead by a window of a few paths a worker, never more.
+TEST_F(RunCliTest, EachFileIsReportedBeforeTheListIsReadFarAhead) {
+  std::vector<std::string> names;
   std::vector<std::string> records;
-  for (const std::string& name : names) {
-    WriteImage(name, Declaring({{"k", "F"}}));
-    records.push_back("{\"path\":\"" + name + "\",\"status\":\"ok\",\"imports\":[{\"function\":\"F\",\"library\":\"k.dll\"}],"
+  for (int i = 0; i < 30; ++i) {
+    names.push_back("f" + std::to_string(i) + ".exe");
+    WriteImage(names.back(), Declaring({{"k", "F"}}));
+    records.push_back("{\"path\":\"" + names.back() +
+                      "\",\"status\":\"ok\",\"imports\":[{\"function\":\"F\",\"library\":\"k.dll\"}],"
                       "\"declhash\":\"09119932190e43ebb52a42ba4beeb103\"}\n");
   }
-  FakeOutput out;
-  LineByLineList list(names, out);
-  const RunResult result = RunWith(Args({"--format", "jsonl", "--paths-from", "-"}), list, out);
-  ASSERT_EQ(result.exitCode, 0);
+  for (const PaceCase& c : {PaceCase{"1", 1}, PaceCase{"2", 8}}) {
+    SCOPED_TRACE(c.jobs);
+    FakeOutput out;
+    LineByLineList list(names, out);
+    const RunResult result = RunWith(Args({"--format", "jsonl", "-j", c.jobs, "--paths-from", "-"}), list, out);
+    ASSERT_EQ(result.exitCode, 0);
 
-  // The first two lines are read before any load, to know whether headings are
-  // due; from then on, line k is read only once the k files before it are out.
-  ASSERT_EQ(list.reportWhenLineWasRead.size(), names.size());
-  std::string reported;
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    if (k >= 2) {
-      EXPECT_EQ(list.reportWhenLineWasRead[k], reported) << "reading line " << k;
+    // The first two lines are read before any load, to know whether headings
+    // are due; from then on, line k is read only once the files before
+    // k + 1 - inFlight are out.
+    ASSERT_EQ(list.reportWhenLineWasRead.size(), names.size());
+    std::string all;
+    for (const std::string& record : records) all += record;
+    EXPECT_EQ(result.out, all);
+    for (std::size_t k = 2; k < names.size(); ++k) {
+      std::string due;
+      for (std::size_t i = 0; i + c.inFlight <= k; ++i) due += records[i];
+      const std::string& seen = list.reportWhenLineWasRead[k];
+      EXPECT_EQ(seen.substr(0, due.size()), due) << "reading line " << k;
+      if (c.inFlight == 1) {
+        EXPECT_EQ(seen, due) << "reading line " << k;
+      }
     }
-    reported += records[k];
   }
-  EXPECT_EQ(result.out, reported);
+}
+
+// Workers finish in any order; the report and the messages come out in input
+// order, byte for byte as one worker writes them, in every format. A record
+// too large to be held waits for its turn and is written straight through.
+TEST_F(RunCliTest, SeveralWorkersWriteExactlyWhatOneWorkerWrites) {
+  WriteStandardFiles();
+  WriteImage("half.exe", HalfWalked());
+  std::vector<fixtures::Declare> many;
+  for (int i = 0; i < 1500; ++i) many.push_back({"k", std::string(1000, static_cast<char>('A' + i % 26))});
+  WriteImage("large.exe", Declaring(many));
+  std::string list;
+  const char* const kinds[] = {"sample.exe", "notvb.txt", "missing.exe", "empty.exe", "half.exe"};
+  for (int i = 0; i < 120; ++i) list += std::string(i % 50 == 10 ? "large.exe" : kinds[(i * 7) % 5]) + "\n";
+  list += std::string(kLongestPathUtf8 + 5, 'a') + "\nsample.exe\n";
+  for (const char* format : {"text", "jsonl", "csv"}) {
+    SCOPED_TRACE(format);
+    const RunResult one = RunCommand({"-f", format, "--jobs", "1", "--paths-from", "-"}, list);
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_GT(one.out.size(), 2u << 20) << "the large records are in the report";
+    for (const char* jobs : {"2", "3", "8"}) {
+      SCOPED_TRACE(jobs);
+      const RunResult several = RunCommand({"--format=" + std::string(format), "-j", jobs, "--paths-from", "-"}, list);
+      EXPECT_EQ(several.exitCode, one.exitCode);
+      EXPECT_TRUE(several.out == one.out) << "the reports differ";
+      EXPECT_EQ(several.err, one.err);
+    }
+  }
 }
 
 }  // namespace

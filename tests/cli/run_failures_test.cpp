@@ -196,14 +196,23 @@ TEST_F(RunFailuresTest, ALineWithoutEndIsReportedOnceItPassesTheLongestPathAndIs
   WriteStandardFiles();
   FakeOutput out;
   EndlessLine list(out);
-  // Two operands first, so that the run need not read ahead in the list.
+  // Two operands first, so that the run need not read ahead in the list; one
+  // worker, so that they are reported before the list is read.
   const RunResult result =
-      RunWith(Args({"--format", "jsonl", "--paths-from", "-", "empty.exe", "empty.exe"}), list, out);
+      RunWith(Args({"--format", "jsonl", "-j", "1", "--paths-from", "-", "empty.exe", "empty.exe"}), list, out);
   const std::string tooLongRecord = TooLongRecord(std::string(kLongestPath, 'a'));
   EXPECT_EQ(list.reportAfterAMegabyte, kEmptyJson + kEmptyJson + tooLongRecord);
   EXPECT_EQ(result.out, kEmptyJson + kEmptyJson + tooLongRecord);
   EXPECT_EQ(result.exitCode, kExitNotLoaded);
 }
+
+// One worker reads the list only as far as the run has reported; more workers
+// read a few paths a worker ahead, but never much further.
+struct WorkersCase {
+  const char* jobs;
+  std::size_t mostListBytes;  // read from a list of 11-byte lines
+};
+const WorkersCase kWorkersCases[] = {{"1", 100}, {"4", 300}};
 
 struct OutputFailureCase {
   const char* name;
@@ -226,15 +235,20 @@ TEST_F(RunFailuresTest, AFailedWriteEndsTheRunWith3AndSaysWhy) {
   std::string list;
   for (int i = 0; i < 500; ++i) list += "sample.exe\nempty.exe\n";
   for (const OutputFailureCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeInput in(list, {}, 11);  // about one line a read
-    FakeOutput out(c.room, std::make_error_code(std::errc::no_space_on_device));
-    const RunResult result = RunWith(Args(c.args), in, out);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "brasquellotherin-cli: standard output: " + Reason(std::errc::no_space_on_device) + "\n");
-    EXPECT_EQ(result.exitCode, kExitIncomplete);
-    EXPECT_EQ(out.Writes(), 1u) << "nothing is written after a failed write";
-    EXPECT_LT(in.BytesRead(), 100u) << "the run went on after the write failed";
+    for (const WorkersCase& workers : kWorkersCases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(workers.jobs);
+      FakeInput in(list, {}, 11);  // about one line a read
+      FakeOutput out(c.room, std::make_error_code(std::errc::no_space_on_device));
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin(), {"--jobs", workers.jobs});
+      const RunResult result = RunWith(Args(args), in, out);
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_EQ(result.err, "brasquellotherin-cli: standard output: " + Reason(std::errc::no_space_on_device) + "\n");
+      EXPECT_EQ(result.exitCode, kExitIncomplete);
+      EXPECT_EQ(out.Writes(), 1u) << "nothing is written after a failed write";
+      EXPECT_LT(in.BytesRead(), workers.mostListBytes) << "the run went on after the write failed";
+    }
   }
 }
 
@@ -246,15 +260,18 @@ TEST_F(RunFailuresTest, AClosedPipeEndsTheRunQuietlyAndAtOnce) {
   for (int i = 0; i < 1000; ++i) list += "sample.exe\n";
   // The pipe closes at the first file's report, or at the second's.
   for (const std::size_t room : {std::size_t{0}, std::size_t{400}}) {
-    SCOPED_TRACE(room);
-    FakeInput in(list, {}, 11);  // about one line a read
-    FakeOutput out(room, std::make_error_code(std::errc::broken_pipe));
-    const RunResult result = RunWith(Args({"--paths-from", "-"}), in, out);
-    EXPECT_EQ(result.exitCode, kExitOutputClosed);
-    const std::string oneFile = "==> sample.exe <==\n" + Str(kSampleText);
-    EXPECT_EQ(result.out, (oneFile + "\n" + oneFile).substr(0, room));
-    EXPECT_EQ(result.err, "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n");
-    EXPECT_LT(in.BytesRead(), 100u) << "the run went on after the pipe closed";
+    for (const WorkersCase& workers : kWorkersCases) {
+      SCOPED_TRACE(room);
+      SCOPED_TRACE(workers.jobs);
+      FakeInput in(list, {}, 11);  // about one line a read
+      FakeOutput out(room, std::make_error_code(std::errc::broken_pipe));
+      const RunResult result = RunWith(Args({"-j", workers.jobs, "--paths-from", "-"}), in, out);
+      EXPECT_EQ(result.exitCode, kExitOutputClosed);
+      const std::string oneFile = "==> sample.exe <==\n" + Str(kSampleText);
+      EXPECT_EQ(result.out, (oneFile + "\n" + oneFile).substr(0, room));
+      EXPECT_EQ(result.err, "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n");
+      EXPECT_LT(in.BytesRead(), workers.mostListBytes) << "the run went on after the pipe closed";
+    }
   }
 }
 
