@@ -64,6 +64,9 @@ std::string HelpText() {
       "  -j, --jobs N        load N files at a time on N threads (1 to 256; the\n"
       "                      default is the number of processors); the output is\n"
       "                      the same, in input order, whatever N\n"
+      "  -r, --recursive     a PATH that is a folder loads its regular files, in\n"
+      "                      the byte order of their names, depth first;\n"
+      "                      symbolic links to folders are not followed\n"
       "  --paths-from FILE   also load the paths listed in FILE, one a line (a\n"
       "                      trailing CR is dropped, empty lines are skipped; on\n"
       "                      Windows the lines are read as UTF-8); \"-\" reads\n"
@@ -116,6 +119,10 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
     if (text == "--version") {
       parsed.action = Action::Version;
       return parsed;
+    }
+    if (text == "--recursive" || text == "-r") {
+      options.recursive = true;
+      continue;
     }
 
     // --name VALUE or --name=VALUE; -n VALUE

@@ -17,6 +17,7 @@ struct RunOptions {
   std::vector<PathText> paths;       // the PATH operands, in order
   std::optional<PathText> pathsFrom;  // the path list, when one was named
   bool pathsFromStdin = false;        // the list is standard input ("-")
+  bool recursive = false;             // a folder's files are loaded, walked depth first
   unsigned jobs = 1;                  // worker threads; the parser's default is the number of cores
 };
 
@@ -36,7 +37,7 @@ ParsedArguments ParseArguments(std::span<const PathText> args);
 
 inline constexpr std::string_view kProgramName = "brasquellotherin-cli";
 inline constexpr std::string_view kUsageLine =
-    "usage: brasquellotherin-cli [-f|--format text|jsonl|csv] [-j|--jobs N] [--paths-from FILE|-] [--] PATH...";
+    "usage: brasquellotherin-cli [-f|--format text|jsonl|csv] [-j|--jobs N] [-r|--recursive] [--paths-from FILE|-] [--] PATH...";
 // The full --help text, usage line first.
 std::string HelpText();
 

@@ -1,19 +1,43 @@
 #include "cli/path_source.h"
 
+#include <filesystem>
+
+#include "cli/folder_walk.h"
+#include "cli/path_to_open.h"
 #include "cli/path_utf8.h"
 
 namespace brasq::cli {
 
+PathSource::PathSource(std::span<const PathText> operands, PathListReader* list, bool recursive)
+    : operands_(operands), list_(list), recursive_(recursive) {}
+
+PathSource::~PathSource() = default;
+
 std::optional<RunPath> PathSource::Fetch() {
+  for (;;) {
+    if (walk_) {
+      if (std::optional<RunPath> walked = walk_->Next()) return walked;
+    }
+    std::optional<RunPath> next = FetchGiven();
+    if (!next || !recursive_ || next->tooLong) return next;
+    const PathText folder = PathToOpen(next->path);
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::status(folder, error))) return next;
+    if (!walk_) walk_ = std::make_unique<FolderWalk>();
+    if (std::optional<RunPath> failed = walk_->Start(folder)) return failed;
+  }
+}
+
+std::optional<RunPath> PathSource::FetchGiven() {
   if (!operands_.empty()) {
-    RunPath next{operands_.front()};
+    RunPath next{operands_.front(), false, {}};
     operands_ = operands_.subspan(1);
     return next;
   }
   if (!list_) return std::nullopt;
   const std::optional<ListLine> line = list_->Next();
   if (!line) return std::nullopt;
-  RunPath next{PathFromUtf8(line->text), line->tooLong};
+  RunPath next{PathFromUtf8(line->text), line->tooLong, {}};
   // On Windows a line short enough in bytes may still decode to too many units.
   if (next.path.size() > kLongestPath) {
     next.path.resize(kLongestPath);

@@ -3,6 +3,7 @@
 // the lines of the path list, which is read only as far as the run has got, so
 // a list of any length costs the memory of a line or two.
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -12,17 +13,23 @@
 
 namespace brasq::cli {
 
+class FolderWalk;
+
 // One path of the run. A list line too long to be a path the system accepts is
-// never opened: its first part is kept, for its record.
+// never opened: its first part is kept, for its record. A folder of a
+// --recursive walk that could not be read comes with its error.
 struct RunPath {
   PathText path;
   bool tooLong = false;
+  std::error_code folderError;
 };
 
 class PathSource {
  public:
-  // `list` may be null (no path list); it must outlive the source.
-  PathSource(std::span<const PathText> operands, PathListReader* list) : operands_(operands), list_(list) {}
+  // `list` may be null (no path list); it must outlive the source. With
+  // `recursive`, a path that is a folder gives the files of its walk.
+  PathSource(std::span<const PathText> operands, PathListReader* list, bool recursive = false);
+  ~PathSource();
 
   std::optional<RunPath> Next();
   // Whether two or more paths remain; reads at most two list lines ahead.
@@ -32,9 +39,12 @@ class PathSource {
 
  private:
   std::optional<RunPath> Fetch();
+  std::optional<RunPath> FetchGiven();
 
   std::span<const PathText> operands_;
   PathListReader* list_;
+  bool recursive_;
+  std::unique_ptr<FolderWalk> walk_;
   std::deque<RunPath> ahead_;
 };
 

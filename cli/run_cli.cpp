@@ -88,7 +88,9 @@ LoadReason TooLongForAPath() {
 void LoadOne(const ReportWriter& writer, AnalysisState& state, const RunPath& path, PathOutcome& outcome,
              std::ostream& record) {
   const std::string pathText = PathToUtf8(path.path);
-  if (path.tooLong) {
+  if (path.folderError) {
+    outcome.message = pathText + ": cannot read the folder: " + path.folderError.message();
+  } else if (path.tooLong) {
     ReportNotLoaded(writer, pathText + std::string(kCutShort), LoadStatus::Unreadable, TooLongForAPath(), outcome,
                     record);
   } else if (const LoadOutcome loaded = state.LoadAPIListAsGiven(PathToOpen(path.path)); loaded.IsLoaded()) {
@@ -206,7 +208,7 @@ int Run(std::span<const PathText> args, ByteReader& in, Report report, std::ostr
       }
       std::optional<PathListReader> list;
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
-      PathSource source(options.paths, list ? &*list : nullptr);
+      PathSource source(options.paths, list ? &*list : nullptr, options.recursive);
       return LoadAll(source, listName, options, report, err);
     }
   }

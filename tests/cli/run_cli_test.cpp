@@ -24,14 +24,13 @@ const std::string kSampleCsv =
     "sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342\r\n";
 
 std::string SampleJson(std::string_view jsonPath) {
-  return "{\"path\":\"" + Str(jsonPath) + "\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + ",\"declhash\":\"" +
-         Str(kSampleDeclhash) + "\"}\n";
+  return "{\"path\":\"" + Str(jsonPath) + "\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) +
+         ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
 }
 
 // One text row as the report lays it out, for names without wide characters.
 std::string TextRow(const std::string& function, const std::string& library) {
-  return function + std::string(std::max<std::size_t>(function.size() + 1, 50) - function.size(), ' ') + library +
-         "\n";
+  return function + std::string(std::max<std::size_t>(function.size() + 1, 50) - function.size(), ' ') + library + "\n";
 }
 
 class RunCliTest : public WorkDirTest {};
@@ -61,32 +60,50 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
       {"text is the default, --format text the same", {"--format", "text", "sample.exe"}, Str(kSampleText), "", 0},
       {"text, several paths: headings for loaded files, blank line between",
        {"sample.exe", "notvb.txt", "missing.exe", "empty.exe"},
-       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n", rejected + missing, 1},
+       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n",
+       rejected + missing,
+       1},
       {"text, first path fails: no blank line before the first heading",
-       {"missing.exe", "sample.exe"}, "==> sample.exe <==\n" + Str(kSampleText), missing, 1},
+       {"missing.exe", "sample.exe"},
+       "==> sample.exe <==\n" + Str(kSampleText),
+       missing,
+       1},
       {"text, a load failing halfway shows none of its rows",
-       {"half.exe"}, "", "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n", 1},
+       {"half.exe"},
+       "",
+       "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n",
+       1},
       {"jsonl, every path in input order, with status and message",
        {"--format", "jsonl", "sample.exe", "notvb.txt", "missing.exe", "empty.exe"},
-       SampleJson("sample.exe") +
-           "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
-           kNotVbJson + "}\n"
-           "{\"path\":\"missing.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" +
-           kMissingJson + "}\n"
+       SampleJson("sample.exe") + "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
+           Str(kRejectedText) + "\"" + kNotVbJson +
+           "}\n"
+           "{\"path\":\"missing.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" +
+           Str(kOpenErrorText) + "\"" + kMissingJson +
+           "}\n"
            "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
-       rejected + missing, 1},
+       rejected + missing,
+       1},
       {"jsonl, a load failing halfway reports no rows, and the next load its own",
        {"--format", "jsonl", "half.exe", "empty.exe"},
        "{\"path\":\"half.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) +
-           "\",\"reason\":{\"code\":\"invalid-offset\",\"detail\":\"a declared library name: offset -4194304 lies outside "
+           "\",\"reason\":{\"code\":\"invalid-offset\",\"detail\":\"a declared library name: offset -4194304 lies "
+           "outside "
            "the valid file offsets\"}}\n"
-       "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
-       "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n", 1},
+           "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
+       "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n",
+       1},
       {"csv, header and one CRLF record a row; failed paths have none",
-       {"--format", "csv", "sample.exe", "notvb.txt", "empty.exe"}, kSampleCsv, rejected, 1},
+       {"--format", "csv", "sample.exe", "notvb.txt", "empty.exe"},
+       kSampleCsv,
+       rejected,
+       1},
       {"options may follow the paths", {"sample.exe", "--format", "csv", "empty.exe"}, kSampleCsv, "", 0},
-      {"after -- an option spelling is a path", {"--", "--format", "sample.exe"},
-       "==> sample.exe <==\n" + Str(kSampleText), "--format: " + Str(kOpenErrorText) + kMissingWhy + "\n", 1},
+      {"after -- an option spelling is a path",
+       {"--", "--format", "sample.exe"},
+       "==> sample.exe <==\n" + Str(kSampleText),
+       "--format: " + Str(kOpenErrorText) + kMissingWhy + "\n",
+       1},
       {"a lone - is a path", {"-"}, "", "-: " + Str(kOpenErrorText) + kMissingWhy + "\n", 1},
   };
   for (const FormatCase& c : cases) {
@@ -114,16 +131,24 @@ TEST_F(RunCliTest, QuotesInAPathAreRemovedOnlyOnWindows) {
   WriteImage("xy.exe", fixtures::SampleProgramOptions());
   WriteImage("\"sample.exe\"", Declaring({{"k", "Quoted"}}));
   const FormatCase cases[] = {
-      {"a quote is part of the name", {"--format=jsonl", "x\"y.exe"},
+      {"a quote is part of the name",
+       {"--format=jsonl", "x\"y.exe"},
        "{\"path\":\"x\\\"y.exe\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
            kNotVbJson + "}\n",
-       "x\"y.exe: " + Str(kRejectedText) + kNotVbWhy + "\n", 1},
+       "x\"y.exe: " + Str(kRejectedText) + kNotVbWhy + "\n",
+       1},
       {"quotes around a name are part of it as well", {"\"sample.exe\""}, TextRow("Quoted", "k.dll"), "", 0},
-      {"a list line is used as given too", {"--format=jsonl", "--paths-from", "-", "x\"y.exe"},
+      {"a list line is used as given too",
+       {"--format=jsonl", "--paths-from", "-", "x\"y.exe"},
        "{\"path\":\"x\\\"y.exe\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
-           kNotVbJson + "}\n"
-       "{\"path\":\"" + quotedJson + "\",\"status\":\"ok\",\"imports\":[{\"function\":\"Quoted\",\"library\":\"k.dll\"}],\"declhash\":\"adbd29d94c99bd64129235c27b869ebd\"}\n",
-       "x\"y.exe: " + Str(kRejectedText) + kNotVbWhy + "\n", 1},
+           kNotVbJson +
+           "}\n"
+           "{\"path\":\"" +
+           quotedJson +
+           "\",\"status\":\"ok\",\"imports\":[{\"function\":\"Quoted\",\"library\":\"k.dll\"}],\"declhash\":"
+           "\"adbd29d94c99bd64129235c27b869ebd\"}\n",
+       "x\"y.exe: " + Str(kRejectedText) + kNotVbWhy + "\n",
+       1},
   };
 #endif
   for (const FormatCase& c : cases) {
@@ -136,14 +161,12 @@ TEST_F(RunCliTest, QuotesInAPathAreRemovedOnlyOnWindows) {
 }
 
 TEST_F(RunCliTest, TextPadsFunctionNamesTo50CharactersOrOneSpace) {
-  WriteImage("widths.exe", Declaring({{"k", std::string(49, 'A')},
-                                      {"k", std::string(50, 'B')},
-                                      {"k", std::string(51, 'C')},
-                                      {"Lib.DLL", ""}}));
-  EXPECT_EQ(RunCommand({"widths.exe"}).out, std::string(49, 'A') + " k.dll\n" +
-                                         std::string(50, 'B') + " k.dll\n" +
-                                         std::string(51, 'C') + " k.dll\n" +
-                                         std::string(50, ' ') + "Lib.DLL\n");
+  WriteImage(
+      "widths.exe",
+      Declaring(
+          {{"k", std::string(49, 'A')}, {"k", std::string(50, 'B')}, {"k", std::string(51, 'C')}, {"Lib.DLL", ""}}));
+  EXPECT_EQ(RunCommand({"widths.exe"}).out, std::string(49, 'A') + " k.dll\n" + std::string(50, 'B') + " k.dll\n" +
+                                                std::string(51, 'C') + " k.dll\n" + std::string(50, ' ') + "Lib.DLL\n");
 }
 
 struct NamesCase {
@@ -168,18 +191,12 @@ TEST_F(RunCliTest, EachFormatWritesHostileNamesItsOwnWay) {
                                       {"user32\x1b]0;pwned\x07", "\x1b[2J\x1b[HMessageBoxA"},
                                       {"k", "not\\x1b an escape"}}));
   const NamesCase cases[] = {
-      {"text",
-       TextRow("say \"hi\" \\\\ now", "lib\"q.dll") +
-           TextRow("\\x01\\x02\\x1f\\x7f end", "k.dll") +
-           TextRow("\\x08\\x0c\\n\\r\\t", "k.dll") +
-           TextRow("a,b", "k.dll") +
-           TextRow("say \"hi\"", "k.dll") +
-           TextRow("two\\nlines", "k.dll") +
-           TextRow("cr\\rhere", "k.dll") +
-           TextRow("plain", "x,y.dll") +
-           TextRow("Sleep\\nFakeFunction" + std::string(38, ' ') + "evil.dll", "kernel32.dll") +
-           TextRow("\\x1b[2J\\x1b[HMessageBoxA", "user32\\x1b]0;pwned\\x07.dll") +
-           TextRow("not\\\\x1b an escape", "k.dll")},
+      {"text", TextRow("say \"hi\" \\\\ now", "lib\"q.dll") + TextRow("\\x01\\x02\\x1f\\x7f end", "k.dll") +
+                   TextRow("\\x08\\x0c\\n\\r\\t", "k.dll") + TextRow("a,b", "k.dll") + TextRow("say \"hi\"", "k.dll") +
+                   TextRow("two\\nlines", "k.dll") + TextRow("cr\\rhere", "k.dll") + TextRow("plain", "x,y.dll") +
+                   TextRow("Sleep\\nFakeFunction" + std::string(38, ' ') + "evil.dll", "kernel32.dll") +
+                   TextRow("\\x1b[2J\\x1b[HMessageBoxA", "user32\\x1b]0;pwned\\x07.dll") +
+                   TextRow("not\\\\x1b an escape", "k.dll")},
       {"jsonl",
        "{\"path\":\"we,ird.exe\",\"status\":\"ok\",\"imports\":["
        "{\"function\":\"say \\\"hi\\\" \\\\ now\",\"library\":\"lib\\\"q.dll\"},"
@@ -190,9 +207,12 @@ TEST_F(RunCliTest, EachFormatWritesHostileNamesItsOwnWay) {
        "{\"function\":\"two\\nlines\",\"library\":\"k.dll\"},"
        "{\"function\":\"cr\\rhere\",\"library\":\"k.dll\"},"
        "{\"function\":\"plain\",\"library\":\"x,y.dll\"},"
-       "{\"function\":\"Sleep\\nFakeFunction" + std::string(38, ' ') + "evil.dll\",\"library\":\"kernel32.dll\"},"
-       "{\"function\":\"\\u001b[2J\\u001b[HMessageBoxA\",\"library\":\"user32\\u001b]0;pwned\\u0007.dll\"},"
-       "{\"function\":\"not\\\\x1b an escape\",\"library\":\"k.dll\"}],\"declhash\":\"f302a54d9f6c7def24e5ff3d1c02988e\"}\n"},
+       "{\"function\":\"Sleep\\nFakeFunction" +
+           std::string(38, ' ') +
+           "evil.dll\",\"library\":\"kernel32.dll\"},"
+           "{\"function\":\"\\u001b[2J\\u001b[HMessageBoxA\",\"library\":\"user32\\u001b]0;pwned\\u0007.dll\"},"
+           "{\"function\":\"not\\\\x1b an "
+           "escape\",\"library\":\"k.dll\"}],\"declhash\":\"f302a54d9f6c7def24e5ff3d1c02988e\"}\n"},
       {"csv",
        "path,function,library,declhash\r\n"
        "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\",f302a54d9f6c7def24e5ff3d1c02988e\r\n"
@@ -203,9 +223,11 @@ TEST_F(RunCliTest, EachFormatWritesHostileNamesItsOwnWay) {
        "\"we,ird.exe\",\"two\nlines\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
        "\"we,ird.exe\",\"cr\rhere\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
        "\"we,ird.exe\",plain,\"x,y.dll\",f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\"" + forgedRow + "\",kernel32.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",not\\x1b an escape,k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"},
+       "\"we,ird.exe\",\"" +
+           forgedRow +
+           "\",kernel32.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+           "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+           "\"we,ird.exe\",not\\x1b an escape,k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -243,7 +265,8 @@ TEST_F(RunCliTest, ControlCharactersInPathsAreEscapedInTextAndMessages) {
   EXPECT_EQ(result.out, "==> new\\nline\\x1b[31m.exe <==\n" + Str(kSampleText) + "\n==> c1\\u009b.exe <==\n");
   EXPECT_EQ(result.err, "");
   result = RunCommand({"--format", "csv", loaded});
-  const std::string csvStart = "path,function,library,declhash\r\n\"" + loaded + "\",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + "\r\n";
+  const std::string csvStart =
+      "path,function,library,declhash\r\n\"" + loaded + "\",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + "\r\n";
   EXPECT_EQ(result.out.substr(0, csvStart.size()), csvStart);
 #endif
 }
@@ -252,7 +275,7 @@ TEST_F(RunCliTest, AnUndecodablePathIsReportedAsValidUtf8) {
 #ifdef _WIN32
   const PathText path = L"bad\xD800.exe";  // an unpaired surrogate
 #else
-  const PathText path = "bad\xFF.exe";     // a byte that is no UTF-8
+  const PathText path = "bad\xFF.exe";  // a byte that is no UTF-8
 #endif
   FakeInput in("");
   FakeOutput out;
@@ -278,7 +301,8 @@ TEST_F(RunCliTest, HighBytesOfNamesBecomeUtf8InEveryFormat) {
       {"text", visible + std::string(17, ' ') + "\xC3\xA9.dll\n"},
       {"jsonl", "{\"path\":\"high.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"" + function +
                     "\",\"library\":\"\xC3\xA9.dll\"}],\"declhash\":\"db2611a607ff49ae63ddbaa6b52173ed\"}\n"},
-      {"csv", "path,function,library,declhash\r\nhigh.exe," + function + ",\xC3\xA9.dll,db2611a607ff49ae63ddbaa6b52173ed\r\n"},
+      {"csv",
+       "path,function,library,declhash\r\nhigh.exe," + function + ",\xC3\xA9.dll,db2611a607ff49ae63ddbaa6b52173ed\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -292,7 +316,8 @@ TEST_F(RunCliTest, ALoadedFileWithAnUndecodableNameIsShownWithReplacementCharact
   const std::string shown = "bad\xEF\xBF\xBD\xEF\xBF\xBD.exe";
   const NamesCase cases[] = {
       {"text", "==> " + shown + " <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n"},
-      {"csv", "path,function,library,declhash\r\n" + shown + ",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + "\r\n"},
+      {"csv",
+       "path,function,library,declhash\r\n" + shown + ",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + "\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -337,8 +362,8 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndOneUsageLine) {
 }
 
 TEST_F(RunCliTest, HelpAndVersionGoToStandardOutput) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h", "--bogus"},
-                                               {"sample.exe", "--help"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-h", "--bogus"}, {"sample.exe", "--help"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const RunResult help = RunCommand(args);
     EXPECT_EQ(help.exitCode, 0);
@@ -366,22 +391,42 @@ TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
   const std::string emptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n";
   const ListCase cases[] = {
       {"operands first, CR LF and LF lines, empty lines skipped, no final newline",
-       {"--format", "jsonl", "--paths-from", "list.txt", "empty.exe"}, "sample.exe\r\n\r\n\nnotvb.txt\nempty.exe", "",
+       {"--format", "jsonl", "--paths-from", "list.txt", "empty.exe"},
+       "sample.exe\r\n\r\n\nnotvb.txt\nempty.exe",
+       "",
        emptyJson + SampleJson("sample.exe") +
            "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
-               kNotVbJson + "}\n" +
-           emptyJson,
+           kNotVbJson + "}\n" + emptyJson,
        1},
-      {"- reads standard input", {"--format", "jsonl", "--paths-from", "-"}, "", "empty.exe\nsample.exe\n",
-       emptyJson + SampleJson("sample.exe"), 0},
+      {"- reads standard input",
+       {"--format", "jsonl", "--paths-from", "-"},
+       "",
+       "empty.exe\nsample.exe\n",
+       emptyJson + SampleJson("sample.exe"),
+       0},
       {"one path from a list: no heading", {"--paths-from=-"}, "", "sample.exe\n", Str(kSampleText), 0},
-      {"two paths from a list: headings", {"--paths-from", "list.txt"}, "sample.exe\nempty.exe\n", "",
-       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n", 0},
-      {"an operand and a list line make two paths", {"--paths-from", "-", "empty.exe"}, "", "sample.exe\n",
-       "==> empty.exe <==\n\n==> sample.exe <==\n" + Str(kSampleText), 0},
-      {"an empty list loads nothing and fails nothing", {"--format", "csv", "--paths-from", "list.txt"}, "", "",
-       "path,function,library,declhash\r\n", 0},
-      {"a CR inside a line is part of the path", {"--format", "jsonl", "--paths-from", "-"}, "", "sample.exe\r\r\n",
+      {"two paths from a list: headings",
+       {"--paths-from", "list.txt"},
+       "sample.exe\nempty.exe\n",
+       "",
+       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n",
+       0},
+      {"an operand and a list line make two paths",
+       {"--paths-from", "-", "empty.exe"},
+       "",
+       "sample.exe\n",
+       "==> empty.exe <==\n\n==> sample.exe <==\n" + Str(kSampleText),
+       0},
+      {"an empty list loads nothing and fails nothing",
+       {"--format", "csv", "--paths-from", "list.txt"},
+       "",
+       "",
+       "path,function,library,declhash\r\n",
+       0},
+      {"a CR inside a line is part of the path",
+       {"--format", "jsonl", "--paths-from", "-"},
+       "",
+       "sample.exe\r\r\n",
        "{\"path\":\"sample.exe\\r\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" +
            kMissingJson + "}\n",
        1},
@@ -489,6 +534,75 @@ TEST_F(RunCliTest, SeveralWorkersWriteExactlyWhatOneWorkerWrites) {
     }
   }
 }
+
+// A folder walked with -r gives exactly the records of its files named one by
+// one: regular files in the byte order of their names, depth first.
+TEST_F(RunCliTest, ARecursiveRunLoadsAFoldersFilesAsIfNamedOneByOne) {
+  std::filesystem::create_directories("tree/sub/deeper");
+  std::filesystem::create_directory("tree/B");
+  WriteImage("tree/a.exe", fixtures::SampleProgramOptions());
+  WriteText("tree/notes.txt", "just some text, no MZ header");
+  WriteImage("tree/B/x.exe", Declaring({{"k", "F"}}));
+  WriteImage("tree/sub/deeper/y.dll", Declaring({{"Kernel32.DLL", "Sleep"}}));
+  WriteImage("tree/sub/z.exe", Declaring({}));
+  std::vector<std::string> oneByOne = {"tree/B/x.exe", "tree/a.exe"};
+#ifndef _WIN32
+  // A link to a file is loaded like the file; a link to a folder is not
+  // followed, so this one, which would loop, is passed over.
+  std::filesystem::create_symlink("a.exe", "tree/link-to-file");
+  std::filesystem::create_directory_symlink("..", "tree/sub/link-to-folder");
+  std::filesystem::create_symlink("missing.exe", "tree/sub/broken");
+  oneByOne.push_back("tree/link-to-file");
+#endif
+  oneByOne.push_back("tree/notes.txt");
+#ifndef _WIN32
+  oneByOne.push_back("tree/sub/broken");
+#endif
+  oneByOne.insert(oneByOne.end(), {"tree/sub/deeper/y.dll", "tree/sub/z.exe"});
+
+  for (const char* format : {"text", "jsonl", "csv"}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> named = {"-f", format};
+    named.insert(named.end(), oneByOne.begin(), oneByOne.end());
+    const RunResult expected = RunCommand(named);
+    EXPECT_EQ(expected.exitCode, 1);
+    for (const std::vector<std::string>& walked : {std::vector<std::string>{"-r", "-f", format, "tree"},
+                                                   {"--format", format, "--recursive", "--paths-from", "-"}}) {
+      SCOPED_TRACE(::testing::PrintToString(walked));
+      const RunResult result = RunCommand(walked, "tree\n");
+      EXPECT_EQ(result.out, expected.out);
+      EXPECT_EQ(result.err, expected.err);
+      EXPECT_EQ(result.exitCode, expected.exitCode);
+    }
+  }
+
+  // Without -r a folder is no file to load.
+  const RunResult plain = RunCommand({"tree"});
+  EXPECT_EQ(plain.exitCode, 1);
+  EXPECT_TRUE(plain.err.starts_with("tree: " + Str(kOpenErrorText) + " (not-a-regular-file")) << plain.err;
+}
+
+#ifndef _WIN32
+// A folder that cannot be read gets its own line and the run goes on.
+TEST_F(RunCliTest, AFolderThatCannotBeReadIsToldAndTheWalkGoesOn) {
+  std::filesystem::create_directories("tree/closed");
+  WriteImage("tree/closed/x.exe", Declaring({{"k", "F"}}));
+  WriteImage("tree/open.exe", Declaring({{"k", "G"}}));
+  std::filesystem::permissions("tree/closed", std::filesystem::perms::none);
+  std::error_code readable;
+  std::filesystem::directory_iterator probe("tree/closed", readable);
+  if (!readable) {
+    std::filesystem::permissions("tree/closed", std::filesystem::perms::owner_all);
+    GTEST_SKIP() << "permissions do not keep this user out of a folder (root)";
+  }
+  const RunResult result = RunCommand({"-r", "tree"});
+  std::filesystem::permissions("tree/closed", std::filesystem::perms::owner_all);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "tree/closed: cannot read the folder: " +
+                            std::make_error_code(std::errc::permission_denied).message() + "\n");
+  EXPECT_EQ(result.out, "==> tree/open.exe <==\n" + TextRow("G", "k.dll"));
+}
+#endif
 
 }  // namespace
 }  // namespace brasq::cli::testing
