@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "bench/bench_images.h"
+#include "bench/cli_benchmarks.h"
 #include "bench/load_benchmarks.h"
 #include "bench/ratio_reporter.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   const auto batch = WriteBatchImages(folder);
   const auto realistic = WriteRealisticImages(folder);
   RegisterLoadBenchmarks(manyDeclares, batch, realistic);
+  RegisterCliBenchmarks(realistic);
 
   // Colours only on a terminal, so that a saved report stays plain text.
   RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular

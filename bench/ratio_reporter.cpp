@@ -3,6 +3,7 @@
 #include <iomanip>
 #include <ostream>
 
+#include "bench/cli_benchmarks.h"
 #include "bench/load_benchmarks.h"
 
 namespace brasq::bench {
@@ -35,6 +36,8 @@ void RatioReporter::Finalize() {
   PrintRatio("batch/floor", kBatchLoadName, kBatchFloorName);
   PrintRatio("batch/system-calls", kBatchLoadName, kBatchCallsName);
   PrintRatio("realistic/floor", kRealisticLoadName, kRealisticFloorName);
+  // Above 1 when two workers are faster: the time of one over the time of two.
+  PrintRatio("cli --jobs 2 speed-up", kCliJobs1Name, kCliJobs2Name);
 }
 
 }  // namespace brasq::bench

@@ -1,0 +1,67 @@
+#include "bench/cli_benchmarks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "cli/exit_status.h"
+#include "cli/run_cli.h"
+#include "platform/byte_stream.h"
+
+namespace brasq::bench {
+namespace {
+
+constexpr int kRepetitions = 5;
+
+// Standard output that takes every byte and keeps none, as /dev/null.
+class NullOutput final : public ByteWriter {
+ public:
+  std::error_code Write(std::string_view bytes) override {
+    written += bytes.size();
+    return {};
+  }
+  std::size_t written = 0;
+};
+
+class NoInput final : public ByteReader {
+ public:
+  ReadResult Read(std::span<char> /*buffer*/) override { return {}; }
+};
+
+class NullBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+};
+
+void CliRun(benchmark::State& state, const char* jobs, const std::vector<PathText>& paths) {
+  std::vector<PathText> args = {"--format", "jsonl", "--jobs", jobs};
+  args.insert(args.end(), paths.begin(), paths.end());
+  NoInput in;
+  NullBuffer errBuffer;
+  std::ostream err(&errBuffer);
+  for (auto _ : state) {
+    NullOutput out;
+    if (cli::RunCli(args, in, out, err) != cli::kExitLoaded) {
+      state.SkipWithError("a file of the batch did not load");
+      return;
+    }
+    benchmark::DoNotOptimize(out.written);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
+}
+
+}  // namespace
+
+void RegisterCliBenchmarks(const std::vector<PathText>& realistic) {
+  const std::pair<std::string_view, const char*> runs[] = {{kCliJobs1Name, "1"}, {kCliJobs2Name, "2"}};
+  for (const auto& [name, jobs] : runs) {
+    benchmark::RegisterBenchmark(std::string(name).c_str(), CliRun, jobs, realistic)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(kRepetitions);
+  }
+}
+
+}  // namespace brasq::bench
