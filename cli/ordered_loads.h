@@ -26,6 +26,7 @@ namespace brasq::cli {
 // What the run needs to know of a path beside its record.
 struct PathOutcome {
   bool loaded = false;
+  bool rejected = false;      // not loaded, as not of the expected kind
   bool opensSection = false;  // its record begins a section (a text heading)
   std::string message;        // the line for standard error, or empty
 };

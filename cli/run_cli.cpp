@@ -13,6 +13,7 @@
 #include "cli/path_source.h"
 #include "cli/path_to_open.h"
 #include "cli/path_utf8.h"
+#include "cli/progress_line.h"
 #include "cli/report_writer.h"
 #include "cli/utf8.h"
 #include "cli/visible_text.h"
@@ -69,6 +70,7 @@ void ReportNotLoaded(const ReportWriter& writer, std::string_view path, LoadStat
   outcome.message =
       std::string(path) + ": " + message + " (" + std::string(ReasonCodeName(reason.code)) + ": " + reason.detail + ")";
   const ReportStatus reportStatus = status == LoadStatus::Rejected ? ReportStatus::Rejected : ReportStatus::Error;
+  outcome.rejected = status == LoadStatus::Rejected;
   outcome.opensSection = writer.OpensSection(reportStatus);
   writer.Write(record, {path, reportStatus, message, &reason, {}});
 }
@@ -113,14 +115,20 @@ struct Report {
 // and nothing accumulates; the path list is read only as far as the window of
 // paths in flight. The first write that fails ends the run: nothing later
 // could reach the reader.
-int LoadAll(PathSource& source, std::string_view listName, const RunOptions& options, Report report,
-            std::ostream& err) {
+int LoadAll(PathSource& source, std::string_view listName, const RunOptions& options, Report report, std::ostream& err,
+            bool errIsTerminal) {
+  ProgressLine progress(err, errIsTerminal);
+  ProgressCounts counts;
+  if (!options.pathsFrom && !options.recursive) counts.total = options.paths.size();
   const std::unique_ptr<ReportWriter> writer = MakeWriter(options.format);
   writer->Begin(report.stream, source.SeveralRemain());
   bool allLoaded = true;
   bool sectionShown = false;
   const auto writeBefore = [&](const PathOutcome& outcome) {
-    if (!outcome.message.empty()) WriteMessage(err, outcome.message);
+    if (!outcome.message.empty()) {
+      progress.Clear();
+      WriteMessage(err, outcome.message);
+    }
     if (!outcome.opensSection) return;
     if (sectionShown) report.stream << writer->SectionSeparator();
     sectionShown = true;
@@ -141,7 +149,10 @@ int LoadAll(PathSource& source, std::string_view listName, const RunOptions& opt
     const std::optional<PathOutcome> outcome = loads.WriteOldest(writeBefore, wait);
     if (!outcome) return false;
     allLoaded = outcome->loaded && allLoaded;
+    ++counts.done;
+    if (!outcome->loaded) ++(outcome->rejected ? counts.rejected : counts.failed);
     report.stream.flush();
+    progress.Update(counts);
     return !report.buffer.Error();
   };
   for (;;) {
@@ -168,6 +179,7 @@ int LoadAll(PathSource& source, std::string_view listName, const RunOptions& opt
     if (loads.Empty()) break;
     if (!writeOldest(true)) break;
   }
+  progress.Clear();
   report.stream.flush();
   if (report.buffer.Error()) return ReportOutputFailure(err, report.buffer.Error());
   if (listOutOfMemory) throw std::bad_alloc();
@@ -179,7 +191,7 @@ int LoadAll(PathSource& source, std::string_view listName, const RunOptions& opt
   return allLoaded ? kExitLoaded : kExitNotLoaded;
 }
 
-int Run(std::span<const PathText> args, ByteReader& in, Report report, std::ostream& err) {
+int Run(std::span<const PathText> args, ByteReader& in, Report report, std::ostream& err, bool errIsTerminal) {
   const ParsedArguments parsed = ParseArguments(args);
   switch (parsed.action) {
     case Action::Help:
@@ -209,7 +221,7 @@ int Run(std::span<const PathText> args, ByteReader& in, Report report, std::ostr
       std::optional<PathListReader> list;
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
       PathSource source(options.paths, list ? &*list : nullptr, options.recursive);
-      return LoadAll(source, listName, options, report, err);
+      return LoadAll(source, listName, options, report, err, errIsTerminal);
     }
   }
   report.stream.flush();
@@ -218,13 +230,13 @@ int Run(std::span<const PathText> args, ByteReader& in, Report report, std::ostr
 
 }  // namespace
 
-int RunCli(std::span<const PathText> args, ByteReader& in, ByteWriter& out, std::ostream& err) {
+int RunCli(std::span<const PathText> args, ByteReader& in, ByteWriter& out, std::ostream& err, bool errIsTerminal) {
   OutputBuffer buffer(out);
   std::ostream stream(&buffer);
   // Memory a run needs is bounded, but the system may still refuse it; what
   // was reported by then stays reported.
   try {
-    return Run(args, in, {stream, buffer}, err);
+    return Run(args, in, {stream, buffer}, err, errIsTerminal);
   } catch (const std::bad_alloc&) {
     WriteRunMessage(err, "out of memory");
     return kExitIncomplete;

@@ -41,5 +41,7 @@ std::unique_ptr<ByteReader> OpenByteReader(const PathText& path, std::error_code
 // The process's standard input and output, which stay open after the objects go.
 std::unique_ptr<ByteReader> StandardInputReader();
 std::unique_ptr<ByteWriter> StandardOutputWriter();
+// Whether standard error is a terminal (where a status line may be drawn).
+bool StandardErrorIsTerminal();
 
 }  // namespace brasq
