@@ -20,12 +20,12 @@ std::string FormatProgress(const ProgressCounts& counts, double seconds) {
 }
 
 ProgressLine::ProgressLine(std::ostream& err, bool enabled, Clock clock)
-    : err_(err), enabled_(enabled), clock_(std::move(clock)), start_(clock_()) {}
+    : err_(err), enabled_(enabled), clock_(std::move(clock)), start_(clock_()), lastDrawn_(start_) {}
 
 void ProgressLine::Update(const ProgressCounts& counts) {
   if (!enabled_) return;
   const auto now = clock_();
-  if (now - start_ < kQuietStart || (shownWidth_ > 0 && now - lastDrawn_ < kRedrawEvery)) return;
+  if (now - start_ < kQuietStart || now - lastDrawn_ < kRedrawEvery) return;
   const std::string line = FormatProgress(counts, std::chrono::duration<double>(now - start_).count());
   // The line only grows in width but for the rate; pad over what a longer one left.
   const std::size_t width = line.size() < shownWidth_ ? shownWidth_ : line.size();

@@ -41,7 +41,7 @@ class ProgressLine {
   bool enabled_;
   Clock clock_;
   std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point lastDrawn_;
+  std::chrono::steady_clock::time_point lastDrawn_;  // also after a clear: a run of messages redraws no faster
   std::size_t shownWidth_ = 0;
 };
 
