@@ -559,6 +559,10 @@ TEST_F(RunCliTest, ARecursiveRunLoadsAFoldersFilesAsIfNamedOneByOne) {
   oneByOne.push_back("tree/sub/broken");
 #endif
   oneByOne.insert(oneByOne.end(), {"tree/sub/deeper/y.dll", "tree/sub/z.exe"});
+  // The walk joins names with the system's own separator.
+  for (std::string& path : oneByOne) {
+    std::replace(path.begin(), path.end(), '/', static_cast<char>(std::filesystem::path::preferred_separator));
+  }
 
   for (const char* format : {"text", "jsonl", "csv"}) {
     SCOPED_TRACE(format);
