@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/md5.h"
+#include "platform/win32/scoped_handles.h"
 
 namespace brasq {
 namespace {
@@ -23,14 +24,11 @@ BCRYPT_ALG_HANDLE Provider() {
 }  // namespace
 
 struct Md5::State {
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  ~State() {
-    if (hash) ::BCryptDestroyHash(hash);
-  }
+  ScopedCngHash hash;
 };
 
 Md5::Md5() : state_(std::make_unique<State>()) {
-  if (!BCRYPT_SUCCESS(::BCryptCreateHash(Provider(), &state_->hash, nullptr, 0, nullptr, 0, 0))) {
+  if (!BCRYPT_SUCCESS(::BCryptCreateHash(Provider(), state_->hash.Receive(), nullptr, 0, nullptr, 0, 0))) {
     throw std::runtime_error("cannot start an MD5 hash");
   }
 }
@@ -40,14 +38,14 @@ Md5::~Md5() = default;
 void Md5::Update(std::string_view bytes) {
   while (!bytes.empty()) {
     const ULONG piece = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<ULONG>(bytes.size());
-    ::BCryptHashData(state_->hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), piece, 0);
+    ::BCryptHashData(state_->hash.Get(), reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), piece, 0);
     bytes.remove_prefix(piece);
   }
 }
 
 std::array<std::uint8_t, 16> Md5::Finish() {
   std::array<std::uint8_t, 16> digest{};
-  ::BCryptFinishHash(state_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0);
+  ::BCryptFinishHash(state_->hash.Get(), digest.data(), static_cast<ULONG>(digest.size()), 0);
   return digest;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Every Win32 resource that the program or its tests own, in a wrapper that
 // releases it exactly once: kernel handles, registry keys, GDI objects, global
-// and local memory, and the opened clipboard.
+// and local memory, hash objects of the system's cryptography (CNG), and the
+// opened clipboard.
 #include <windows.h>
+#include <bcrypt.h>
 
 #include <utility>
 
@@ -84,6 +86,13 @@ struct LocalMemory {
   static void Close(Handle memory) { ::LocalFree(memory); }
 };
 
+struct CngHash {
+  using Handle = BCRYPT_HASH_HANDLE;
+  static Handle None() { return nullptr; }
+  static bool IsValid(Handle hash) { return hash != nullptr; }
+  static void Close(Handle hash) { ::BCryptDestroyHash(hash); }
+};
+
 }  // namespace scoped_traits
 
 using ScopedHandle = Scoped<scoped_traits::KernelHandle>;
@@ -94,6 +103,7 @@ using ScopedFont = ScopedGdiObject<HFONT>;
 // Memory that the clipboard or a drop takes over once handed to it (Release()).
 using ScopedGlobal = Scoped<scoped_traits::GlobalMemory>;
 using ScopedLocal = Scoped<scoped_traits::LocalMemory>;
+using ScopedCngHash = Scoped<scoped_traits::CngHash>;
 
 // The clipboard, open for `owner` as long as this lives. Another program may
 // hold it for a moment; `attempts` tries, 20 ms apart, wait that out.
