@@ -5,15 +5,6 @@ namespace {
 constexpr char kDigits[] = "0123456789ABCDEF";
 }  // namespace
 
-std::string Hex(std::uint64_t value) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return "0x" + digits;
-}
-
 std::string HexBytes(std::uint64_t value, int count) {
   std::string text;
   for (int i = 0; i < count; ++i, value >>= 8) {

@@ -5,8 +5,6 @@
 
 namespace brasq {
 
-// "0x1A2B".
-std::string Hex(std::uint64_t value);
 // The `count` low bytes of `value` in file order, as "4D 5A".
 std::string HexBytes(std::uint64_t value, int count);
 

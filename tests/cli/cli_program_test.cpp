@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <span>
 #include <string>
 
 #include "tests/cli/work_dir.h"
@@ -92,6 +93,17 @@ struct ScriptCase {
   std::string err;
 };
 
+// Runs each script and expects its exit status and its exact output.
+void ExpectScripts(std::span<const ScriptCase> cases) {
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = RunScript(c.script);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 TEST_F(CliProgramTest, TheSystemsStreamsFailingEndTheRunAsDocumented) {
   WriteStandardFiles();
   std::filesystem::create_directory("folder");
@@ -114,13 +126,7 @@ TEST_F(CliProgramTest, TheSystemsStreamsFailingEndTheRunAsDocumented) {
        "exit ${PIPESTATUS[1]}",
        141, "==> sample.exe <==\n", ""},
   };
-  for (const ScriptCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ProgramRun run = RunScript(c.script);
-    EXPECT_EQ(run.exitStatus, c.exitStatus);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
-  }
+  ExpectScripts(cases);
 }
 
 TEST_F(CliProgramTest, PathsAreUsedAsGivenAndNamesShownSafely) {
@@ -139,13 +145,7 @@ TEST_F(CliProgramTest, PathsAreUsedAsGivenAndNamesShownSafely) {
        "\\x1b[2J\\x1b[HMessageBoxA                          user32\\x1b]0;pwned\\x07.dll\n",
        "gone\\x1b[2J: " + std::string(kOpenErrorText) + kMissingWhy + "\n"},
   };
-  for (const ScriptCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ProgramRun run = RunScript(c.script);
-    EXPECT_EQ(run.exitStatus, c.exitStatus);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
-  }
+  ExpectScripts(cases);
 }
 
 // Half a gigabyte without a newline: the program holds one buffer and one
