@@ -2,6 +2,7 @@
 // sentence naming the rule and what was found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,11 +27,17 @@ using fixtures::VBImageOptions;
 
 class ScratchDir {
  public:
-  ScratchDir() : path_(fs::temp_directory_path() / ("brasq-reason-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))) {
+  // Named after the running case: CTest runs cases in parallel processes.
+  ScratchDir() : path_(fs::temp_directory_path() / ("brasq-reason-" + CaseName())) {
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
   ~ScratchDir() { fs::remove_all(path_); }
+  static std::string CaseName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
+  }
   const fs::path& Path() const { return path_; }
   PathText Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
     const fs::path path = path_ / name;
