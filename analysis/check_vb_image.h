@@ -6,7 +6,7 @@
 
 #include "analysis/address_map.h"
 #include "analysis/image_file.h"
-#include "analysis/load_outcome.h"
+#include "analysis/load_result.h"
 
 namespace brasq {
 

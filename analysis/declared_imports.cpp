@@ -20,12 +20,7 @@ constexpr std::int32_t kMinExternalCount = -32'767;
 
 }  // namespace
 
-void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list) {
-  NamePool names;
-  ReadDeclaredImports(file, info, list, names);
-}
-
-void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& list, NamePool& names) {
+void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, std::vector<Declare>& declares, NamePool& names) {
   file.Reading("the VB header");
   const std::int64_t header = file.RequireValid(info.OffsetOfVa(info.VBHeaderVA));
   const std::int32_t projectInfoVA = file.ReadI32(header + kProjectInfoVAAt);
@@ -34,7 +29,7 @@ void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& lis
   const std::int64_t table = info.OffsetOfVa(file.ReadI32(project + kExternalTableVAAt));
   const std::int32_t count = file.ReadI32(project + kExternalCountAt);
 
-  list.clear();
+  declares.clear();
   if (count > kMaxExternalCount || count < kMinExternalCount) {
     throw ImageReadError(ReasonCode::ExternalCountOutOfRange,
                          "the external table counts " + std::to_string(count) + " entries, outside -32767 to 32768");
@@ -61,12 +56,11 @@ void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, APIEntries& lis
     const std::int32_t funcNameVA = file.ReadI32(record + kFuncNameVAAt);
     if (funcNameVA == 0) continue;
 
-    APIEntry declared;
+    Declare& declared = declares.emplace_back();
     file.Reading("a declared function name");
-    declared.FuncName = names.Name(info.OffsetOfVa(funcNameVA));
+    declared.function = names.Name(info.OffsetOfVa(funcNameVA));
     file.Reading("a declared library name");
-    declared.LibName = names.LibraryName(info.OffsetOfVa(libNameVA));
-    list.push_back(std::move(declared));
+    declared.library = names.LibraryName(info.OffsetOfVa(libNameVA));
   }
 }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "analysis/image_read_error.h"
-#include "analysis/text.h"
 
 namespace brasq {
 LoadReason ReasonOfOpenFailure(const OpenStatus& status) {
@@ -29,10 +28,10 @@ ImageFile::~ImageFile() = default;
 ImageFile::ImageFile(ImageFile&&) noexcept = default;
 ImageFile& ImageFile::operator=(ImageFile&&) noexcept = default;
 
-ImageFile::ImageFile(std::unique_ptr<ByteSource> source) : memory_(std::move(source)) {
+void ImageFile::Opened(std::uint64_t size) {
   // Offsets never exceed kMaxOffset plus a few bytes, so a larger size changes nothing.
-  if (memory_) size_ = static_cast<std::int64_t>(std::min<std::uint64_t>(memory_->Size(), INT64_MAX / 2));
-  open_ = memory_ != nullptr;
+  size_ = static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX / 2));
+  open_ = true;
 }
 
 void ImageFile::Open(const PathText& path) {
@@ -43,17 +42,27 @@ void ImageFile::Open(const PathText& path) {
     LoadReason reason = ReasonOfOpenFailure(status);
     throw ImageReadError(reason.code, std::move(reason.detail));
   }
-  size_ = static_cast<std::int64_t>(std::min<std::uint64_t>(system_->Size(), INT64_MAX / 2));
-  open_ = true;
+  source_ = system_.get();
+  Opened(system_->Size());
 }
 
-PathText ImageFile::OwnName(const PathText& path) const {
-  return system_ ? system_->OwnName(path) : SystemFile().OwnName(path);
+void ImageFile::Open(ByteSource& source) {
+  Close();
+  source_ = &source;
+  Opened(source.Size());
 }
 
-ByteSource* ImageFile::Source() const {
-  if (memory_) return memory_.get();
-  return system_ && system_->IsOpen() ? system_.get() : nullptr;
+void ImageFile::Open(std::span<const std::uint8_t> bytes) {
+  Close();
+  Opened(bytes.size());
+  // One block that is never replaced holds the whole image, so reads find
+  // every offset below the end in it and never fetch.
+  Block& whole = blocks_[0];
+  whole.start = 0;
+  whole.length = bytes.size();
+  whole.data = bytes.data();
+  whole.lastUse = UINT64_MAX;
+  recent_ = 0;
 }
 
 void ImageFile::Forget() {
@@ -62,6 +71,7 @@ void ImageFile::Forget() {
   for (Block& block : blocks_) {
     block.start = -1;
     block.lastUse = 0;
+    block.data = block.bytes.get();
   }
   useClock_ = 0;
   lastFetchEnd_ = -1;
@@ -69,11 +79,17 @@ void ImageFile::Forget() {
 }
 
 void ImageFile::Close() {
-  memory_.reset();
+  source_ = nullptr;
   if (system_) system_->Close();
   size_ = 0;
   open_ = false;
   Forget();
+}
+
+std::size_t ImageFile::HeldBytes() const {
+  std::size_t total = 0;
+  for (const Block& block : blocks_) total += block.bytes ? kBlockBytes : 0;
+  return total;
 }
 
 void ImageFile::FailOffset(std::int64_t offset) const {
@@ -88,7 +104,6 @@ void ImageFile::FailRead(std::int64_t offset, std::size_t length) const {
 }
 
 ImageFile::Block& ImageFile::Fetch(std::int64_t offset) {
-  ByteSource* source = Source();
 
   // The first read of an opening takes a whole block from the start: the headers
   // and, in most images, the structures behind them. After that a page at a
@@ -109,19 +124,24 @@ ImageFile::Block& ImageFile::Fetch(std::int64_t offset) {
   }
   Block& block = blocks_[slot];
   if (!block.bytes) block.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+  block.data = block.bytes.get();
   block.start = -1;
 
   std::size_t have = 0;
   while (have < want) {
     const std::int64_t got =
-        source->ReadAt(static_cast<std::uint64_t>(start) + have, std::span(block.bytes.get() + have, want - have));
+        source_->ReadAt(static_cast<std::uint64_t>(start) + have, std::span(block.bytes.get() + have, want - have));
     if (got < 0) FailRead(start + static_cast<std::int64_t>(have), want - have);
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
   if (have < want) {
-    // The file shrank since it was opened: what is gone reads as zeros.
-    size_ = start + static_cast<std::int64_t>(have);
+    // The file shrank since it was opened (another process truncated it): what
+    // was checked is no longer what is read, so nothing read can be trusted.
+    throw ImageReadError(ReasonCode::ReadFailed,
+                         "the file changed while it was read: it ended at offset " +
+                             std::to_string(start + static_cast<std::int64_t>(have)) + ", but had " +
+                             std::to_string(size_) + " bytes when it was opened");
   }
   block.start = start;
   block.length = have;
@@ -150,24 +170,17 @@ ImageFile::Block* ImageFile::Cached(std::int64_t offset) {
 
 const std::uint8_t* ImageFile::BytesAt(std::int64_t offset, std::size_t& available) {
   Block* found = Cached(offset);
-  if (!found) {
-    found = &Fetch(offset);
-    if (offset >= found->start + static_cast<std::int64_t>(found->length)) {  // the file shrank below `offset`
-      available = 0;
-      return nullptr;
-    }
-  }
-  found->lastUse = ++useClock_;
+  if (!found) found = &Fetch(offset);
+  if (found->lastUse != UINT64_MAX) found->lastUse = ++useClock_;
   const auto within = static_cast<std::size_t>(offset - found->start);
   available = found->length - within;
-  return found->bytes.get() + within;
+  return found->data + within;
 }
 
 std::uint8_t ImageFile::ByteAt(std::int64_t offset) {
   if (offset >= size_) return 0;
   std::size_t available = 0;
-  const std::uint8_t* bytes = BytesAt(offset, available);
-  return bytes ? bytes[0] : 0;
+  return BytesAt(offset, available)[0];
 }
 
 std::uint8_t ImageFile::ReadU8(std::int64_t offset) { return ByteAt(RequireValid(offset)); }
@@ -182,7 +195,7 @@ std::uint32_t ImageFile::ReadU32Anywhere(std::int64_t offset) {
   if (offset < size_) {
     std::size_t available = 0;
     const std::uint8_t* b = BytesAt(offset, available);
-    if (b && available >= 4) {
+    if (available >= 4) {
       return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
     }
   }
@@ -192,18 +205,18 @@ std::uint32_t ImageFile::ReadU32Anywhere(std::int64_t offset) {
   return value;
 }
 
-void ImageFile::AppendBytes(std::int64_t offset, std::size_t count, std::string& out) {
+void ImageFile::CopyBytes(std::int64_t offset, std::size_t count, char* out) {
   RequireValid(offset);
   while (count > 0 && offset < size_) {
     std::size_t available = 0;
     const std::uint8_t* bytes = BytesAt(offset, available);
-    if (!bytes) break;
     const std::size_t run = std::min(available, count);
-    out.append(reinterpret_cast<const char*>(bytes), run);
+    std::memcpy(out, bytes, run);
+    out += run;
     count -= run;
     offset += static_cast<std::int64_t>(run);
   }
-  out.append(count, '\0');
+  std::memset(out, 0, count);
 }
 
 bool ImageFile::BytesEqual(std::int64_t offset, std::string_view expected) {
@@ -222,7 +235,6 @@ std::size_t ImageFile::ScanCString(std::int64_t offset, std::string* out) {
   while (offset < size_ && length <= kMaxCStringBytes) {
     std::size_t available = 0;
     const std::uint8_t* begin = BytesAt(offset, available);
-    if (!begin) break;
     const std::size_t room = std::min(available, kMaxCStringBytes + 1 - length);
     const auto* zero = static_cast<const std::uint8_t*>(std::memchr(begin, 0, room));
     const std::size_t run = zero ? static_cast<std::size_t>(zero - begin) : room;
@@ -238,10 +250,10 @@ std::size_t ImageFile::ScanCString(std::int64_t offset, std::string* out) {
   return length;
 }
 
-std::u16string ImageFile::ReadCString(std::int64_t offset) {
+std::string ImageFile::ReadCString(std::int64_t offset) {
   std::string bytes;
   ScanCString(offset, &bytes);
-  return TextFromBytes(bytes);
+  return bytes;
 }
 
 }  // namespace brasq

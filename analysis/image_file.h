@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/load_outcome.h"
+#include "analysis/load_result.h"
 #include "platform/byte_source.h"
 #include "platform/path_text.h"
 #include "platform/system_file.h"
@@ -27,8 +27,6 @@ class ImageFile {
   static constexpr std::size_t kMaxCStringBytes = 32'766;
 
   ImageFile();
-  // A view of bytes that are not a file of the system (images held in memory).
-  explicit ImageFile(std::unique_ptr<ByteSource> source);
   ~ImageFile();
   ImageFile(ImageFile&&) noexcept;
   ImageFile& operator=(ImageFile&&) noexcept;
@@ -36,8 +34,12 @@ class ImageFile {
   // Opens the path read-only, denying other processes write access while it is
   // open; closes what was open before. Throws ImageReadError with the reason.
   void Open(const PathText& path);
-  // The open file's own name as the file system spells it, without its folder.
-  PathText OwnName(const PathText& path) const;
+  // Reads `bytes`, which the caller keeps alive and unchanged until Close or
+  // the next opening.
+  void Open(std::span<const std::uint8_t> bytes);
+  // Reads through `source`, which the caller keeps alive until Close or the
+  // next opening (sources that fail or trickle, in tests).
+  void Open(ByteSource& source);
 
   static bool IsValidOffset(std::int64_t offset) { return offset >= 0 && offset <= kMaxOffset; }
 
@@ -51,6 +53,8 @@ class ImageFile {
   }
 
   bool IsOpen() const { return open_; }
+  // Memory the blocks hold between openings.
+  std::size_t HeldBytes() const;
   std::int64_t Size() const { return size_; }
 
   // Each read throws ImageReadError when its offset is invalid.
@@ -62,24 +66,24 @@ class ImageFile {
     const std::int64_t within = offset - recent.start;
     if (open_ && IsValidOffset(offset) && recent.start >= 0 && within >= 0 &&
         within + 4 <= static_cast<std::int64_t>(recent.length)) {
-      const std::uint8_t* b = recent.bytes.get() + within;
+      const std::uint8_t* b = recent.data + within;
       return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
     }
     return ReadU32Anywhere(offset);
   }
   std::int32_t ReadI32(std::int64_t offset) { return static_cast<std::int32_t>(ReadU32(offset)); }
-  // The text of the zero-terminated string at `offset`, one character per byte;
-  // throws ImageReadError when more than kMaxCStringBytes precede the zero.
-  std::u16string ReadCString(std::int64_t offset);
+  // The bytes of the zero-terminated string at `offset`; throws ImageReadError
+  // when more than kMaxCStringBytes precede the zero.
+  std::string ReadCString(std::int64_t offset);
 
   std::size_t CStringLength(std::int64_t offset) { return ScanCString(offset, nullptr); }
-  // Appends the `count` bytes at `offset` to `out`, zeros past the end.
-  void AppendBytes(std::int64_t offset, std::size_t count, std::string& out);
+  // Copies the `count` bytes at `offset` to `out`, zeros past the end.
+  void CopyBytes(std::int64_t offset, std::size_t count, char* out);
   // Whether the bytes at `offset` are exactly `expected` (zeros past the end).
   bool BytesEqual(std::int64_t offset, std::string_view expected);
 
-  // Releases the file; closing a closed file does nothing. The blocks stay
-  // allocated for the next opening.
+  // Releases the file or forgets the bytes; closing a closed file does
+  // nothing. The blocks stay allocated for the next opening.
   void Close();
 
  private:
@@ -91,10 +95,11 @@ class ImageFile {
     std::int64_t start = -1;  // -1: holds nothing
     std::size_t length = 0;
     std::uint64_t lastUse = 0;
+    const std::uint8_t* data = nullptr;  // `bytes`, or the caller's bytes in memory
     std::unique_ptr<std::uint8_t[]> bytes;
   };
 
-  ByteSource* Source() const;
+  void Opened(std::uint64_t size);
   // The byte at `offset`, which need not be a valid offset: a multi-byte read
   // checks its first offset only.
   std::uint8_t ByteAt(std::int64_t offset);
@@ -111,7 +116,7 @@ class ImageFile {
   std::uint32_t ReadU32Anywhere(std::int64_t offset);
 
   std::unique_ptr<SystemFile> system_;
-  std::unique_ptr<ByteSource> memory_;
+  ByteSource* source_ = nullptr;  // what Fetch reads: system_ or a caller's source; null for bytes in memory
   std::int64_t size_ = 0;
   bool open_ = false;
   const char* structure_ = "the file";

@@ -1,7 +1,7 @@
 #pragma once
 #include <stdexcept>
 
-#include "analysis/load_outcome.h"
+#include "analysis/load_result.h"
 
 namespace brasq {
 

@@ -2,22 +2,33 @@
 
 #include <algorithm>
 
-#include "analysis/text.h"
-
 namespace brasq {
+namespace {
+
+constexpr std::string_view kDll = ".dll";
+// What a walk's tables and run list may keep for the next walk.
+constexpr std::size_t kKeptTableBytes = 256 * 1024;
+
+}  // namespace
 
 void NamePool::Begin(ImageFile& file, std::size_t expectedNames) {
   file_ = &file;
-  if (arena_.use_count() == 1) {
-    arena_->text.clear();
-    arena_->bytes.clear();
-  } else {
-    arena_ = std::make_shared<NameStore>();
-  }
+  arena_.Reset();
   runs_.clear();
   runs_.reserve(expectedNames);
   lengthAt_.Reset(expectedNames);
   runEndingAt_.Reset(expectedNames);
+}
+
+void NamePool::End() {
+  file_ = nullptr;
+  if (runs_.capacity() * sizeof(Run) > kKeptTableBytes) runs_ = {};
+  lengthAt_.Release(kKeptTableBytes);
+  runEndingAt_.Release(kKeptTableBytes);
+}
+
+std::size_t NamePool::HeldBytes() const {
+  return arena_.CapacityBytes() + runs_.capacity() * sizeof(Run) + lengthAt_.HeldBytes() + runEndingAt_.HeldBytes();
 }
 
 std::size_t NamePool::LengthAt(std::int64_t offset) {
@@ -46,35 +57,30 @@ NamePool::Run& NamePool::RunEndingAt(std::int64_t end, std::int64_t from) {
   index = static_cast<std::uint32_t>(runs_.size());
   Run& run = runs_.emplace_back();
   run.start = start;
-  run.at = arena_->bytes.size();
-  file_->AppendBytes(run.start, static_cast<std::size_t>(end - run.start), arena_->bytes);
-  AppendTextFromBytes(arena_->text, std::string_view(arena_->bytes).substr(run.at));
+  const auto length = static_cast<std::size_t>(end - start);
+  char* bytes = arena_.Allocate(length + kDll.size());
+  file_->CopyBytes(start, length, bytes);
+  kDll.copy(bytes + length, kDll.size());
+  run.bytes = bytes;
   return run;
 }
 
-NameText NamePool::Name(std::int64_t offset) {
+std::string_view NamePool::Name(std::int64_t offset) {
   const std::size_t length = LengthAt(offset);
   const Run& run = RunEndingAt(offset + static_cast<std::int64_t>(length), offset);
-  return Slice(run.at + static_cast<std::size_t>(offset - run.start), length);
+  return {run.bytes + (offset - run.start), length};
 }
 
-NameText NamePool::LibraryName(std::int64_t offset) {
+std::string_view NamePool::LibraryName(std::int64_t offset) {
   const std::size_t length = LengthAt(offset);
   const std::int64_t end = offset + static_cast<std::int64_t>(length);
   Run& run = RunEndingAt(end, offset);
-  const std::size_t within = static_cast<std::size_t>(offset - run.start);
+  const auto within = static_cast<std::size_t>(offset - run.start);
   if (run.lastDot == kUnknown) {
-    const std::size_t dot = std::string_view(arena_->bytes).substr(run.at, static_cast<std::size_t>(end - run.start)).rfind('.');
-    run.lastDot = dot == kNone ? kNone : run.at + dot;
+    run.lastDot = std::string_view(run.bytes, static_cast<std::size_t>(end - run.start)).rfind('.');
   }
-  if (run.lastDot != kNone && run.lastDot >= run.at + within) return Slice(run.at + within, length);
-  if (run.withDllAt == kNone) {
-    const std::size_t runLength = static_cast<std::size_t>(end - run.start);
-    run.withDllAt = arena_->bytes.size();
-    arena_->text.append(arena_->text, run.at, runLength) += u".dll";
-    arena_->bytes.append(arena_->bytes, run.at, runLength) += ".dll";
-  }
-  return Slice(run.withDllAt + within, length + 4);
+  const bool hasDot = run.lastDot != kNoDot && run.lastDot >= within;
+  return {run.bytes + within, hasDot ? length : length + kDll.size()};
 }
 
 }  // namespace brasq

@@ -2,15 +2,15 @@
 // Reads the names of one walk. Every zero-terminated string is a suffix of the
 // run of non-zero bytes that ends at its zero byte, so the pool stores such runs
 // (each a few times at most) and hands out views into them: memory stays within
-// a small multiple of the file's size however many entries point into the same
-// bytes, in whatever order.
+// a small multiple of the distinct name bytes however many entries point into
+// the same bytes, in whatever order. Each run is stored followed by ".dll", so
+// a library name that needs the suffix is a view too.
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/image_file.h"
-#include "analysis/name_text.h"
+#include "analysis/name_arena.h"
 #include "analysis/offset_table.h"
 
 namespace brasq {
@@ -18,35 +18,36 @@ namespace brasq {
 class NamePool {
  public:
   // Starts the names of a walk over `file`, forgetting those of the last walk;
-  // `expectedNames` sizes the lookup tables (more names still fit). A pool kept
-  // from walk to walk reuses its memory where no name of the last walk is held.
+  // `expectedNames` sizes the lookup tables (more names still fit).
   void Begin(ImageFile& file, std::size_t expectedNames);
+  // Ends a walk: the lookup tables of a large one are given back, the names stay.
+  void End();
 
-  // The string at `offset` as stored.
-  NameText Name(std::int64_t offset);
+  // The string at `offset` as stored; valid until the next Begin.
+  std::string_view Name(std::int64_t offset);
   // The string at `offset`, with ".dll" appended when it holds no ".".
-  NameText LibraryName(std::int64_t offset);
+  std::string_view LibraryName(std::int64_t offset);
+
+  // Memory the pool holds, names included.
+  std::size_t HeldBytes() const;
 
  private:
-  static constexpr std::size_t kNone = std::u16string::npos;
-  static constexpr std::size_t kUnknown = kNone - 1;
+  static constexpr std::size_t kNoDot = SIZE_MAX;
+  static constexpr std::size_t kUnknown = SIZE_MAX - 1;
 
   struct Run {
-    std::int64_t start = 0;         // file offset of the run's first byte
-    std::size_t at = 0;             // where its text stands in the arena
-    // A string of the run holds a "." exactly when it starts at or before this;
-    // looked for when a library name first needs it.
+    std::int64_t start = 0;  // file offset of the run's first byte
+    const char* bytes = nullptr;
+    // A string of the run holds a "." exactly when it starts at or before this
+    // index; looked for when a library name first needs it.
     std::size_t lastDot = kUnknown;
-    std::size_t withDllAt = kNone;  // the run's text followed by ".dll", made on first need
   };
 
   std::size_t LengthAt(std::int64_t offset);
   Run& RunEndingAt(std::int64_t end, std::int64_t from);
-  NameText Slice(std::size_t at, std::size_t length) const { return NameText(arena_, at, length); }
 
   ImageFile* file_ = nullptr;
-  // All run texts back to back, with their bytes, shared with the names handed out.
-  std::shared_ptr<NameStore> arena_ = std::make_shared<NameStore>();
+  NameArena arena_;
   std::vector<Run> runs_;
   // Small slots keep the tables in cache: string lengths (at most kMaxCStringBytes)
   // and indexes into runs_.

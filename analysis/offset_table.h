@@ -23,10 +23,12 @@ class OffsetTable {
     used_ = 0;
   }
 
-  const Value* Find(std::int64_t offset) const {
-    const Slot& slot = slots_[SlotOf(Key(offset))];
-    return slot.key == Key(offset) ? &slot.value : nullptr;
+  // Gives the table's block back when it holds more than `keptBytes`; the
+  // next Reset makes a new one.
+  void Release(std::size_t keptBytes) {
+    if (HeldBytes() > keptBytes) slots_ = {};
   }
+  std::size_t HeldBytes() const { return slots_.capacity() * sizeof(Slot); }
 
   // The value stored under `key`, default-made when it is new, and whether it is.
   // The reference holds until the next insertion.

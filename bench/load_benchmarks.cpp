@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "analysis/api_list.h"
+#include "analysis/loader.h"
 #include "bench/bench_images.h"
 
 namespace brasq::bench {
@@ -22,22 +22,28 @@ constexpr std::size_t kFloorReadBytes = 64 * 1024;
 constexpr int kRepetitions = 5;
 
 void LoadManyDeclares(benchmark::State& state, const PathText& path) {
-  AnalysisState analysis;
+  Loader loader;
+  std::size_t declares = 0;
   for (auto _ : state) {
-    if (!analysis.LoadAPIList(path).IsLoaded()) {
+    const LoadResult result = loader.Load(path);
+    if (!result.IsLoaded()) {
       state.SkipWithError("the image with many declares did not load");
       return;
     }
-    benchmark::DoNotOptimize(analysis.APIList().data());
+    declares = result.declares.size();
+    benchmark::DoNotOptimize(result.declares.data());
   }
-  state.counters["declares"] = static_cast<double>(analysis.APIList().size());
+  state.counters["declares"] = static_cast<double>(declares);
   state.SetItemsProcessed(state.iterations() * kManyDeclares);
 }
 
 // Opens the file, reads its first 64 KiB with one call and closes it. With
-// `asLoad` it first asks for the file's size and reads only that much at offset
-// 0, as each opening of the load does.
+// `asLoad` it first checks the path is a regular file, then asks the open file
+// for its size and reads only that much at offset 0, as each opening of the
+// load does.
 bool OpenReadClose(const PathText& path, std::span<std::uint8_t> buffer, bool asLoad) {
+  struct stat before {};
+  if (asLoad && ::stat(path.c_str(), &before) != 0) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::size_t want = buffer.size();
@@ -77,14 +83,15 @@ void BatchPasses(benchmark::State& state, const std::vector<PathText>& paths) {
 }
 
 void BatchLoad(benchmark::State& state, const std::vector<PathText>& paths) {
-  AnalysisState analysis;
+  Loader loader;
   for (auto _ : state) {
     for (const PathText& path : paths) {
-      if (!analysis.LoadAPIList(path).IsLoaded()) {
+      const LoadResult result = loader.Load(path);
+      if (!result.IsLoaded()) {
         state.SkipWithError("a batch file did not load");
         return;
       }
-      benchmark::DoNotOptimize(analysis.APIList().data());
+      benchmark::DoNotOptimize(result.declares.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));

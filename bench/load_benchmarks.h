@@ -8,12 +8,12 @@ namespace brasq::bench {
 
 inline constexpr std::string_view kManyDeclaresName = "load/32768_declares";
 inline constexpr std::string_view kBatchFloorName = "batch/floor_open_read_close";
-inline constexpr std::string_view kBatchLoadName = "batch/load_api_list";
+inline constexpr std::string_view kBatchLoadName = "batch/load";
 // The system calls the load makes per small file, and nothing else: what the
 // load would cost if its own code took no time.
 inline constexpr std::string_view kBatchCallsName = "batch/load_system_calls_only";
 inline constexpr std::string_view kRealisticFloorName = "realistic/floor_open_read_close";
-inline constexpr std::string_view kRealisticLoadName = "realistic/load_api_list";
+inline constexpr std::string_view kRealisticLoadName = "realistic/load";
 
 // Registers the measurements over the images already written; the paths must
 // outlive the run.

@@ -24,14 +24,14 @@ class CsvReport final : public ReportWriter {
     if (report.imports.empty()) return;
     const std::string hash = DeclareHash(report.imports).value_or(std::string());
     std::string record;
-    for (const APIEntry& entry : report.imports) {
+    for (const Declare& entry : report.imports) {
       if (!out) return;  // the run has stopped
       record.clear();
       AppendCsvField(record, report.path);
       record += ',';
-      AppendCsvField(record, Utf8FromUtf16(entry.FuncName));
+      AppendCsvField(record, Utf8FromName(entry.function));
       record += ',';
-      AppendCsvField(record, Utf8FromUtf16(entry.LibName));
+      AppendCsvField(record, Utf8FromName(entry.library));
       record += ',';
       record += hash;  // hex digits: never quoted
       record += kRecordEnd;

@@ -37,16 +37,16 @@ std::string_view WithoutExtension(std::string_view library) {
 
 }  // namespace
 
-std::optional<std::string> DeclareHash(std::span<const APIEntry> rows) {
+std::optional<std::string> DeclareHash(std::span<const Declare> rows) {
   if (rows.empty()) return std::nullopt;
   Md5 md5;
   bool first = true;
-  for (const APIEntry& row : rows) {
+  for (const Declare& row : rows) {
     if (!first) md5.Update(",");
     first = false;
-    UpdateLowered(md5, WithoutExtension(row.LibName.Bytes()));
+    UpdateLowered(md5, WithoutExtension(row.library));
     md5.Update(".");
-    UpdateLowered(md5, row.FuncName.Bytes());
+    UpdateLowered(md5, row.function);
   }
   constexpr char kHex[] = "0123456789abcdef";
   std::string hex;

@@ -8,11 +8,11 @@
 #include <span>
 #include <string>
 
-#include "analysis/api_entry.h"
+#include "analysis/load_result.h"
 
 namespace brasq::cli {
 
 // 32 lowercase hex digits, or nothing for an image without rows.
-std::optional<std::string> DeclareHash(std::span<const APIEntry> rows);
+std::optional<std::string> DeclareHash(std::span<const Declare> rows);
 
 }  // namespace brasq::cli

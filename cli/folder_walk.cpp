@@ -19,7 +19,11 @@ std::optional<RunPath> FolderWalk::Enter(const PathText& folder) {
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
     level.names.push_back(entry->path().filename().native());
   }
-  if (error) return RunPath{folder, false, error};
+  if (error) {
+    RunPath failed(folder);
+    failed.folderError = error;
+    return failed;
+  }
   std::sort(level.names.begin(), level.names.end());
   levels_.push_back(std::move(level));
   return std::nullopt;
@@ -35,16 +39,16 @@ std::optional<RunPath> FolderWalk::Next() {
     PathText path = (fs::path(level.folder) / level.names[level.next++]).native();
     std::error_code error;
     const fs::file_status entry = fs::symlink_status(path, error);
-    if (error) return RunPath{std::move(path), false, {}};  // gone meanwhile: its load tells
+    if (error) return RunPath(std::move(path));  // gone meanwhile: its load tells
     if (fs::is_directory(entry)) {
       if (std::optional<RunPath> failed = Enter(path)) return failed;
       continue;
     }
     if (fs::is_symlink(entry)) {
       if (fs::is_directory(fs::status(path, error))) continue;
-      return RunPath{std::move(path), false, {}};
+      return RunPath(std::move(path));
     }
-    if (fs::is_regular_file(entry)) return RunPath{std::move(path), false, {}};
+    if (fs::is_regular_file(entry)) return RunPath(std::move(path));
     // A pipe, socket or device in the folder is no file of it to load.
   }
   return std::nullopt;

@@ -33,12 +33,12 @@ class JsonlReport final : public ReportWriter {
     text += ",\"imports\":[";
     out << text;
     bool first = true;
-    for (const APIEntry& entry : report.imports) {
+    for (const Declare& entry : report.imports) {
       if (!out) return;  // the run has stopped
       text = first ? "{\"function\":" : ",{\"function\":";
-      AppendJsonString(text, Utf8FromUtf16(entry.FuncName));
+      AppendJsonString(text, Utf8FromName(entry.function));
       text += ",\"library\":";
-      AppendJsonString(text, Utf8FromUtf16(entry.LibName));
+      AppendJsonString(text, Utf8FromName(entry.library));
       text += '}';
       out << text;
       first = false;

@@ -65,7 +65,7 @@ void OrderedLoads::Add(RunPath path) {
 }
 
 void OrderedLoads::Work() {
-  AnalysisState state;
+  Loader loader;
   for (;;) {
     Job* job = nullptr;
     {
@@ -78,7 +78,7 @@ void OrderedLoads::Work() {
     bool outOfMemory = false;
     try {
       std::ostream record(&job->text);
-      work_(state, job->path, job->outcome, record);
+      work_(loader, job->path, job->outcome, record);
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // Loads the paths of a run on worker threads and hands their results back in
-// input order. Each worker keeps its own analysis state (reader and names) from
+// input order. Each worker keeps its own loader (reader and names) from
 // file to file; nothing is shared between workers but the queue of paths and the
 // window of results. The window holds a few results per worker, each at most a
 // fixed size (see ResultText), so memory depends on the number of workers, never
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/api_list.h"
+#include "analysis/loader.h"
 #include "cli/path_source.h"
 
 namespace brasq::cli {
@@ -31,10 +31,10 @@ struct PathOutcome {
   std::string message;        // the line for standard error, or empty
 };
 
-// Loads `path` through `state` and writes its record to `record`; fills
+// Loads `path` through `loader` and writes its record to `record`; fills
 // `outcome` before the first byte of the record.
 using PathWork =
-    std::function<void(AnalysisState& state, const RunPath& path, PathOutcome& outcome, std::ostream& record)>;
+    std::function<void(Loader& loader, const RunPath& path, PathOutcome& outcome, std::ostream& record)>;
 
 class OrderedLoads {
  public:

@@ -19,7 +19,7 @@ std::optional<RunPath> PathSource::Fetch() {
       if (std::optional<RunPath> walked = walk_->Next()) return walked;
     }
     std::optional<RunPath> next = FetchGiven();
-    if (!next || !recursive_ || next->tooLong) return next;
+    if (!next || !recursive_ || next->tooLong || next->standardInput) return next;
     const PathText folder = PathToOpen(next->path);
     std::error_code error;
     if (!std::filesystem::is_directory(std::filesystem::status(folder, error))) return next;
@@ -30,14 +30,15 @@ std::optional<RunPath> PathSource::Fetch() {
 
 std::optional<RunPath> PathSource::FetchGiven() {
   if (!operands_.empty()) {
-    RunPath next{operands_.front(), false, {}};
+    RunPath next(operands_.front());
+    next.standardInput = next.path == PathText(1, PathChar('-'));
     operands_ = operands_.subspan(1);
     return next;
   }
   if (!list_) return std::nullopt;
   const std::optional<ListLine> line = list_->Next();
   if (!line) return std::nullopt;
-  RunPath next{PathFromUtf8(line->text), line->tooLong, {}};
+  RunPath next(PathFromUtf8(line->text), line->tooLong);
   // On Windows a line short enough in bytes may still decode to too many units.
   if (next.path.size() > kLongestPath) {
     next.path.resize(kLongestPath);

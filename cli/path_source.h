@@ -19,9 +19,12 @@ class FolderWalk;
 // never opened: its first part is kept, for its record. A folder of a
 // --recursive walk that could not be read comes with its error.
 struct RunPath {
+  explicit RunPath(PathText given, bool cutShort = false) : path(std::move(given)), tooLong(cutShort) {}
+
   PathText path;
   bool tooLong = false;
   std::error_code folderError;
+  bool standardInput = false;  // the operand "-": one image read from standard input
 };
 
 class PathSource {

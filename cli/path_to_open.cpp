@@ -1,15 +1,9 @@
 #include "cli/path_to_open.h"
 
-#include "analysis/strip_quotes.h"
-
 namespace brasq::cli {
 
 #ifdef _WIN32
-PathText PathToOpen(PathView given) {
-  PathText path(given);
-  StripQuotes(path);
-  return path;
-}
+PathText PathToOpen(PathView given) { return WithoutQuotes(given); }
 #else
 PathText PathToOpen(PathView given) { return PathText(given); }
 #endif

@@ -7,8 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "analysis/api_entry.h"
-#include "analysis/load_outcome.h"
+#include "analysis/load_result.h"
 
 namespace brasq::cli {
 
@@ -19,7 +18,7 @@ struct PathReport {
   ReportStatus status;
   std::string_view message;            // UTF-8 text of the message; empty when loaded
   const LoadReason* reason;            // why it did not load; null when loaded
-  std::span<const APIEntry> imports;   // the rows; empty unless loaded
+  std::span<const Declare> imports;    // the rows; empty unless loaded
 };
 
 // A writer is set once by Begin; from then on it writes the records of many

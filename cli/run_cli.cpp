@@ -4,7 +4,7 @@
 #include <new>
 #include <ostream>
 
-#include "analysis/api_list.h"
+#include "analysis/loader.h"
 #include "cli/arguments.h"
 #include "cli/exit_status.h"
 #include "cli/ordered_loads.h"
@@ -13,11 +13,11 @@
 #include "cli/path_source.h"
 #include "cli/path_to_open.h"
 #include "cli/path_utf8.h"
+#include "cli/read_image.h"
 #include "cli/progress_line.h"
 #include "cli/report_writer.h"
 #include "cli/utf8.h"
 #include "cli/visible_text.h"
-#include "ui/load_message.h"
 
 namespace brasq::cli {
 namespace {
@@ -66,7 +66,7 @@ std::unique_ptr<ReportWriter> MakeWriter(OutputFormat format) {
 // standard error.
 void ReportNotLoaded(const ReportWriter& writer, std::string_view path, LoadStatus status, const LoadReason& reason,
                      PathOutcome& outcome, std::ostream& record) {
-  const std::string message = Utf8FromUtf16(MessageFor(status).text);
+  const std::string message = Utf8FromUtf16(MessageText(status));
   outcome.message =
       std::string(path) + ": " + message + " (" + std::string(ReasonCodeName(reason.code)) + ": " + reason.detail + ")";
   const ReportStatus reportStatus = status == LoadStatus::Rejected ? ReportStatus::Rejected : ReportStatus::Error;
@@ -86,19 +86,32 @@ LoadReason TooLongForAPath() {
           "the list line is longer than the longest path the system accepts (" + longest + ")"};
 }
 
-// The work of one path, on a worker thread with the worker's own analysis state.
-void LoadOne(const ReportWriter& writer, AnalysisState& state, const RunPath& path, PathOutcome& outcome,
+// The work of one path, on a worker thread with the worker's own loader.
+void LoadOne(const ReportWriter& writer, ByteReader& input, Loader& loader, const RunPath& path, PathOutcome& outcome,
              std::ostream& record) {
   const std::string pathText = PathToUtf8(path.path);
   if (path.folderError) {
     outcome.message = pathText + ": cannot read the folder: " + path.folderError.message();
-  } else if (path.tooLong) {
+    return;
+  }
+  if (path.tooLong) {
     ReportNotLoaded(writer, pathText + std::string(kCutShort), LoadStatus::Unreadable, TooLongForAPath(), outcome,
                     record);
-  } else if (const LoadOutcome loaded = state.LoadAPIListAsGiven(PathToOpen(path.path)); loaded.IsLoaded()) {
+    return;
+  }
+  InputImage image;
+  LoadResult loaded;
+  if (!path.standardInput) {
+    loaded = loader.Load(PathToOpen(path.path));
+  } else if (std::optional<LoadReason> unread = image.Read(input, kLargestInputImage)) {
+    loaded = LoadResult::NotLoaded(std::move(*unread));
+  } else {
+    loaded = loader.Load(image.Bytes());
+  }
+  if (loaded.IsLoaded()) {
     outcome.loaded = true;
     outcome.opensSection = writer.OpensSection(ReportStatus::Ok);
-    writer.Write(record, {pathText, ReportStatus::Ok, {}, nullptr, state.APIList()});
+    writer.Write(record, {pathText, ReportStatus::Ok, {}, nullptr, loaded.declares});
   } else {
     ReportNotLoaded(writer, pathText, loaded.status, *loaded.reason, outcome, record);
   }
@@ -115,8 +128,8 @@ struct Report {
 // and nothing accumulates; the path list is read only as far as the window of
 // paths in flight. The first write that fails ends the run: nothing later
 // could reach the reader.
-int LoadAll(PathSource& source, std::string_view listName, const RunOptions& options, Report report, std::ostream& err,
-            bool errIsTerminal) {
+int LoadAll(PathSource& source, ByteReader& input, std::string_view listName, const RunOptions& options, Report report,
+            std::ostream& err, bool errIsTerminal) {
   ProgressLine progress(err, errIsTerminal);
   ProgressCounts counts;
   if (!options.pathsFrom && !options.recursive) counts.total = options.paths.size();
@@ -136,8 +149,8 @@ int LoadAll(PathSource& source, std::string_view listName, const RunOptions& opt
 
   OrderedLoads loads(
       options.jobs,
-      [&writer = *writer](AnalysisState& state, const RunPath& path, PathOutcome& outcome, std::ostream& record) {
-        LoadOne(writer, state, path, outcome, record);
+      [&writer = *writer, &input](Loader& loader, const RunPath& path, PathOutcome& outcome, std::ostream& record) {
+        LoadOne(writer, input, loader, path, outcome, record);
       },
       *report.stream.rdbuf());
   bool listEnded = false;
@@ -221,7 +234,7 @@ int Run(std::span<const PathText> args, ByteReader& in, Report report, std::ostr
       std::optional<PathListReader> list;
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
       PathSource source(options.paths, list ? &*list : nullptr, options.recursive);
-      return LoadAll(source, listName, options, report, err, errIsTerminal);
+      return LoadAll(source, in, listName, options, report, err, errIsTerminal);
     }
   }
   report.stream.flush();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "analysis/fixed_width_row.h"
+#include "platform/code_page.h"
 #include "cli/report_writer.h"
 #include "cli/utf8.h"
 #include "cli/visible_text.h"
@@ -29,13 +30,13 @@ class TextReport final : public ReportWriter {
     // A row at a time, so a file with very many long names is never held whole.
     // The names are escaped before the padding, which so counts what is seen.
     std::u16string row, function, library;
-    for (const APIEntry& entry : report.imports) {
+    for (const Declare& entry : report.imports) {
       if (!out) return;  // the run has stopped
       row.clear();
       function.clear();
       library.clear();
-      AppendVisible(function, entry.FuncName);
-      AppendVisible(library, entry.LibName);
+      AppendVisible(function, TextFromBytes(entry.function));
+      AppendVisible(library, TextFromBytes(entry.library));
       AppendFixedWidthRow(row, function, library);
       out << Utf8FromUtf16(row) << '\n';
     }

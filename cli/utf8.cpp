@@ -1,7 +1,10 @@
 #include "cli/utf8.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/code_page.h"
 
 namespace brasq::cli {
 namespace {
@@ -70,6 +73,41 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     out.push_back(static_cast<char>(0x80 | (codePoint >> 6 & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
   }
+}
+
+void AppendUtf8FromName(std::string& out, std::string_view bytes) {
+  // The UTF-8 of each byte from 0x80 up, made once: the code page never changes
+  // while the program runs.
+  struct Encoded {
+    std::array<char, 3> bytes;
+    std::uint8_t length;
+  };
+  static const std::array<Encoded, 128> kHigh = [] {
+    std::array<Encoded, 128> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      std::string utf8;
+      AppendUtf8(utf8, CharFromAnsiByte(static_cast<std::uint8_t>(0x80 + i)));
+      utf8.copy(table[i].bytes.data(), table[i].bytes.size());
+      table[i].length = static_cast<std::uint8_t>(utf8.size());
+    }
+    return table;
+  }();
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      const Encoded& high = kHigh[byte - 0x80];
+      out.append(high.bytes.data(), high.length);
+    }
+  }
+}
+
+std::string Utf8FromName(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  AppendUtf8FromName(out, bytes);
+  return out;
 }
 
 std::string Utf8FromUtf16(std::u16string_view text) {

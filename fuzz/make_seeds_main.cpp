@@ -22,8 +22,8 @@ struct Seed {
   std::function<void(VBImage&)> damage = [](VBImage&) {};
 };
 
-std::vector<Declare> ManyDeclares(int count) {
-  std::vector<Declare> declares;
+std::vector<StoredDeclare> ManyDeclares(int count) {
+  std::vector<StoredDeclare> declares;
   for (int i = 0; i < count; ++i) declares.push_back({"lib" + std::to_string(i % 5), "Function" + std::to_string(i)});
   return declares;
 }

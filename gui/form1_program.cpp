@@ -4,7 +4,7 @@ namespace brasq {
 
 Form1Program::Form1Program(HINSTANCE instance, FormStartup& startup, MessageBoxService* messages)
     : window(instance),
-      form(analysis, {window, window, window, clipboard, openDialog, files, messages ? *messages : ownedMessages},
+      form(loader, {window, window, window, clipboard, openDialog, files, messages ? *messages : ownedMessages},
            startup) {
   window.Attach(form);
 }

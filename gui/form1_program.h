@@ -3,7 +3,7 @@
 // Form1's logic. The program and the tests under Wine build the same thing.
 #include <windows.h>
 
-#include "analysis/api_list.h"
+#include "analysis/loader.h"
 #include "gui/form1_window.h"
 #include "platform/win32/clipboard_win32.h"
 #include "platform/win32/file_query_win32.h"
@@ -24,7 +24,7 @@ class Form1Program {
   WindowClipboard clipboard{window.Handle()};
   WindowOpenFileDialog openDialog{window.Handle()};
   SystemFileQuery files;
-  AnalysisState analysis;
+  Loader loader;
   Form1 form;
 };
 

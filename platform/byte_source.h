@@ -1,12 +1,9 @@
 #pragma once
-// The bytes of an opened file, read at absolute positions. The real file and an
-// in-memory image both satisfy it, so tests and the fuzz target drive the same
-// reader as the program.
+// The bytes of an opened file, read at absolute positions: the real file, or a
+// test's source that fails or trickles.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <vector>
 
 namespace brasq {
 
@@ -18,16 +15,6 @@ class ByteSource {
   // Copies up to buffer.size() bytes from `offset` (which lies below Size()).
   // Returns the number of bytes copied, or -1 when the system read failed.
   virtual std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
-};
-
-class MemoryByteSource final : public ByteSource {
- public:
-  explicit MemoryByteSource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
-  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
-
- private:
-  std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace brasq

@@ -10,4 +10,13 @@ using PathText = std::filesystem::path::string_type;
 using PathChar = std::filesystem::path::value_type;
 using PathView = std::basic_string_view<PathChar>;
 
+// The path with every double quote removed, as Windows front ends take a path
+// a user typed or pasted ("C:\x.exe" with its quotes): a Windows file name
+// cannot hold one.
+inline PathText WithoutQuotes(PathView path) {
+  PathText text(path);
+  std::erase(text, PathChar('"'));
+  return text;
+}
+
 }  // namespace brasq

@@ -41,15 +41,14 @@ class SystemFile final : public ByteSource {
 
   // Opens a regular file for reading. With `denyWrite`, other processes cannot
   // open it for writing while it stays open, and a file already open for
-  // writing is refused (where the system offers that: Windows). Never blocks.
+  // writing is refused (where the system offers that: Windows). Never blocks:
+  // what is not a regular file is refused before it is opened, since opening
+  // a FIFO or a device has effects of its own (a blocked writer goes on, a
+  // tape rewinds), and checked again once open.
   OpenStatus Open(const PathText& path, bool denyWrite);
   // Closing a closed file does nothing.
   void Close();
   bool IsOpen() const;
-
-  // The file's own name as the file system spells it, without the folder part;
-  // `path` is the path it was opened by.
-  PathText OwnName(const PathText& path) const;
 
   std::uint64_t Size() const override { return size_; }
   std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;

@@ -7,6 +7,7 @@
 #include "ui/form1_design.h"
 #include "ui/is_file.h"
 #include "ui/load_message.h"
+#include "ui/shown_declares.h"
 
 namespace brasq {
 namespace {
@@ -58,22 +59,29 @@ void Form1::cmdCopy_Click() {
   controls_.clipboard.SetText(text);
 }
 
-bool Form1::LoadAPIList(PathView path) {
-  const LoadOutcome outcome = analysis_.LoadAPIList(path);
-  if (outcome.IsLoaded()) return true;
-  const LoadMessage message = MessageFor(outcome.status);
+bool Form1::LoadFile(PathView path) {
+  PathText opened = WithoutQuotes(path);
+  const LoadResult result = loader_.Load(opened);
+  if (result.IsLoaded()) {
+    loaded_ = result.declares;
+    loadedPath_ = std::move(opened);
+    return true;
+  }
+  // The loader's next load has reused the storage of the last result.
+  loaded_ = {};
+  const LoadMessage message = MessageFor(result.status);
   controls_.messages.ShowMessage(message.text, kMessageTitle, message.icon);
   return false;
 }
 
-void Form1::GetAPIList() { ShowAPIList(analysis_.APIList(), analysis_.LoadedPath()); }
+void Form1::ShowLoaded() { ShowDeclares(loaded_, loadedPath_); }
 
-void Form1::ShowAPIList(const APIEntries& entries, PathView loadedPath) {
+void Form1::ShowDeclares(std::span<const Declare> declares, PathView loadedPath) {
   rows_.Clear();
   // Sorted is always false here, so every row lands at the end, in list order.
-  for (const APIEntry& entry : entries) {
-    const std::size_t position = rows_.Add(entry.FuncName);
-    rows_.SetSubItem(position, entry.LibName);
+  for (ShownDeclare& shown : ShownDeclares(declares)) {
+    const std::size_t position = rows_.Add(std::move(shown.function));
+    rows_.SetSubItem(position, std::move(shown.library));
   }
   controls_.listView.ShowRows(rows_.Count());
   std::u16string count(form1::kCountPrefix);
@@ -83,7 +91,7 @@ void Form1::ShowAPIList(const APIEntries& entries, PathView loadedPath) {
 }
 
 void Form1::OpenFile(PathView path) {
-  if (LoadAPIList(path)) GetAPIList();
+  if (LoadFile(path)) ShowLoaded();
 }
 
 }  // namespace brasq

@@ -2,7 +2,9 @@
 // The logic of the main window Form1, event by event, in the order a user
 // meets them, over the controls and services it is given. The real window
 // (gui/) raises these events; tests raise them on fakes.
-#include "analysis/api_list.h"
+#include <span>
+
+#include "analysis/loader.h"
 #include "platform/clipboard.h"
 #include "platform/file_query.h"
 #include "platform/message_box.h"
@@ -30,8 +32,8 @@ struct Form1Controls {
 
 class Form1 {
  public:
-  Form1(AnalysisState& analysis, Form1Controls controls, FormStartup& startup)
-      : analysis_(analysis), controls_(controls), startup_(startup) {}
+  Form1(Loader& loader, Form1Controls controls, FormStartup& startup)
+      : loader_(loader), controls_(controls), startup_(startup) {}
   Form1(const Form1&) = delete;
   Form1& operator=(const Form1&) = delete;
 
@@ -49,22 +51,29 @@ class Form1 {
   // The Copy button: the list as fixed-width text on the clipboard.
   void cmdCopy_Click();
 
-  // Validates the file and reads its declares into the analysis; true when it
-  // loaded. When it does not load, one of the two message boxes says why.
-  bool LoadAPIList(PathView path);
-  // Replaces the rows with APIList and shows the count and LoadedPath.
-  void GetAPIList();
-  // What GetAPIList shows, for any list of entries and path.
-  void ShowAPIList(const APIEntries& entries, PathView loadedPath);
+  // Loads the file (its path's double quotes removed, however it came: a
+  // typed or pasted path may carry them, and a Windows file name cannot) and
+  // keeps the result; true when it loaded. When it does not load, one of the
+  // two message boxes says why and the last loaded result stays.
+  bool LoadFile(PathView path);
+  // Replaces the rows with the last loaded declares and shows their count and
+  // the loaded path (GetAPIList).
+  void ShowLoaded();
+  // What ShowLoaded shows, for any declares and path.
+  void ShowDeclares(std::span<const Declare> declares, PathView loadedPath);
 
   // The rows of the list view LV1, in the order shown.
   const ListRows& LV1() const { return rows_; }
 
  private:
-  // LoadAPIList and, when it loads, GetAPIList.
+  // LoadFile and, when it loads, ShowLoaded.
   void OpenFile(PathView path);
 
-  AnalysisState& analysis_;
+  Loader& loader_;
+  // The last load that succeeded: its declares (views into the loader's
+  // storage, valid until its next load) and its path.
+  std::span<const Declare> loaded_;
+  PathText loadedPath_;
   Form1Controls controls_;
   FormStartup& startup_;
   ListRows rows_;

@@ -8,7 +8,7 @@
 
 namespace brasq {
 
-// Opens a file in the window: LoadAPIList and, when it loads, GetAPIList, the
+// Opens a file in the window: loads it and, when it loads, shows its declares, the
 // road that every file takes into the list.
 using OpenFileInWindow = std::function<void(PathView path)>;
 

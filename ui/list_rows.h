@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/name_text.h"
+#include "ui/name_text.h"
 
 namespace brasq {
 
@@ -21,7 +21,7 @@ class ListRows {
   }
   // Adds a row with `text` and an empty first sub-item at the end, or at its
   // sorted place while Sorted is true. Returns its position.
-  // Texts are shared with the analysis, not copied.
+  // Texts are shared, not copied.
   std::size_t Add(NameText text);
   void SetSubItem(std::size_t position, NameText text);
 

@@ -58,7 +58,7 @@ void SettingsStartup::Form_Load(WindowPlacement& window, const OpenFileInWindow&
 
   window.Show();
 
-  // The whole argument text is one path; LoadAPIList removes its quotes.
+  // The whole argument text is one path; the load removes its quotes.
   const PathView path = TrimSpaces(PathView(arguments_));
   if (!path.empty()) openFile(path);
 }

@@ -30,10 +30,14 @@ OpenStatus Refused(int error) {
 OpenStatus SystemFile::Open(const PathText& path, bool /*denyWrite*/) {
   Close();
   if (!IsUsablePath(path)) return {OpenError::InvalidPath, 0};
-  // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return Refused(errno);
+  if (!S_ISREG(info.st_mode)) return {OpenError::NotRegularFile, 0};
+  // Something else may take the path's place before the open: O_NONBLOCK and
+  // O_NOCTTY keep a FIFO or a terminal from blocking or being taken, and the
+  // open file is checked again.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Refused(errno);
-  struct stat info {};
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);
@@ -55,12 +59,6 @@ void SystemFile::Close() {
 }
 
 bool SystemFile::IsOpen() const { return fd_ >= 0; }
-
-// Names are case-sensitive here: the name part of the path is the file's own.
-PathText SystemFile::OwnName(const PathText& path) const {
-  const auto slash = path.find_last_of('/');
-  return slash == PathText::npos ? path : path.substr(slash + 1);
-}
 
 std::int64_t SystemFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   for (;;) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
-#include <vector>
+#include <string>
+#include <string_view>
 
 #include "platform/system_file.h"
 
@@ -30,9 +31,38 @@ OpenStatus Refused(DWORD error) {
   }
 }
 
-PathText NamePart(const PathText& path) {
+wchar_t Upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+bool StartsWith(const PathText& path, std::wstring_view prefix) {
+  if (path.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (Upper(path[i] == L'/' ? L'\\' : path[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Whether opening the path would reach a device or a pipe rather than a file:
+// the device namespace (\\.\), a \\?\ path that names no drive or share, or a
+// reserved device name (CON, NUL, COM1, ...) as the last part, which the system
+// takes for the device in any folder and with any extension. Opening such a
+// thing has effects of its own (a pipe's server sees a client), so it is refused
+// before it is opened.
+bool NamesDevice(const PathText& path) {
+  if (StartsWith(path, L"\\\\.\\")) return true;
+  if (StartsWith(path, L"\\\\?\\")) {
+    const bool drive = path.size() >= 7 && path[5] == L':';
+    if (!drive && !StartsWith(path, L"\\\\?\\UNC\\")) return true;
+  }
   const auto separator = path.find_last_of(L"\\/:");
-  return separator == PathText::npos ? path : path.substr(separator + 1);
+  std::wstring name = separator == PathText::npos ? path : path.substr(separator + 1);
+  name = name.substr(0, name.find(L'.'));
+  while (!name.empty() && (name.back() == L' ')) name.pop_back();
+  for (wchar_t& c : name) c = Upper(c);
+  static constexpr std::wstring_view kReserved[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+  for (const std::wstring_view reserved : kReserved) {
+    if (name == reserved) return true;
+  }
+  return name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT")) && name[3] >= L'0' && name[3] <= L'9';
 }
 
 }  // namespace
@@ -43,6 +73,7 @@ OpenStatus SystemFile::Open(const PathText& path, bool denyWrite) {
   // No Windows path is longer than a counted system string holds; Wine answers
   // such a path with "path not found", Windows with "file name too long".
   if (path.size() > kLongestPath) return {OpenError::PathTooLong, ERROR_FILENAME_EXCED_RANGE};
+  if (NamesDevice(path)) return {OpenError::NotRegularFile, 0};
   const DWORD share = denyWrite ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   ScopedHandle handle(
       ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -71,22 +102,6 @@ void SystemFile::Close() {
 }
 
 bool SystemFile::IsOpen() const { return static_cast<bool>(handle_); }
-
-// Names are not case-sensitive here: the handle tells how the folder spells it.
-PathText SystemFile::OwnName(const PathText& path) const {
-  if (handle_) {
-    std::vector<std::uint8_t> buffer(sizeof(FILE_NAME_INFO) + sizeof(wchar_t) * MAX_PATH);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
-      if (::GetFileInformationByHandleEx(handle_.Get(), FileNameInfo, info, static_cast<DWORD>(buffer.size()))) {
-        return NamePart(PathText(info->FileName, info->FileNameLength / sizeof(wchar_t)));
-      }
-      if (::GetLastError() != ERROR_MORE_DATA) break;
-      buffer.resize(sizeof(FILE_NAME_INFO) + info->FileNameLength);
-    }
-  }
-  return NamePart(path);
-}
 
 std::int64_t SystemFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   OVERLAPPED at{};

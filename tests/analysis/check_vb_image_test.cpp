@@ -171,7 +171,7 @@ TEST(CheckVBImage, HandsOverImageBaseAndHeaderAddress) {
     options.kind = kind;
     options.imageBase = 0x11000000;
     VBImage image = BuildVBImage(options);
-    ImageFile file = testing::MemoryImage(image.bytes);
+    testing::MemoryImage file(image.bytes);
     const Validation info = CheckVBImage(file);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->ImageBase, 0x11000000);

@@ -8,22 +8,23 @@ namespace brasq {
 namespace {
 
 using fixtures::BuildVBImage;
-using fixtures::Declare;
+using fixtures::StoredDeclare;
 using fixtures::ImageKind;
 using fixtures::VBImage;
 using fixtures::VBImageOptions;
 using testing::Analyze;
+using testing::Declares;
 using testing::Entry;
 using testing::Verdict;
 
-VBImageOptions WithDeclares(std::vector<Declare> declares) {
+VBImageOptions WithDeclares(std::vector<StoredDeclare> declares) {
   VBImageOptions options;
   options.declares = std::move(declares);
   return options;
 }
 
-std::vector<Declare> Numbered(int count) {
-  std::vector<Declare> declares;
+std::vector<StoredDeclare> Numbered(int count) {
+  std::vector<StoredDeclare> declares;
   for (int i = 0; i < count; ++i) declares.push_back({"kernel32", "F" + std::to_string(i)});
   return declares;
 }
@@ -36,10 +37,10 @@ TEST(ReadDeclaredImports, ListsDeclaresInTableOrder) {
       options.kind = kind;
       const auto result = Analyze(BuildVBImage(options).bytes);
       ASSERT_EQ(result.verdict, Verdict::Accepted) << compact;
-      const APIEntries expected = {
-          Entry(u"kernel32.dll", u"GetTickCount"), Entry(u"user32.dll", u"MessageBoxA"),
-          Entry(u"kernel32.dll", u"Sleep"),        Entry(u"advapi32.dll", u"RegOpenKeyExA"),
-          Entry(u"shell32.dll", u"ShellExecuteA"),
+      const Declares expected = {
+          Entry("kernel32.dll", "GetTickCount"), Entry("user32.dll", "MessageBoxA"),
+          Entry("kernel32.dll", "Sleep"),        Entry("advapi32.dll", "RegOpenKeyExA"),
+          Entry("shell32.dll", "ShellExecuteA"),
       };
       EXPECT_EQ(result.entries, expected) << "compact=" << compact;
     }
@@ -47,15 +48,15 @@ TEST(ReadDeclaredImports, ListsDeclaresInTableOrder) {
 }
 
 TEST(ReadDeclaredImports, LibraryNameGetsDllOnlyWithoutAnyDot) {
-  const std::pair<std::string, std::u16string> cases[] = {
-      {"kernel32", u"kernel32.dll"},           {"Version.dll", u"Version.dll"}, {"odd.", u"odd."}, {"", u".dll"},
-      {"C:\\my.dir\\lib", u"C:\\my.dir\\lib"}, {"KERNEL32", u"KERNEL32.dll"},
+  const std::pair<std::string, std::string> cases[] = {
+      {"kernel32", "kernel32.dll"},           {"Version.dll", "Version.dll"}, {"odd.", "odd."}, {"", ".dll"},
+      {"C:\\my.dir\\lib", "C:\\my.dir\\lib"}, {"KERNEL32", "KERNEL32.dll"},
   };
   for (const auto& [stored, shown] : cases) {
     const auto result = Analyze(BuildVBImage(WithDeclares({{stored, "F"}})).bytes);
     ASSERT_EQ(result.verdict, Verdict::Accepted) << stored;
     ASSERT_EQ(result.entries.size(), 1u);
-    EXPECT_EQ(result.entries[0].LibName, shown) << stored;
+    EXPECT_EQ(result.entries[0].library, shown) << stored;
   }
 }
 
@@ -73,7 +74,7 @@ TEST(ReadDeclaredImports, OnlyDeclareEntriesAreListed) {
                                            }))
                                   .bytes);
   ASSERT_EQ(result.verdict, Verdict::Accepted);
-  const APIEntries expected = {Entry(u"a.dll", u"Kept1"), Entry(u"g.dll", u"Kept2"), Entry(u"g.dll", u"Kept2")};
+  const Declares expected = {Entry("a.dll", "Kept1"), Entry("g.dll", "Kept2"), Entry("g.dll", "Kept2")};
   EXPECT_EQ(result.entries, expected);
 }
 
@@ -109,7 +110,7 @@ TEST(ReadDeclaredImports, CountsWithinSixteenBitsAreWalkedWhole) {
       ASSERT_EQ(result.entries.size(), c.listed) << c.storedCount;
       if (c.listed) {
         const std::string last = "F" + std::to_string(c.listed - 1);
-        EXPECT_EQ(result.entries.back().FuncName, std::u16string(last.begin(), last.end()));
+        EXPECT_EQ(result.entries.back().function, last);
       }
     }
   }
@@ -136,7 +137,7 @@ TEST(ReadDeclaredImports, FunctionNamePastTheEndIsEmpty) {
   image.PokeU32(RecordAt(image, 0) + 4, image.imageBase + static_cast<std::uint32_t>(image.bytes.size()) + 100);
   const auto result = Analyze(image.bytes);
   ASSERT_EQ(result.verdict, Verdict::Accepted);
-  EXPECT_EQ(result.entries, (APIEntries{Entry(u"lib.dll", u"")}));
+  EXPECT_EQ(result.entries, (Declares{Entry("lib.dll", "")}));
 }
 
 TEST(ReadDeclaredImports, NameLengthLimit) {
@@ -156,18 +157,18 @@ TEST(ReadDeclaredImports, NamesIntoTheSameBytesShareOneText) {
   image.PokeU32(RecordAt(image, 2) + 4, func);
   const auto result = Analyze(image.bytes);
   ASSERT_EQ(result.verdict, Verdict::Accepted);
-  EXPECT_EQ(result.entries, (APIEntries{Entry(u"kernel32.dll", u"GetTickCount"), Entry(u"kernel32.dll", u"TickCount"),
-                                        Entry(u"32.dll", u"GetTickCount")}));
-  const APIEntry& first = result.entries[0];
-  EXPECT_EQ(result.entries[1].FuncName.view().data(), first.FuncName.view().data() + 3);
-  EXPECT_EQ(result.entries[2].FuncName.view().data(), first.FuncName.view().data());
-  EXPECT_EQ(result.entries[2].LibName.view().data(), first.LibName.view().data() + 6);
+  EXPECT_EQ(result.entries, (Declares{Entry("kernel32.dll", "GetTickCount"), Entry("kernel32.dll", "TickCount"),
+                                        Entry("32.dll", "GetTickCount")}));
+  const Declare& first = result.entries[0];
+  EXPECT_EQ(result.entries[1].function.data(), first.function.data() + 3);
+  EXPECT_EQ(result.entries[2].function.data(), first.function.data());
+  EXPECT_EQ(result.entries[2].library.data(), first.library.data() + 6);
 }
 
 TEST(ReadDeclaredImports, ManyEntriesIntoOneLongNameStayCheap) {
   // 32,768 declares whose names all point into one run of 32,766 bytes: listed
   // in full, without a copy of the run per entry.
-  std::vector<Declare> declares = Numbered(32'768);
+  std::vector<StoredDeclare> declares = Numbered(32'768);
   declares[0].function = std::string(32'766, 'n');
   declares[0].library = std::string(32'766, 'l');
   VBImage image = BuildVBImage(WithDeclares(declares));
@@ -180,16 +181,16 @@ TEST(ReadDeclaredImports, ManyEntriesIntoOneLongNameStayCheap) {
   const auto result = Analyze(image.bytes);
   ASSERT_EQ(result.verdict, Verdict::Accepted);
   ASSERT_EQ(result.entries.size(), 32'768u);
-  EXPECT_EQ(result.entries[101].FuncName, std::u16string(32'765, u'n'));
-  EXPECT_EQ(result.entries[101].LibName, std::u16string(32'765, u'l') + u".dll");
-  EXPECT_EQ(result.entries[101].LibName.view().data(), result.entries[1].LibName.view().data());
+  EXPECT_EQ(result.entries[101].function, std::string(32'765, 'n'));
+  EXPECT_EQ(result.entries[101].library, std::string(32'765, 'l') + ".dll");
+  EXPECT_EQ(result.entries[101].library.data(), result.entries[1].library.data());
 }
 
 TEST(ReadDeclaredImports, NamesReachingFurtherBackEachTimeStayCheap) {
   // 32,766 declares whose names end at the same zero, each starting one byte
   // before the last: a handful of stored runs serve them all.
   constexpr int kCount = 32'766;
-  std::vector<Declare> declares = Numbered(kCount);
+  std::vector<StoredDeclare> declares = Numbered(kCount);
   declares[0].function = std::string(kCount, 'n');
   VBImage image = BuildVBImage(WithDeclares(declares));
   const std::uint32_t func = image.PeekU32(RecordAt(image, 0) + 4);
@@ -199,10 +200,10 @@ TEST(ReadDeclaredImports, NamesReachingFurtherBackEachTimeStayCheap) {
   const auto result = Analyze(image.bytes);
   ASSERT_EQ(result.verdict, Verdict::Accepted);
   ASSERT_EQ(result.entries.size(), static_cast<std::size_t>(kCount));
-  std::set<const char16_t*> storedRuns;
+  std::set<const char*> storedRuns;
   for (int i = 0; i < kCount; ++i) {
-    ASSERT_EQ(result.entries[i].FuncName.size(), static_cast<std::size_t>(i + 1));
-    const std::u16string_view name = result.entries[i].FuncName.view();
+    ASSERT_EQ(result.entries[i].function.size(), static_cast<std::size_t>(i + 1));
+    const std::string_view name = result.entries[i].function;
     storedRuns.insert(name.data() + name.size());
   }
   EXPECT_LE(storedRuns.size(), 20u);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/code_page.h"
 #include "tests/analysis/in_memory.h"
 
 namespace brasq {
@@ -14,7 +15,7 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
 }
 
 TEST(ImageFile, ReadsLittleEndianWithZerosPastTheEnd) {
-  ImageFile file = MemoryImage(Bytes({0x01, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x34, 0x12}));
+  MemoryImage file(Bytes({0x01, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x34, 0x12}));
   EXPECT_EQ(file.Size(), 8);
   EXPECT_EQ(file.ReadU16(0), 0x0201);
   EXPECT_EQ(file.ReadU32(2), 4'294'967'295u);
@@ -28,7 +29,7 @@ TEST(ImageFile, ReadsLittleEndianWithZerosPastTheEnd) {
 }
 
 TEST(ImageFile, InvalidOffsetsFail) {
-  ImageFile file = MemoryImage(Bytes({1, 2, 3}));
+  MemoryImage file(Bytes({1, 2, 3}));
   for (const std::int64_t offset : {std::int64_t{-1}, std::int64_t{2'147'483'647}, std::int64_t{-2'147'483'648}}) {
     EXPECT_THROW(file.ReadU8(offset), ImageReadError) << offset;
     EXPECT_THROW(file.ReadI32(offset), ImageReadError) << offset;
@@ -41,9 +42,9 @@ TEST(ImageFile, CStringLimitIs32766Bytes) {
        {std::size_t{0}, std::size_t{1}, std::size_t{32'766}, std::size_t{32'767}, std::size_t{70'000}}) {
     std::vector<std::uint8_t> bytes(length, 'a');
     bytes.push_back(0);
-    ImageFile file = MemoryImage(bytes);
+    MemoryImage file(bytes);
     if (length <= ImageFile::kMaxCStringBytes) {
-      EXPECT_EQ(file.ReadCString(0), std::u16string(length, u'a')) << length;
+      EXPECT_EQ(file.ReadCString(0), std::string(length, 'a')) << length;
     } else {
       EXPECT_THROW(file.ReadCString(0), ImageReadError) << length;
     }
@@ -52,10 +53,10 @@ TEST(ImageFile, CStringLimitIs32766Bytes) {
 
 TEST(ImageFile, CStringEndsAtTheEndOfTheFile) {
   // A string that runs into the end stops there; at or past the end it is empty.
-  ImageFile file = MemoryImage(Bytes({'a', 'b', 'c'}));
-  EXPECT_EQ(file.ReadCString(1), u"bc");
-  EXPECT_EQ(file.ReadCString(3), u"");
-  EXPECT_EQ(file.ReadCString(1000), u"");
+  MemoryImage file(Bytes({'a', 'b', 'c'}));
+  EXPECT_EQ(file.ReadCString(1), "bc");
+  EXPECT_EQ(file.ReadCString(3), "");
+  EXPECT_EQ(file.ReadCString(1000), "");
 }
 
 TEST(ImageFile, CStringCrossesCacheChunks) {
@@ -63,16 +64,16 @@ TEST(ImageFile, CStringCrossesCacheChunks) {
   std::vector<std::uint8_t> bytes(200'000, 0);
   const std::size_t start = 64 * 1024 - 100;
   std::fill_n(bytes.begin() + start, 30'000, 'x');
-  ImageFile file = MemoryImage(bytes);
+  MemoryImage file(bytes);
   EXPECT_EQ(file.ReadCString(static_cast<std::int64_t>(start)).size(), 30'000u);
   EXPECT_EQ(file.ReadU8(static_cast<std::int64_t>(start + 30'000)), 0);
 }
 
 TEST(ImageFile, EveryByteIsOneCharacter) {
   // A double-byte pair is never joined: two bytes give two characters.
-  ImageFile file = MemoryImage(Bytes({0xB0, 0xA1, 0x00, 'A', 0x7F, 0x80, 0x81, 0}));
-  EXPECT_EQ(file.ReadCString(0).size(), 2u);
-  const std::u16string text = file.ReadCString(3);
+  MemoryImage file(Bytes({0xB0, 0xA1, 0x00, 'A', 0x7F, 0x80, 0x81, 0}));
+  EXPECT_EQ(file.ReadCString(0), "\xB0\xA1");
+  const std::u16string text = TextFromBytes(file.ReadCString(3));
   ASSERT_EQ(text.size(), 4u);
   EXPECT_EQ(text[0], u'A');
   EXPECT_EQ(text[1], u'\x7F');
@@ -84,7 +85,7 @@ TEST(ImageFile, EveryByteIsOneCharacter) {
 }
 
 TEST(ImageFile, ClosedFileFailsAndClosesTwice) {
-  ImageFile file = MemoryImage(Bytes({1}));
+  MemoryImage file(Bytes({1}));
   file.Close();
   file.Close();
   EXPECT_FALSE(file.IsOpen());
@@ -121,8 +122,9 @@ std::vector<std::uint8_t> Counting(std::size_t size) {
 
 TEST(ImageFile, ShortReadsAreCompletedNotFailed) {
   const std::vector<std::uint8_t> bytes = Counting(300'000);
-  auto source = std::make_unique<TricklingSource>(bytes, bytes.size(), 1000);
-  ImageFile file(std::move(source));
+  TricklingSource source(bytes, bytes.size(), 1000);
+  ImageFile file;
+  file.Open(source);
   for (const std::int64_t offset : {0, 999, 1000, 65'535, 65'534, 70'000, 299'996}) {
     const auto at = static_cast<std::size_t>(offset);
     const std::uint32_t expected = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t{bytes[at + 3]} << 24;
@@ -130,23 +132,31 @@ TEST(ImageFile, ShortReadsAreCompletedNotFailed) {
   }
 }
 
-TEST(ImageFile, BytesGoneSinceTheOpeningReadAsZeros) {
-  // The source claims 100,000 bytes but holds 5,000: the rest reads as zeros.
+TEST(ImageFile, AFileThatShrankSinceItsOpeningFailsTheRead) {
+  // The source claims 100,000 bytes but holds 5,000, as a file another process
+  // truncated after it was opened: nothing read from it is trusted.
   const std::vector<std::uint8_t> bytes = Counting(5'000);
-  ImageFile file(std::make_unique<TricklingSource>(bytes, 100'000, 1 << 20));
-  EXPECT_EQ(file.ReadU8(4'999), bytes[4'999]);
-  EXPECT_EQ(file.ReadU32(4'998), bytes[4'998] | bytes[4'999] << 8);
-  EXPECT_EQ(file.ReadU32(80'000), 0u);
-  EXPECT_EQ(file.ReadCString(4'990).size(), 10u);
+  for (const std::int64_t offset : {std::int64_t{4'999}, std::int64_t{80'000}}) {
+    TricklingSource source(bytes, 100'000, 1 << 20);
+    ImageFile file;
+    file.Open(source);
+    try {
+      file.ReadU8(offset);
+      ADD_FAILURE() << "read at " << offset << " did not fail";
+    } catch (const ImageReadError& error) {
+      EXPECT_EQ(error.Reason().code, ReasonCode::ReadFailed);
+      EXPECT_NE(error.Reason().detail.find("changed while it was read"), std::string::npos) << error.Reason().detail;
+    }
+  }
 }
 
 TEST(ImageFile, ReadsOnlyWhatItHasNotReadBefore) {
   // One read for the first 64 KiB, then a page for a read further on; reading
   // the same places again costs nothing.
   const std::vector<std::uint8_t> bytes = Counting(400'000);
-  auto owned = std::make_unique<TricklingSource>(bytes, bytes.size(), 1 << 20);
-  TricklingSource& source = *owned;
-  ImageFile file(std::move(owned));
+  TricklingSource source(bytes, bytes.size(), 1 << 20);
+  ImageFile file;
+  file.Open(source);
   file.ReadU32(0);
   file.ReadU32(60'000);
   EXPECT_EQ(source.reads, 1);

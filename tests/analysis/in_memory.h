@@ -1,21 +1,30 @@
 #pragma once
 // Runs validation and the walk over an image held in memory.
 #include <memory>
+#include <span>
 #include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/check_vb_image.h"
-#include "analysis/declared_imports.h"
 #include "analysis/image_read_error.h"
+#include "analysis/loader.h"
 #include "tests/fixtures/vb_image_builder.h"
 
 namespace brasq::testing {
 
-inline ImageFile MemoryImage(std::vector<std::uint8_t> bytes) {
-  return ImageFile(std::make_unique<MemoryByteSource>(std::move(bytes)));
-}
+
+// A reader over bytes this object holds.
+class MemoryImage : public ImageFile {
+ public:
+  explicit MemoryImage(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) { Open(bytes_); }
+  MemoryImage(const MemoryImage&) = delete;
+  MemoryImage& operator=(const MemoryImage&) = delete;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
 
 enum class Verdict { Accepted, Rejected, Failed };
 
@@ -32,7 +41,7 @@ inline const char* ToString(Verdict v) {
 }
 
 inline Verdict Validate(const std::vector<std::uint8_t>& bytes) {
-  ImageFile file = MemoryImage(bytes);
+  MemoryImage file(bytes);
   try {
     return CheckVBImage(file) ? Verdict::Accepted : Verdict::Rejected;
   } catch (const ImageReadError&) {
@@ -40,56 +49,53 @@ inline Verdict Validate(const std::vector<std::uint8_t>& bytes) {
   }
 }
 
-// The whole analysis: validation, then the walk. `entries` holds the walk's list.
+using Declares = std::vector<Declare>;
+
+// The whole load of an image in memory. `entries` are views into the names
+// that `loader` holds, so they stay valid as long as this does.
 struct Analysis {
+  std::unique_ptr<Loader> loader = std::make_unique<Loader>();
   Verdict verdict = Verdict::Failed;
-  APIEntries entries;
+  Declares entries;
   std::optional<LoadReason> reason;  // why it was rejected or failed
 };
 
 inline Analysis Analyze(const std::vector<std::uint8_t>& bytes) {
-  Analysis result;
-  ImageFile file = MemoryImage(bytes);
-  try {
-    const Validation info = CheckVBImage(file);
-    if (!info) {
-      result.verdict = Verdict::Rejected;
-      result.reason = info.Rejection();
-      return result;
-    }
-    ReadDeclaredImports(file, *info, result.entries);
-    result.verdict = Verdict::Accepted;
-  } catch (const ImageReadError& error) {
-    result.verdict = Verdict::Failed;
-    result.reason = error.Reason();
-  }
-  return result;
+  Analysis analysis;
+  const LoadResult result = analysis.loader->Load(bytes);
+  analysis.verdict = result.IsLoaded()                          ? Verdict::Accepted
+                     : result.status == LoadStatus::Rejected ? Verdict::Rejected
+                                                               : Verdict::Failed;
+  analysis.entries.assign(result.declares.begin(), result.declares.end());
+  analysis.reason = result.reason;
+  return analysis;
 }
 
-inline APIEntry Entry(std::u16string_view lib, std::u16string_view func) { return APIEntry{lib, func}; }
+inline Declare Entry(std::string_view library, std::string_view function) { return Declare{function, library}; }
 
 }  // namespace brasq::testing
 
 namespace brasq {
 
-// Readable failure messages: ASCII as is, anything else as \u escapes.
-inline void PrintTo(const NameText& name, std::ostream* os) {
+// Readable failure messages: printable ASCII as is, any other byte as \x escapes.
+inline void PrintName(std::string_view name, std::ostream* os) {
   *os << '"';
-  for (const char16_t c : name.view()) {
-    if (c >= 0x20 && c < 0x7F) {
-      *os << static_cast<char>(c);
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      *os << c;
     } else {
-      *os << "\\u" << std::hex << static_cast<unsigned>(c) << std::dec;
+      *os << "\\x" << std::hex << static_cast<unsigned>(byte) << std::dec;
     }
   }
   *os << '"';
 }
 
-inline void PrintTo(const APIEntry& entry, std::ostream* os) {
+inline void PrintTo(const Declare& entry, std::ostream* os) {
   *os << '{';
-  PrintTo(entry.LibName, os);
+  PrintName(entry.library, os);
   *os << ", ";
-  PrintTo(entry.FuncName, os);
+  PrintName(entry.function, os);
   *os << '}';
 }
 

@@ -8,7 +8,8 @@
 #include <functional>
 #include <set>
 
-#include "analysis/api_list.h"
+#include "analysis/loader.h"
+#include "tests/fixtures/fixture_folder.h"
 #include "tests/analysis/in_memory.h"
 
 #ifndef _WIN32
@@ -25,30 +26,7 @@ using fixtures::ImageKind;
 using fixtures::VBImage;
 using fixtures::VBImageOptions;
 
-class ScratchDir {
- public:
-  // Named after the running case: CTest runs cases in parallel processes.
-  ScratchDir() : path_(fs::temp_directory_path() / ("brasq-reason-" + CaseName())) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() { fs::remove_all(path_); }
-  static std::string CaseName() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    return name;
-  }
-  const fs::path& Path() const { return path_; }
-  PathText Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const fs::path path = path_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path.native();
-  }
-
- private:
-  fs::path path_;
-};
+using fixtures::FixtureFolder;
 
 VBImage Sample(const std::function<void(VBImageOptions&)>& configure = nullptr) {
   VBImageOptions options = fixtures::SampleProgramOptions();
@@ -60,25 +38,25 @@ struct Case {
   const char* name;
   ReasonCode code;
   // Makes the file to load in the scratch folder and returns its path.
-  std::function<PathText(const ScratchDir&)> make;
+  std::function<PathText(const FixtureFolder&)> make;
   const char* detailHolds;  // a part of the sentence that names what was found
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-std::function<PathText(const ScratchDir&)> Damaged(const std::function<void(VBImage&)>& damage,
+std::function<PathText(const FixtureFolder&)> Damaged(const std::function<void(VBImage&)>& damage,
                                                     const std::function<void(VBImageOptions&)>& configure = nullptr) {
-  return [=](const ScratchDir& dir) {
+  return [=](const FixtureFolder& dir) {
     VBImage image = Sample(configure);
     if (damage) damage(image);
-    return dir.Write("damaged.exe", image.bytes);
+    return dir.WriteBytes("damaged.exe", image.bytes);
   };
 }
 
 void Library(VBImageOptions& o) { o.kind = ImageKind::Library; }
 
 const Case kCases[] = {
-    {"no_mz", ReasonCode::NoMz, [](const ScratchDir& d) { return d.Write("notes.txt", {'h', 'e', 'l', 'l', 'o'}); },
+    {"no_mz", ReasonCode::NoMz, [](const FixtureFolder& d) { return d.WriteBytes("notes.txt", {'h', 'e', 'l', 'l', 'o'}); },
      "found 68 65"},
     {"lfanew_out_of_range", ReasonCode::LfanewOutOfRange, Damaged([](VBImage& i) { i.PokeU32(60, 4097); }), "4097"},
     {"no_pe_signature", ReasonCode::NoPeSignature,
@@ -97,28 +75,28 @@ const Case kCases[] = {
      Damaged(nullptr, [](VBImageOptions& o) { o.imports = {"KERNEL32.DLL"}; }), "MSVBVM60.DLL"},
     {"vb5_runtime_imported", ReasonCode::RuntimeNotImported,
      Damaged(nullptr, [](VBImageOptions& o) { o.imports = {"OLE32.DLL", "MSVBVM50.DLL"}; }), "imports MSVBVM50.DLL"},
-    {"invalid_path", ReasonCode::InvalidPath, [](const ScratchDir&) { return PathText(); }, "path"},
+    {"invalid_path", ReasonCode::InvalidPath, [](const FixtureFolder&) { return PathText(); }, "path"},
     {"path_too_long", ReasonCode::PathTooLong,
-     [](const ScratchDir& d) {
+     [](const FixtureFolder& d) {
        return (d.Path() / std::string(70'000, 'a')).native();
      },
      "longer"},
-    {"not_found", ReasonCode::NotFound, [](const ScratchDir& d) { return (d.Path() / "missing.exe").native(); },
+    {"not_found", ReasonCode::NotFound, [](const FixtureFolder& d) { return (d.Path() / "missing.exe").native(); },
      "no such file"},
-    {"folder", ReasonCode::NotRegularFile, [](const ScratchDir& d) { return d.Path().native(); }, "not a regular file"},
+    {"folder", ReasonCode::NotRegularFile, [](const FixtureFolder& d) { return d.Path().native(); }, "not a regular file"},
 #ifndef _WIN32
     // Neither may block or be read: a pipe with no writer, and a device that never ends.
     {"fifo", ReasonCode::NotRegularFile,
-     [](const ScratchDir& d) {
+     [](const FixtureFolder& d) {
        const fs::path fifo = d.Path() / "pipe.exe";
        ::mkfifo(fifo.c_str(), 0600);
        return fifo.native();
      },
      "not a regular file"},
-    {"device", ReasonCode::NotRegularFile, [](const ScratchDir&) { return PathText("/dev/zero"); },
+    {"device", ReasonCode::NotRegularFile, [](const FixtureFolder&) { return PathText("/dev/zero"); },
      "not a regular file"},
     {"cannot_open", ReasonCode::CannotOpen,
-     [](const ScratchDir& d) {
+     [](const FixtureFolder& d) {
        const fs::path loop = d.Path() / "loop.exe";
        fs::create_symlink(loop, loop);
        return loop.native();
@@ -159,13 +137,30 @@ class LoadReasonCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LoadReasonCase, GivesItsCodeAndSaysWhatWasFound) {
   const Case& c = GetParam();
-  ScratchDir dir;
-  AnalysisState state;
-  const LoadOutcome outcome = state.LoadAPIList(c.make(dir));
+  const FixtureFolder dir("brasq-reason");
+  Loader loader;
+  const LoadResult outcome = loader.Load(c.make(dir));
   ASSERT_TRUE(outcome.reason);
   EXPECT_EQ(ReasonCodeName(outcome.reason->code), ReasonCodeName(c.code));
   EXPECT_EQ(outcome.status, IsRejection(c.code) ? LoadStatus::Rejected : LoadStatus::Unreadable);
   EXPECT_NE(outcome.reason->detail.find(c.detailHolds), std::string::npos) << outcome.reason->detail;
+}
+
+// A file's bytes loaded from memory give the very value the file gives.
+TEST_P(LoadReasonCase, TheSameBytesInMemoryGiveTheSameResult) {
+  const FixtureFolder dir("brasq-reason");
+  const PathText path = GetParam().make(dir);
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) GTEST_SKIP() << "no bytes to load: the case is about the path";
+  std::ifstream in(fs::path(path), std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Loader fromFile, fromMemory;
+  const LoadResult file = fromFile.Load(path);
+  const LoadResult memory = fromMemory.Load(bytes);
+  EXPECT_EQ(file.status, memory.status);
+  ASSERT_TRUE(file.reason && memory.reason);
+  EXPECT_EQ(file.reason->code, memory.reason->code);
+  EXPECT_EQ(file.reason->detail, memory.reason->detail);
 }
 
 INSTANTIATE_TEST_SUITE_P(LoadReason, LoadReasonCase, ::testing::ValuesIn(kCases),
@@ -202,7 +197,9 @@ class FailingSource final : public ByteSource {
 };
 
 TEST(LoadReason, ReadErrorIsReadFailed) {
-  ImageFile file(std::make_unique<FailingSource>());
+  FailingSource source;
+  ImageFile file;
+  file.Open(source);
   try {
     CheckVBImage(file);
     FAIL() << "a failed read was taken for bytes";
@@ -211,9 +208,11 @@ TEST(LoadReason, ReadErrorIsReadFailed) {
   }
 }
 
-// Every code is exercised by a case above or by the two tests just before.
+// Every code is exercised by a case above, by the two tests just before, or
+// (standard input too large to be held) by the command line's tests.
 TEST(LoadReason, EveryCodeHasACase) {
-  std::set<ReasonCode> covered = {ReasonCode::AccessDenied, ReasonCode::SharingViolation, ReasonCode::ReadFailed};
+  std::set<ReasonCode> covered = {ReasonCode::AccessDenied, ReasonCode::SharingViolation, ReasonCode::ReadFailed,
+                                  ReasonCode::InputTooLarge};
 #ifdef _WIN32
   covered.insert(ReasonCode::CannotOpen);  // the symbolic-link loop is a POSIX case
 #endif

@@ -3,6 +3,7 @@
 // the system's own streams fail: a full disk, a closed pipe, closed input.
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@ struct ProgramRun {
   int exitStatus;
   std::string out;
   std::string err;
+  long peakKiB;  // the largest resident size of the script's processes
 };
 
 std::string ReadFile(const char* name) {
@@ -29,12 +31,20 @@ std::string ReadFile(const char* name) {
 }
 
 // `script` is bash, run in the test's folder, with the program as "$CLI"; its
-// standard output and error are gathered.
+// standard output and error are gathered. Waiting for this one shell gives the
+// memory of this run alone, not of every earlier one.
 ProgramRun RunScript(const std::string& script) {
   std::ofstream("run.sh", std::ios::binary) << "CLI='" BRASQ_CLI_PROGRAM "'\n" << script << "\n";
-  const int status = std::system("bash run.sh >out.txt 2>err.txt");
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    ::execl("/bin/bash", "bash", "-c", "exec bash run.sh >out.txt 2>err.txt", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  EXPECT_EQ(::wait4(shell, &status, 0, &usage), shell);
   EXPECT_TRUE(WIFEXITED(status)) << script;
-  return {WEXITSTATUS(status), ReadFile("out.txt"), ReadFile("err.txt")};
+  return {WEXITSTATUS(status), ReadFile("out.txt"), ReadFile("err.txt"), usage.ru_maxrss};
 }
 
 ProgramRun RunProgram(const std::string& arguments) { return RunScript("\"$CLI\" " + arguments); }
@@ -153,9 +163,19 @@ TEST_F(CliProgramTest, PathsAreUsedAsGivenAndNamesShownSafely) {
 TEST_F(CliProgramTest, AListWithoutNewlinesCostsFlatMemory) {
   const ProgramRun run = RunScript("head -c 536870912 /dev/zero | \"$CLI\" --format jsonl --paths-from - >/dev/null");
   EXPECT_EQ(run.exitStatus, 1);
-  rusage usage{};
-  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss, 128 * 1024) << "largest resident size of a child, in KiB";
+  EXPECT_LT(run.peakKiB, 128 * 1024) << "largest resident size, in KiB";
+}
+
+// Standard input larger than an image is read into memory: one error record,
+// without ever holding more than the limit, and the rest goes on.
+TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
+  WriteStandardFiles();
+  const ProgramRun run = RunScript("head -c 268435457 /dev/zero | \"$CLI\" -f csv - sample.exe | head -n 1");
+  EXPECT_EQ(run.out, "path,function,library,declhash\r\n");
+  EXPECT_EQ(run.err, "-: " + std::string(kOpenErrorText) +
+                         " (input-too-large: standard input holds more than 268435456 bytes, the most that is read "
+                         "into memory as one image)\n");
+  EXPECT_LT(run.peakKiB, 300 * 1024) << "largest resident size, in KiB";
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 namespace brasq::cli {
 namespace {
 
-using fixtures::Declare;
+using fixtures::StoredDeclare;
 
 struct HashCase {
   const char* name;
-  std::vector<Declare> declares;
+  std::vector<StoredDeclare> declares;
   const char* expected;  // nullptr: no hash
 };
 

@@ -11,7 +11,7 @@
 namespace brasq::cli::testing {
 namespace {
 
-using fixtures::Declare;
+using fixtures::StoredDeclare;
 
 const std::string kUsage = Str(kUsageLine) + "\n";
 
@@ -104,7 +104,8 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
        "==> sample.exe <==\n" + Str(kSampleText),
        "--format: " + Str(kOpenErrorText) + kMissingWhy + "\n",
        1},
-      {"a lone - is a path", {"-"}, "", "-: " + Str(kOpenErrorText) + kMissingWhy + "\n", 1},
+      {"a lone - reads one image from standard input, here empty", {"-"}, "",
+       "-: " + Str(kRejectedText) + " (no-mz: no MZ signature at offset 0 (found 00 00))\n", 1},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -513,7 +514,7 @@ TEST_F(RunCliTest, EachFileIsReportedBeforeTheListIsReadFarAhead) {
 TEST_F(RunCliTest, SeveralWorkersWriteExactlyWhatOneWorkerWrites) {
   WriteStandardFiles();
   WriteImage("half.exe", HalfWalked());
-  std::vector<fixtures::Declare> many;
+  std::vector<fixtures::StoredDeclare> many;
   for (int i = 0; i < 1500; ++i) many.push_back({"k", std::string(1000, static_cast<char>('A' + i % 26))});
   WriteImage("large.exe", Declaring(many));
   std::string list;
@@ -607,6 +608,28 @@ TEST_F(RunCliTest, AFolderThatCannotBeReadIsToldAndTheWalkGoesOn) {
   EXPECT_EQ(result.out, "==> tree/open.exe <==\n" + TextRow("G", "k.dll"));
 }
 #endif
+
+// "-" loads the bytes of standard input, as the file of those bytes loads
+// (the path aside), in every format.
+TEST_F(RunCliTest, DashLoadsStandardInputAsTheFileLoads) {
+  WriteStandardFiles();
+  WriteImage("odd.exe", Declaring({{"KERNEL32", "Get\x01Tick\xE9"}, {"lib.drv", ""}}));
+  for (const char* file : {"sample.exe", "empty.exe", "notvb.txt", "odd.exe"}) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (const char* format : {"text", "jsonl", "csv"}) {
+      const RunResult fromFile = RunCommand({"-f", format, file});
+      const RunResult fromInput = RunCommand({"-f", format, "-"}, bytes);
+      std::string expectedOut = fromFile.out, expectedErr = fromFile.err;
+      for (std::string* text : {&expectedOut, &expectedErr}) {
+        for (std::size_t at; (at = text->find(file)) != std::string::npos;) text->replace(at, std::strlen(file), "-");
+      }
+      EXPECT_EQ(fromInput.out, expectedOut) << file << ' ' << format;
+      EXPECT_EQ(fromInput.err, expectedErr) << file << ' ' << format;
+      EXPECT_EQ(fromInput.exitCode, fromFile.exitCode) << file << ' ' << format;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace brasq::cli::testing

@@ -16,7 +16,7 @@
 namespace brasq::cli::testing {
 
 // A program image whose only declares are `declares`.
-inline fixtures::VBImageOptions Declaring(std::vector<fixtures::Declare> declares) {
+inline fixtures::VBImageOptions Declaring(std::vector<fixtures::StoredDeclare> declares) {
   fixtures::VBImageOptions options;
   options.declares = std::move(declares);
   return options;

@@ -39,13 +39,13 @@ TEST(CopyClick, EmptiesTheClipboardThenPutsTheText) {
 
 TEST(CopyClick, CopiesSortedRowsAfterASortAndListOrderAfterANewFill) {
   FormBench bench;
-  const APIEntries entries = {{u"b.dll", u"Two"}, {u"a.dll", u"One"}};
-  bench.form.ShowAPIList(entries, PathText());
+  const std::vector<Declare> entries = {{"Two", "b.dll"}, {"One", "a.dll"}};
+  bench.form.ShowDeclares(entries, PathText());
   bench.form.LV1_ColumnClick(2);
   const std::u16string pad47(47, u' ');
   bench.form.cmdCopy_Click();
   EXPECT_EQ(bench.clipboard.text, u"One" + pad47 + u"a.dll\r\nTwo" + pad47 + u"b.dll\r\n");
-  bench.form.ShowAPIList(entries, PathText());
+  bench.form.ShowDeclares(entries, PathText());
   bench.form.cmdCopy_Click();
   EXPECT_EQ(bench.clipboard.text, u"Two" + pad47 + u"b.dll\r\nOne" + pad47 + u"a.dll\r\n");
 }

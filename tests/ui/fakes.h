@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/api_list.h"
+#include "analysis/loader.h"
 #include "platform/message_box.h"
 #include "tests/fixtures/fixture_folder.h"
 #include "ui/form1.h"
@@ -139,7 +139,7 @@ class FormBench {
   fixtures::FixtureFolder folder{"brasq-ui"};
 
   RecordingMessages messages;
-  AnalysisState analysis;
+  Loader loader;
   FakeWindow window;
   FakeListView listView;
   FakeStatusBar statusBar;
@@ -147,7 +147,7 @@ class FormBench {
   FakeOpenDialog dialog;
   FakeFiles files;
   NoStartup startup;
-  Form1 form{analysis, {window, listView, statusBar, clipboard, dialog, files, messages}, startup};
+  Form1 form{loader, {window, listView, statusBar, clipboard, dialog, files, messages}, startup};
 };
 
 std::u16string U16(std::string_view ascii);

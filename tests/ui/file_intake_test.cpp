@@ -11,8 +11,8 @@ namespace {
 
 using Rows = std::vector<std::pair<std::u16string, std::u16string>>;
 
-const std::vector<fixtures::Declare> kFirstDeclares = {{"user32", "MessageBoxA"}, {"kernel32", "Sleep"}};
-const std::vector<fixtures::Declare> kSecondDeclares = {{"gdi32", "BitBlt"}};
+const std::vector<fixtures::StoredDeclare> kFirstDeclares = {{"user32", "MessageBoxA"}, {"kernel32", "Sleep"}};
+const std::vector<fixtures::StoredDeclare> kSecondDeclares = {{"gdi32", "BitBlt"}};
 const Rows kFirstRows = {{u"MessageBoxA", u"user32.dll"}, {u"Sleep", u"kernel32.dll"}};
 const Rows kSecondRows = {{u"BitBlt", u"gdi32.dll"}};
 

@@ -22,7 +22,7 @@ using namespace brasq::testing;
 struct StartupFormBench {
   explicit StartupFormBench(PathText arguments)
       : startup(settings, numbers, registry, std::move(arguments)),
-        form(files.analysis,
+        form(files.loader,
              {window, files.listView, files.statusBar, files.clipboard, files.dialog, files.files, files.messages},
              startup) {
     settings.values[{u"Config", u"AssocMenu"}] = u"True";

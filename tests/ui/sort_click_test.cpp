@@ -7,11 +7,11 @@
 namespace brasq::testing {
 namespace {
 
-const APIEntries kFirstFile = {{u"user32.dll", u"MessageBoxA"},
-                               {u"kernel32.dll", u"Sleep"},
-                               {u"advapi32.dll", u"RegOpenKeyA"},
-                               {u"gdi32.dll", u"BitBlt"}};
-const APIEntries kSecondFile = {{u"b.dll", u"Zed"}, {u"c.dll", u"Alpha"}, {u"a.dll", u"Mid"}};
+const std::vector<Declare> kFirstFile = {{"MessageBoxA", "user32.dll"},
+                               {"Sleep", "kernel32.dll"},
+                               {"RegOpenKeyA", "advapi32.dll"},
+                               {"BitBlt", "gdi32.dll"}};
+const std::vector<Declare> kSecondFile = {{"Zed", "b.dll"}, {"Alpha", "c.dll"}, {"Mid", "a.dll"}};
 
 std::vector<std::u16string> Functions(const Form1& form) {
   std::vector<std::u16string> names;
@@ -29,7 +29,7 @@ struct Step {
 
 TEST(SortClick, FollowsTheRuleAcrossClicksAndReloads) {
   FormBench bench;
-  bench.form.ShowAPIList(kFirstFile, PathText());
+  bench.form.ShowDeclares(kFirstFile, PathText());
   const std::vector<Step> steps = {
       {"first click on the function column reverses the starting ascending order", 1,
        {u"Sleep", u"RegOpenKeyA", u"MessageBoxA", u"BitBlt"}, 0, SortOrder::Descending},
@@ -48,7 +48,7 @@ TEST(SortClick, FollowsTheRuleAcrossClicksAndReloads) {
   for (const Step& step : steps) {
     const int redraws = bench.listView.redraws;
     if (step.click == 0) {
-      bench.form.ShowAPIList(kSecondFile, PathText());
+      bench.form.ShowDeclares(kSecondFile, PathText());
     } else {
       bench.form.LV1_ColumnClick(step.click);
       EXPECT_EQ(bench.listView.redraws, redraws + 1) << step.what;
@@ -62,7 +62,7 @@ TEST(SortClick, FollowsTheRuleAcrossClicksAndReloads) {
 
 TEST(SortClick, FirstClickOnTheLibraryColumnSortsAscending) {
   FormBench bench;
-  bench.form.ShowAPIList(kFirstFile, PathText());
+  bench.form.ShowDeclares(kFirstFile, PathText());
   bench.form.LV1_ColumnClick(2);
   EXPECT_EQ(Functions(bench.form), (std::vector<std::u16string>{u"RegOpenKeyA", u"BitBlt", u"Sleep", u"MessageBoxA"}));
   EXPECT_EQ(bench.form.LV1().SubItem(1), u"advapi32.dll");

@@ -63,7 +63,7 @@ bool Drive(HWND window) {
 
   // A sample image under a name that code page 936 cannot spell.
   const brasq::fixtures::FixtureFolder folder(L"brasq-e2e");
-  const std::vector<brasq::fixtures::Declare> declares = brasq::fixtures::SampleProgramOptions().declares;
+  const std::vector<brasq::fixtures::StoredDeclare> declares = brasq::fixtures::SampleProgramOptions().declares;
   const std::wstring path = folder.WriteImage(L"样本 한글.exe", declares);
   WideRows expected;
   for (const auto& declare : declares) {

@@ -1,4 +1,4 @@
-// Times GetAPIList's fill and a header-click sort of 32,768 rows in the real
+// Times the list's fill (GetAPIList) and a header-click sort of 32,768 rows in the real
 // window, each until the list has painted, and prints the medians in ms.
 //   fill_sort_timing.exe [ROUNDS]
 #include <windows.h>
@@ -16,17 +16,23 @@ namespace {
 
 constexpr int kRows = 32768;
 
-brasq::APIEntries ManyEntries() {
-  brasq::APIEntries entries;
-  entries.reserve(kRows);
+// The names' bytes, and declares that view them.
+struct ManyDeclares {
+  std::vector<std::string> names;
+  std::vector<brasq::Declare> declares;
+};
+
+ManyDeclares Many() {
+  ManyDeclares many;
+  many.names.reserve(2 * kRows);
   for (int i = 0; i < kRows; ++i) {
     // Names out of order, so the sort has work to do.
     const int scrambled = static_cast<int>((static_cast<unsigned>(i) * 40503u) % kRows);
-    const std::u16string function = u"Function" + brasq::testing::U16(std::to_string(scrambled));
-    const std::u16string library = u"lib" + brasq::testing::U16(std::to_string(i % 97)) + u".dll";
-    entries.push_back({brasq::NameText(library), brasq::NameText(function)});
+    many.names.push_back("Function" + std::to_string(scrambled));
+    many.names.push_back("lib" + std::to_string(i % 97) + ".dll");
   }
-  return entries;
+  for (int i = 0; i < kRows; ++i) many.declares.push_back({many.names[2 * i], many.names[2 * i + 1]});
+  return many;
 }
 
 double Median(std::vector<double> values) {
@@ -40,14 +46,14 @@ int wmain(int argc, wchar_t** argv) {
   using Clock = std::chrono::steady_clock;
   const int rounds = argc > 1 ? std::max(1, static_cast<int>(std::wcstol(argv[1], nullptr, 10))) : 9;
   brasq::testing::WindowBench bench;
-  const brasq::APIEntries entries = ManyEntries();
+  const ManyDeclares many = Many();
   const HWND list = bench.Control(brasq::kListViewId);
   const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
 
   std::vector<double> fills, sorts;
   for (int round = 0; round < rounds; ++round) {
     const auto start = Clock::now();
-    bench.program.form.ShowAPIList(entries, L"Z:\\bench\\many.exe");
+    bench.program.form.ShowDeclares(many.declares, L"Z:\\bench\\many.exe");
     ::UpdateWindow(list);
     const auto filled = Clock::now();
     bench.program.form.LV1_ColumnClick(round % 2 + 1);

@@ -16,12 +16,13 @@
 #include "tests/win32/clipboard_text.h"
 #include "tests/win32/pump.h"
 #include "tests/wine/window_bench.h"
+#include "platform/code_page.h"
 #include "ui/load_message.h"
 
 namespace brasq::testing {
 namespace {
 
-const std::vector<fixtures::Declare> kDeclares = {
+const std::vector<fixtures::StoredDeclare> kDeclares = {
     {"user32", "MessageBoxA"}, {"kernel32", "Sleep"}, {"advapi32.dll", "RegOpenKeyA"}, {"gdi32", "BitBlt"}};
 const WideRows kRows = {{L"MessageBoxA", L"user32.dll"},
                         {L"Sleep", L"kernel32.dll"},
@@ -73,9 +74,9 @@ TEST(WindowListWine, NamesBecomeTextOneBytePerCharacter) {
   EXPECT_EQ(rows[0].first.substr(0, 3), L"Get");
   EXPECT_EQ(rows[0].first.find_first_of(L"你好"), std::wstring::npos) << "bytes are never joined with a neighbour";
   EXPECT_EQ(rows[0].second.size(), std::string("k\xB0\xA1.dll").size());
-  // The window shows exactly the analysis's texts.
-  EXPECT_EQ(rows[0].first, WideFromText(bench.program.analysis.APIList()[0].FuncName));
-  EXPECT_EQ(rows[0].second, WideFromText(bench.program.analysis.APIList()[0].LibName));
+  // The window shows the bytes widened one by one through the ANSI code page.
+  EXPECT_EQ(rows[0].first, WideFromText(TextFromBytes(name)));
+  EXPECT_EQ(rows[0].second, WideFromText(TextFromBytes("k\xB0\xA1.dll")));
 }
 
 TEST(WindowListWine, PathsTheAnsiCodePageCannotSpellStillLoad) {
@@ -305,7 +306,7 @@ TEST(WindowListWine, LoadMessagesAreModalBoxesOwnedByTheWindow) {
   });
   const auto other = std::filesystem::temp_directory_path() / L"brasq-not-an-image.exe";
   std::ofstream(other, std::ios::binary) << "no";
-  EXPECT_FALSE(program.form.LoadAPIList(other.native()));
+  EXPECT_FALSE(program.form.LoadFile(other.native()));
   std::filesystem::remove(other);
   ASSERT_TRUE(answerer.Answered());
   EXPECT_EQ(seen.title, L"提示");

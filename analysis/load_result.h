@@ -1,7 +1,9 @@
 #pragma once
 // What a load came to: loaded, rejected (not a VB6 image of the kind that can
-// be listed) or unreadable (could not be opened, or damaged), and why.
+// be listed) or unreadable (could not be opened, or damaged), why, and the
+// declared functions it found.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,7 @@ enum class ReasonCode {
   NotRegularFile,
   CannotOpen,
   ReadFailed,
+  InputTooLarge,
   // Unreadable: the file is damaged.
   TooManySections,
   SectionTableCutOff,
@@ -51,16 +54,36 @@ struct LoadReason {
   std::string detail;  // an English sentence naming the rule and the offset or value found
 };
 
-struct LoadOutcome {
+// One declared function (a `Declare ... Lib` statement), its names as the
+// bytes stored in the image.
+struct Declare {
+  std::string_view function;  // as stored
+  std::string_view library;   // as stored, with ".dll" appended when it holds no "."
+
+  friend bool operator==(const Declare&, const Declare&) = default;
+};
+
+struct LoadResult {
   LoadStatus status = LoadStatus::Loaded;
   std::optional<LoadReason> reason;  // set exactly when the load did not succeed
+  // In external-table order; empty unless loaded. Views into the storage of
+  // the loader that made the result (see Loader).
+  std::span<const Declare> declares;
 
-  static LoadOutcome Loaded() { return {}; }
-  static LoadOutcome NotLoaded(LoadReason reason) {
+  static LoadResult Loaded(std::span<const Declare> declares) { return {LoadStatus::Loaded, std::nullopt, declares}; }
+  static LoadResult NotLoaded(LoadReason reason) {
     const LoadStatus status = IsRejection(reason.code) ? LoadStatus::Rejected : LoadStatus::Unreadable;
-    return {status, std::move(reason)};
+    return {status, std::move(reason), {}};
   }
   bool IsLoaded() const { return status == LoadStatus::Loaded; }
 };
+
+// The message a front end shows for a load that did not succeed: the format
+// message for a rejected file, the open-error message for any other failure.
+constexpr std::u16string_view kFormatMessage = u"格式错误，不是有效的VB文件";
+constexpr std::u16string_view kOpenErrorMessage = u"打开文件出错";
+constexpr std::u16string_view MessageText(LoadStatus status) {
+  return status == LoadStatus::Rejected ? kFormatMessage : kOpenErrorMessage;
+}
 
 }  // namespace brasq

@@ -1,4 +1,4 @@
-#include "analysis/load_outcome.h"
+#include "analysis/load_result.h"
 
 namespace brasq {
 
@@ -18,6 +18,7 @@ std::string_view ReasonCodeName(ReasonCode code) {
     case ReasonCode::NotRegularFile: return "not-a-regular-file";
     case ReasonCode::CannotOpen: return "cannot-open";
     case ReasonCode::ReadFailed: return "read-failed";
+    case ReasonCode::InputTooLarge: return "input-too-large";
     case ReasonCode::TooManySections: return "too-many-sections";
     case ReasonCode::SectionTableCutOff: return "section-table-cut-off";
     case ReasonCode::ExportCountOutOfRange: return "export-count-out-of-range";

@@ -1,14 +1,6 @@
-#include "analysis/text.h"
-
 #include "platform/code_page.h"
 
 namespace brasq {
-
-std::u16string TextFromBytes(std::string_view bytes) {
-  std::u16string text;
-  AppendTextFromBytes(text, bytes);
-  return text;
-}
 
 void AppendTextFromBytes(std::u16string& text, std::string_view bytes) {
   const std::size_t at = text.size();

@@ -1,0 +1,56 @@
+#include "analysis/loader.h"
+
+#include "analysis/check_vb_image.h"
+#include "analysis/declared_imports.h"
+#include "analysis/image_read_error.h"
+
+namespace brasq {
+namespace {
+
+// The declare list a batch keeps for the next load; a longer one is given back.
+constexpr std::size_t kKeptDeclares = 4096;
+
+}  // namespace
+
+LoadResult Loader::Load(PathView path) {
+  path_.assign(path);
+  try {
+    reader_.Open(path_);
+  } catch (const ImageReadError& error) {
+    return LoadResult::NotLoaded(error.Reason());
+  }
+  return ValidateAndWalk();
+}
+
+LoadResult Loader::Load(std::span<const std::uint8_t> bytes) {
+  reader_.Open(bytes);
+  return ValidateAndWalk();
+}
+
+LoadResult Loader::ValidateAndWalk() {
+  if (declares_.capacity() > kKeptDeclares) declares_ = {};
+  declares_.clear();
+  LoadResult result;
+  try {
+    const Validation validation = CheckVBImage(reader_);
+    if (validation) {
+      ReadDeclaredImports(reader_, *validation, declares_, names_);
+      result = LoadResult::Loaded(declares_);
+    } else {
+      result = LoadResult::NotLoaded(validation.Rejection());
+    }
+  } catch (const ImageReadError& error) {
+    declares_.clear();
+    result = LoadResult::NotLoaded(error.Reason());
+  }
+  names_.End();
+  reader_.Close();
+  return result;
+}
+
+std::size_t Loader::HeldBytes() const {
+  return names_.HeldBytes() + declares_.capacity() * sizeof(Declare) + path_.capacity() * sizeof(PathChar) +
+         reader_.HeldBytes();
+}
+
+}  // namespace brasq

@@ -1,0 +1,50 @@
+#pragma once
+// The one entry point of the analysis: a load of a file or of bytes in memory,
+// validation to list, giving one value. The same bytes give the same value by
+// either road; only a file's own opening and reading can fail in ways of their
+// own.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "analysis/image_file.h"
+#include "analysis/load_result.h"
+#include "analysis/name_pool.h"
+#include "platform/path_text.h"
+
+namespace brasq {
+
+// A loader keeps its reader, name storage and tables from load to load, so a
+// batch allocates once, not per file; a large load gives back what it needed
+// beyond that. The declares of a result, and the bytes of their names, belong
+// to the loader: they stay valid until its next load or its end. One loader
+// serves one thread at a time.
+class Loader {
+ public:
+  Loader() = default;
+  Loader(const Loader&) = delete;
+  Loader& operator=(const Loader&) = delete;
+
+  // Opens the file at `path`, exactly as given, once: other processes are
+  // denied write access while it is open (where the system offers that), and
+  // validation and the walk read that one opening.
+  LoadResult Load(PathView path);
+  // The same over an image in memory. `bytes` stays the caller's and is read
+  // only during the call; the names are copied out of it.
+  LoadResult Load(std::span<const std::uint8_t> bytes);
+
+  // Memory the loader holds between loads: its buffers and the names of the
+  // last result.
+  std::size_t HeldBytes() const;
+
+ private:
+  // Validation and the walk over the opened reader.
+  LoadResult ValidateAndWalk();
+
+  ImageFile reader_;
+  NamePool names_;
+  std::vector<Declare> declares_;
+  PathText path_;
+};
+
+}  // namespace brasq

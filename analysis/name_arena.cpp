@@ -1,0 +1,36 @@
+#include "analysis/name_arena.h"
+
+#include <algorithm>
+
+namespace brasq {
+namespace {
+
+constexpr std::size_t kFirstChunkBytes = 64 * 1024;
+constexpr std::size_t kLargestChunkBytes = 1024 * 1024;
+
+}  // namespace
+
+void NameArena::Reset() {
+  if (chunks_.size() > 1) chunks_.resize(1);
+  used_ = 0;
+}
+
+char* NameArena::Allocate(std::size_t count) {
+  if (chunks_.empty() || chunks_.back().size - used_ < count) {
+    const std::size_t grown = chunks_.empty() ? kFirstChunkBytes : std::min(2 * chunks_.back().size, kLargestChunkBytes);
+    const std::size_t size = std::max(grown, count);
+    chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+    used_ = 0;
+  }
+  char* at = chunks_.back().bytes.get() + used_;
+  used_ += count;
+  return at;
+}
+
+std::size_t NameArena::CapacityBytes() const {
+  std::size_t total = 0;
+  for (const Chunk& chunk : chunks_) total += chunk.size;
+  return total;
+}
+
+}  // namespace brasq

@@ -1,0 +1,32 @@
+#pragma once
+// Storage for the name bytes of one load, in chunks that never move, so a view
+// handed out stays valid until the next load however many names follow. Chunks
+// grow from small to 1 MiB: a small image costs one small chunk, a huge table
+// wastes at most the tail of each 1 MiB chunk that a name did not fit into.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace brasq {
+
+class NameArena {
+ public:
+  // Forgets every name; keeps only the first chunk for the next load, so a
+  // huge load gives its memory back.
+  void Reset();
+  // `count` contiguous bytes that stay put until Reset.
+  char* Allocate(std::size_t count);
+  // The bytes the chunks hold, used or not.
+  std::size_t CapacityBytes() const;
+
+ private:
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+  };
+
+  std::vector<Chunk> chunks_;
+  std::size_t used_ = 0;  // in the last chunk
+};
+
+}  // namespace brasq

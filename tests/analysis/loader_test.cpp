@@ -1,0 +1,298 @@
+#include "analysis/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "analysis/check_vb_image.h"
+#include "analysis/declared_imports.h"
+#include "tests/analysis/in_memory.h"
+#include "tests/fixtures/fixture_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/scoped_handles.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
+
+namespace brasq {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::BuildVBImage;
+using testing::Declares;
+using testing::Entry;
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  PathText Sample(const std::string& name = "sample.exe") const {
+    return folder_.WriteBytes(name, BuildVBImage(fixtures::SampleProgramOptions()).bytes);
+  }
+
+  static void ExpectNotLoaded(const LoadResult& result, LoadStatus status, ReasonCode code) {
+    EXPECT_EQ(result.status, status);
+    EXPECT_TRUE(result.declares.empty());
+    ASSERT_TRUE(result.reason);
+    EXPECT_EQ(ReasonCodeName(result.reason->code), ReasonCodeName(code)) << result.reason->detail;
+  }
+
+  const fixtures::FixtureFolder folder_{"brasq-load"};
+  Loader loader_;
+};
+
+TEST_F(LoaderTest, LoadsAValidImage) {
+  const PathText path = Sample();
+  const LoadResult result = loader_.Load(path);
+  ASSERT_TRUE(result.IsLoaded());
+  EXPECT_FALSE(result.reason);
+  ASSERT_EQ(result.declares.size(), 5u);
+  EXPECT_EQ(result.declares[1], Entry("user32.dll", "MessageBoxA"));
+
+  // The same file again gives the same list (views into the storage the
+  // loader reuses, so the first list is kept as text).
+  std::vector<std::string> first;
+  for (const Declare& declare : result.declares) first.push_back(std::string(declare.library) + "!" + std::string(declare.function));
+  const LoadResult again = loader_.Load(path);
+  ASSERT_TRUE(again.IsLoaded());
+  std::vector<std::string> second;
+  for (const Declare& declare : again.declares) second.push_back(std::string(declare.library) + "!" + std::string(declare.function));
+  EXPECT_EQ(second, first);
+}
+
+// Images that load give the same declares from memory as from their file.
+TEST_F(LoaderTest, BothRoadsGiveTheSameDeclares) {
+  fixtures::VBImageOptions library = fixtures::SampleProgramOptions();
+  library.kind = fixtures::ImageKind::Library;
+  fixtures::VBImageOptions odd;
+  odd.declares = {{"KERNEL32", "Get\x01Tick"}, {"", ""}, {"lib.drv", "\xE9t\xE9"}, {"x", std::nullopt}};
+  for (const fixtures::VBImageOptions& options : {fixtures::SampleProgramOptions(), library, odd}) {
+    const fixtures::VBImage image = BuildVBImage(options);
+    Loader fromMemory;
+    const LoadResult memory = fromMemory.Load(image.bytes);
+    const LoadResult file = loader_.Load(folder_.WriteBytes("image.exe", image.bytes));
+    ASSERT_TRUE(file.IsLoaded());
+    ASSERT_TRUE(memory.IsLoaded());
+    EXPECT_EQ(Declares(file.declares.begin(), file.declares.end()),
+              Declares(memory.declares.begin(), memory.declares.end()));
+  }
+}
+
+TEST_F(LoaderTest, ThePathIsOpenedExactlyAsGiven) {
+  // Quotes are a front end's business: here they are part of the name.
+  const PathText path = Sample("with space.exe");
+  ExpectNotLoaded(loader_.Load(PathChar('"') + path + PathChar('"')), LoadStatus::Unreadable, ReasonCode::NotFound);
+}
+
+TEST_F(LoaderTest, LoadsThatDoNotSucceedSayWhy) {
+  const PathText good = Sample();
+  fixtures::VBImageOptions tooMany = fixtures::SampleProgramOptions();
+  tooMany.externalCount = 40'000;
+  struct Case {
+    PathText path;
+    LoadStatus status;
+    ReasonCode code;
+  };
+  const Case cases[] = {
+      {folder_.WriteBytes("notes.txt", {'h', 'e', 'l', 'l', 'o'}), LoadStatus::Rejected, ReasonCode::NoMz},
+      {folder_.WriteBytes("empty.exe", {}), LoadStatus::Rejected, ReasonCode::NoMz},
+      {(folder_.Path() / "missing.exe").native(), LoadStatus::Unreadable, ReasonCode::NotFound},
+      {folder_.Path().native(), LoadStatus::Unreadable, ReasonCode::NotRegularFile},
+      {PathText(), LoadStatus::Unreadable, ReasonCode::InvalidPath},
+      // A NUL must not cut the path short to the good file's name.
+      {good + PathChar(0) + PathChar('x'), LoadStatus::Unreadable, ReasonCode::InvalidPath},
+      // The walk fails after validation passed.
+      {folder_.WriteBytes("toomany.exe", BuildVBImage(tooMany).bytes), LoadStatus::Unreadable,
+       ReasonCode::ExternalCountOutOfRange},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(loader_.Load(good).IsLoaded());
+    ExpectNotLoaded(loader_.Load(c.path), c.status, c.code);
+  }
+  EXPECT_FALSE(fs::exists(folder_.Path() / "missing.exe"));
+}
+
+TEST_F(LoaderTest, ReadsWithoutChangingTheFile) {
+  const PathText path = Sample();
+  const auto before = fs::last_write_time(path);
+  std::ifstream in(fs::path(path), std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  ASSERT_TRUE(loader_.Load(path).IsLoaded());
+
+  std::ifstream again(fs::path(path), std::ios::binary);
+  EXPECT_EQ(std::vector<char>((std::istreambuf_iterator<char>(again)), {}), bytes);
+  EXPECT_EQ(fs::last_write_time(path), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 1);
+}
+
+// The walk reads through the reader that validation read: a file put in the
+// path's place after validation changes nothing (on Windows the deny-write
+// opening keeps it from being replaced at all).
+TEST_F(LoaderTest, TheWalkReadsTheFileThatWasValidated) {
+  const PathText path = Sample("checked.exe");
+  fixtures::VBImageOptions swapped;
+  swapped.declares = {{"evil", "Swapped"}};
+  const PathText other = folder_.WriteBytes("other.exe", BuildVBImage(swapped).bytes);
+
+  ImageFile reader;
+  reader.Open(path);
+  const Validation validation = CheckVBImage(reader);
+  ASSERT_TRUE(validation);
+  std::error_code replaced;
+  fs::rename(other, path, replaced);
+#ifdef _WIN32
+  EXPECT_TRUE(replaced) << "a file open for a load could be replaced";
+#else
+  ASSERT_FALSE(replaced) << replaced.message();
+#endif
+  std::vector<Declare> declares;
+  NamePool names;
+  ReadDeclaredImports(reader, *validation, declares, names);
+  reader.Close();
+  ASSERT_EQ(declares.size(), 5u);
+  EXPECT_EQ(declares[1], Entry("user32.dll", "MessageBoxA"));
+}
+
+// Another process may truncate the file while it is read (nothing forbids it
+// on POSIX): the load fails rather than list names read from nothing.
+TEST_F(LoaderTest, AFileCutShortWhileItIsReadFailsTheRead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the deny-write opening keeps others from changing the file";
+#else
+  std::vector<std::uint8_t> bytes(300'000, 'x');
+  const PathText path = folder_.WriteBytes("shrinking.exe", bytes);
+  ImageFile reader;
+  reader.Open(path);
+  EXPECT_EQ(reader.ReadU8(0), 'x');
+  fs::resize_file(path, 100'000);
+  try {
+    reader.ReadU8(200'000);
+    ADD_FAILURE() << "a byte past the new end was read";
+  } catch (const ImageReadError& error) {
+    EXPECT_EQ(error.Reason().code, ReasonCode::ReadFailed);
+    EXPECT_NE(error.Reason().detail.find("changed while it was read"), std::string::npos) << error.Reason().detail;
+  }
+#endif
+}
+
+#ifndef _WIN32
+// Opening a FIFO for reading releases a writer blocked on it, so the load must
+// refuse it without opening it.
+TEST_F(LoaderTest, AFifoIsRefusedWithoutBeingOpened) {
+  const fs::path fifo = folder_.Path() / "pipe.exe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> writerReleased = false;
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // blocks until a reader opens
+    writerReleased = true;
+    if (fd >= 0) ::close(fd);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ExpectNotLoaded(loader_.Load(fifo.native()), LoadStatus::Unreadable, ReasonCode::NotRegularFile);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(writerReleased) << "the load opened the FIFO";
+  // Release the writer.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  if (reader >= 0) ::close(reader);
+}
+#endif
+
+#ifdef __linux__
+TEST_F(LoaderTest, OpensTheFileOncePerLoad) {
+  const PathText path = Sample();
+  const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(events, 0);
+  ASSERT_GE(::inotify_add_watch(events, path.c_str(), IN_OPEN | IN_CLOSE), 0);
+  ASSERT_TRUE(loader_.Load(path).IsLoaded());
+
+  int opened = 0, closed = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = ::read(events, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      opened += (event->mask & IN_OPEN) != 0;
+      closed += (event->mask & IN_CLOSE) != 0;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(events);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(closed, 1);
+}
+#endif
+
+TEST_F(LoaderTest, HiddenAndSystemFilesLoad) {
+#ifdef _WIN32
+  const PathText path = Sample("hidden.exe");
+  ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+#else
+  const PathText path = Sample(".hidden.exe");
+#endif
+  const bool loaded = loader_.Load(path).IsLoaded();
+#ifdef _WIN32
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+  EXPECT_TRUE(loaded);
+}
+
+// Names that share no bytes are held once, in storage that grows without
+// copying, and a worker keeps little of a large load for the next one.
+TEST_F(LoaderTest, MemoryFollowsTheDistinctNameBytes) {
+  constexpr int kNames = 1024;
+  constexpr std::size_t kNameBytes = 32'000;
+  fixtures::VBImageOptions options;
+  for (int i = 0; i < kNames; ++i) {
+    std::string name(kNameBytes, static_cast<char>('a' + i % 26));
+    name += std::to_string(i);
+    options.declares.push_back({"lib.dll", std::move(name)});
+  }
+  const fixtures::VBImage image = BuildVBImage(options);
+  const std::size_t distinct = kNames * kNameBytes;
+  const LoadResult result = loader_.Load(image.bytes);
+  ASSERT_TRUE(result.IsLoaded());
+  ASSERT_EQ(result.declares.size(), static_cast<std::size_t>(kNames));
+  EXPECT_LE(loader_.HeldBytes(), distinct + distinct / 10 + (2 << 20));
+
+  ASSERT_TRUE(loader_.Load(Sample()).IsLoaded());
+  EXPECT_LE(loader_.HeldBytes(), std::size_t{2} << 20);
+}
+
+#ifdef _WIN32
+TEST_F(LoaderTest, FileHeldOpenForWritingFailsToOpen) {
+  const PathText path = Sample();
+  ScopedHandle writer(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(writer);
+  const LoadResult result = loader_.Load(path);
+  writer.Reset();
+  ExpectNotLoaded(result, LoadStatus::Unreadable, ReasonCode::SharingViolation);
+}
+
+TEST_F(LoaderTest, DevicesAreRefusedBeforeTheyAreOpened) {
+  for (const wchar_t* path : {L"\\\\.\\pipe\\brasq-test", L"\\\\?\\GLOBALROOT\\Device\\Null", L"C:\\folder\\COM1.exe",
+                              L"nul", L"CONOUT$"}) {
+    ExpectNotLoaded(loader_.Load(PathView(path)), LoadStatus::Unreadable, ReasonCode::NotRegularFile);
+  }
+  // Names that only begin like a device are files like any other.
+  ExpectNotLoaded(loader_.Load((folder_.Path() / L"COM10.exe").native()), LoadStatus::Unreadable,
+                  ReasonCode::NotFound);
+  EXPECT_TRUE(loader_.Load(Sample("console.exe")).IsLoaded());
+}
+#endif
+
+}  // namespace
+}  // namespace brasq
