@@ -62,18 +62,7 @@ VBImageOptions RealisticImageOptions(std::mt19937& random) {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "brasq-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder in " + pattern);
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-PathText WriteManyDeclaresImage(const ScratchFolder& folder) {
+PathText WriteManyDeclaresImage(const FixtureFolder& folder) {
   VBImageOptions options;
   for (int i = 0; i < kManyDeclares; ++i) {
     options.declares.push_back({kLibraries[i % kLibraryCount], "DeclaredFunction" + std::to_string(i)});
@@ -83,7 +72,7 @@ PathText WriteManyDeclaresImage(const ScratchFolder& folder) {
   return path.native();
 }
 
-std::vector<PathText> WriteBatchImages(const ScratchFolder& folder) {
+std::vector<PathText> WriteBatchImages(const FixtureFolder& folder) {
   std::vector<PathText> paths;
   paths.reserve(kBatchFiles);
   for (std::size_t i = 0; i < kBatchFiles; ++i) {
@@ -94,7 +83,7 @@ std::vector<PathText> WriteBatchImages(const ScratchFolder& folder) {
   return paths;
 }
 
-std::vector<PathText> WriteRealisticImages(const ScratchFolder& folder) {
+std::vector<PathText> WriteRealisticImages(const FixtureFolder& folder) {
   std::mt19937 random(20261213);
   std::vector<PathText> paths;
   paths.reserve(kRealisticFiles);

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
-  const ScratchFolder folder;
+  const FixtureFolder folder("brasq-bench");
   std::fprintf(stderr, "writing the measured images to %s\n", folder.Path().c_str());
   const auto manyDeclares = WriteManyDeclaresImage(folder);
   const auto batch = WriteBatchImages(folder);
