@@ -1,6 +1,7 @@
 #include "cli/run_cli.h"
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -90,16 +91,24 @@ class PathRun {
     }
     progress_.Clear();
     io_.out.Flush();
+    if (listFailure_) std::rethrow_exception(listFailure_);
     return allLoaded_;
   }
 
  private:
   std::unique_ptr<PathRecord> MakeRecord() { return std::make_unique<PathRecord>(*format_, io_.in, stop_); }
 
-  // The next path, once what is done has reached the reader if the list may wait.
+  // The next path, once what is done has reached the reader if the list may
+  // wait. A list that runs out of memory ends there; the paths in flight are
+  // still reported before the failure ends the run.
   std::optional<RunPath> NextPath() {
     if (source_.NextMayWait()) io_.out.Flush();
-    std::optional<RunPath> next = source_.Next();
+    std::optional<RunPath> next;
+    try {
+      next = source_.Next();
+    } catch (const std::bad_alloc&) {
+      listFailure_ = std::current_exception();
+    }
     if (next) ++pulled_;
     return next;
   }
@@ -191,6 +200,7 @@ class PathRun {
   bool sectionShown_ = false;
   bool allLoaded_ = true;
   std::string heading_;
+  std::exception_ptr listFailure_;
 };
 
 int Run(std::span<const PathText> args, Streams io) {
