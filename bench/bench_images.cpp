@@ -72,6 +72,12 @@ PathText WriteManyDeclaresImage(const FixtureFolder& folder) {
   return path.native();
 }
 
+PathText WriteNoDeclaresImage(const FixtureFolder& folder) {
+  const std::filesystem::path path = folder.Path() / "no-declares.exe";
+  fixtures::BuildVBImage(VBImageOptions{}).WriteTo(path);
+  return path.native();
+}
+
 std::vector<PathText> WriteBatchImages(const FixtureFolder& folder) {
   std::vector<PathText> paths;
   paths.reserve(kBatchFiles);

@@ -19,6 +19,9 @@ using fixtures::FixtureFolder;
 // One program whose external table holds kManyDeclares declares, the most a walk takes.
 PathText WriteManyDeclaresImage(const FixtureFolder& folder);
 
+// A program that declares nothing: a whole run's cost without rows.
+PathText WriteNoDeclaresImage(const FixtureFolder& folder);
+
 // kBatchFiles small programs of slightly different shapes, as a batch run meets them.
 std::vector<PathText> WriteBatchImages(const FixtureFolder& folder);
 

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   const auto batch = WriteBatchImages(folder);
   const auto realistic = WriteRealisticImages(folder);
   RegisterLoadBenchmarks(manyDeclares, batch, realistic);
-  RegisterCliBenchmarks(realistic);
+  RegisterCliBenchmarks(realistic, manyDeclares, WriteNoDeclaresImage(folder));
 
   // Colours only on a terminal, so that a saved report stays plain text.
   RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
