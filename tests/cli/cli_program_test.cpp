@@ -179,12 +179,19 @@ TEST_F(CliProgramTest, AListWithoutNewlinesCostsFlatMemory) {
 // without ever holding more than the limit, and the rest goes on.
 TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
   WriteStandardFiles();
-  const ProgramRun run = RunScript("head -c 268435457 /dev/zero | \"$CLI\" -f csv - sample.exe | head -n 1");
+  // 4 GiB offered: a reader that held it all would need that much.
+  const ProgramRun run = RunScript("head -c 4294967296 /dev/zero | \"$CLI\" -f csv - sample.exe | head -n 1");
   EXPECT_EQ(run.out, "path,function,library,declhash\r\n");
   EXPECT_EQ(run.err, "-: " + std::string(kOpenErrorText) +
                          " (input-too-large: standard input holds more than 268435456 bytes, the most that is read "
                          "into memory as one image)\n");
-  EXPECT_LT(run.peakKiB, 300 * 1024) << "largest resident size, in KiB";
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer's allocator copies a block that grows and keeps freed ones a while.
+  constexpr long kMostKiB = 1536 * 1024;
+#else
+  constexpr long kMostKiB = 300 * 1024;
+#endif
+  EXPECT_LT(run.peakKiB, kMostKiB) << "largest resident size, in KiB";
 }
 
 // A reader of a pipe sees each record as soon as the run has nothing newer to
