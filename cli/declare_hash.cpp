@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "cli/hex_digits.h"
 #include "platform/md5.h"
 
 namespace brasq::cli {
@@ -48,11 +49,10 @@ std::optional<std::string> DeclareHash(std::span<const APIEntry> rows) {
     md5.Update(".");
     UpdateLowered(md5, row.FuncName.Bytes());
   }
-  constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (const std::uint8_t byte : md5.Finish()) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 0xF];
+    hex += HexDigit(byte >> 4);
+    hex += HexDigit(byte);
   }
   return hex;
 }
