@@ -52,6 +52,31 @@ Decoded DecodeOne(std::string_view bytes) {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// UTF-16 to UTF-8, an unpaired surrogate written as U+FFFD or, for WTF-8, as itself.
+std::string EncodeUtf16(std::u16string_view text, bool keepUnpaired) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if ((IsHighSurrogate(unit) || IsLowSurrogate(unit)) && !keepUnpaired) {
+      AppendUtf8(out, kReplacementChar);
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+  return out;
+}
+
+// Whether `bytes` starts with a surrogate spelled as a three-byte sequence.
+bool StartsWithSurrogate(std::string_view bytes) {
+  return bytes.size() >= 3 && static_cast<std::uint8_t>(bytes[0]) == 0xED &&
+         static_cast<std::uint8_t>(bytes[1]) >= 0xA0 && static_cast<std::uint8_t>(bytes[1]) <= 0xBF &&
+         static_cast<std::uint8_t>(bytes[2]) >= 0x80 && static_cast<std::uint8_t>(bytes[2]) <= 0xBF;
+}
+
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t codePoint) {
@@ -72,22 +97,7 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
-std::string Utf8FromUtf16(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      AppendUtf8(out, kReplacementChar);
-    } else {
-      AppendUtf8(out, unit);
-    }
-  }
-  return out;
-}
+std::string Utf8FromUtf16(std::u16string_view text) { return EncodeUtf16(text, false); }
 
 std::string Utf8FromBytes(std::string_view bytes) {
   std::string out;
@@ -113,6 +123,22 @@ std::u16string Utf16FromUtf8(std::string_view bytes) {
       out.push_back(static_cast<char16_t>(next.codePoint));
     }
     bytes.remove_prefix(next.length);
+  }
+  return out;
+}
+
+std::string Wtf8FromUtf16(std::u16string_view text) { return EncodeUtf16(text, true); }
+
+std::u16string Utf16FromWtf8(std::string_view bytes) {
+  std::u16string out;
+  while (!bytes.empty()) {
+    std::size_t plain = 0;
+    while (plain < bytes.size() && !StartsWithSurrogate(bytes.substr(plain))) ++plain;
+    out += Utf16FromUtf8(bytes.substr(0, plain));
+    bytes.remove_prefix(plain);
+    if (bytes.empty()) break;
+    out.push_back(static_cast<char16_t>(0xD000 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F)));
+    bytes.remove_prefix(3);
   }
   return out;
 }

@@ -22,4 +22,12 @@ std::string Utf8FromBytes(std::string_view bytes);
 // UTF-8 to UTF-16 with the same replacement rule as Utf8FromBytes.
 std::u16string Utf16FromUtf8(std::string_view bytes);
 
+// Windows hands over arguments as UTF-16 that need not be valid: a file name
+// may hold an unpaired surrogate, and such a path must still open the file it
+// names. WTF-8 spells any UTF-16 without loss: UTF-8 in which an unpaired
+// surrogate is written as its own three-byte sequence (ED A0..BF 80..BF).
+std::string Wtf8FromUtf16(std::u16string_view text);
+// The inverse of Wtf8FromUtf16; any other ill-formed byte becomes U+FFFD.
+std::u16string Utf16FromWtf8(std::string_view bytes);
+
 }  // namespace brasq::cli

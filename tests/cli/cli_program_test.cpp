@@ -57,7 +57,7 @@ TEST_F(CliProgramTest, ExitStatusTellsWhetherEveryPathLoaded) {
       {"sample.exe notvb.txt", 1, "notvb.txt: "},
       {"--format csv missing.exe sample.exe", 1, "missing.exe: "},
       {"", 2, "brasquellotherin-cli: no path given\nusage: "},
-      {"--format xml sample.exe", 2, "brasquellotherin-cli: unknown format"},
+      {"--format xml sample.exe", 2, "brasquellotherin-cli: --format: xml not in"},
       {"--paths-from nolist.txt sample.exe", 3, "brasquellotherin-cli: --paths-from nolist.txt: "},
       {"--help", 0, ""},
       {"--version", 0, ""},
