@@ -71,7 +71,7 @@ struct Fields {
 // what it does, the options, and the notes.
 class HelpFormatter final : public CLI::Formatter {
  public:
-  HelpFormatter() { column_width(22); }
+  HelpFormatter() { column_width(24); }
   std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override {
     return std::string(kUsageLine) + "\n\n" + app->get_description() + make_positionals(app) +
            make_groups(app, mode) + "\n" + make_footer(app);
@@ -117,12 +117,12 @@ void Describe(CLI::App& app, Fields& fields) {
                  "text (the default): the function name padded to 50\n"
                  "characters, then the library; with two or more paths,\n"
                  "each loaded file's rows follow a line \"==> PATH <==\"\n"
-                 "and a blank line separates files\n"
+                 "and a blank line separates files;\n"
                  "jsonl: one JSON object a path, in input order:\n"
                  "{\"path\", \"status\": \"ok\"|\"rejected\"|\"error\",\n"
                  "\"imports\": [{\"function\", \"library\"}, ...]},\n"
                  "\"declhash\" for a loaded path (null without rows),\n"
-                 "\"message\" and \"reason\" for a path that did not load\n"
+                 "\"message\" and \"reason\" for a path that did not load;\n"
                  "csv: RFC 4180 with the header\n"
                  "path,function,library,declhash and one record a function")
       ->check(CLI::IsMember({"text", "jsonl", "csv"}).description(""))

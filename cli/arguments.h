@@ -48,7 +48,7 @@ ParsedArguments ParseArguments(std::span<const PathText> args);
 
 inline constexpr std::string_view kProgramName = "brasquellotherin-cli";
 inline constexpr std::string_view kUsageLine =
-    "usage: brasquellotherin-cli [-f|--format text|jsonl|csv] [-j|--jobs N] [-r|--recursive] [--paths-from FILE|-] "
+    "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv] [-j|--jobs N] [-r|--recursive] [--paths-from FILE|-] "
     "[--] PATH...";
 // Follows the usage line of a usage error.
 inline constexpr std::string_view kHelpPointer = "Try 'brasquellotherin-cli --help' for the options.";

@@ -56,7 +56,7 @@ TEST_F(CliProgramTest, ExitStatusTellsWhetherEveryPathLoaded) {
       {"--paths-from - <list.txt", 0, ""},
       {"sample.exe notvb.txt", 1, "notvb.txt: "},
       {"--format csv missing.exe sample.exe", 1, "missing.exe: "},
-      {"", 2, "brasquellotherin-cli: no path given\nusage: "},
+      {"", 2, "brasquellotherin-cli: no path given\nUsage: "},
       {"--format xml sample.exe", 2, "brasquellotherin-cli: --format: xml not in"},
       {"--paths-from nolist.txt sample.exe", 3, "brasquellotherin-cli: --paths-from nolist.txt: "},
       {"--help", 0, ""},
