@@ -1,23 +1,46 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything from scratch and runs every test:
-# the Linux unit and command-line tests, the same under ASan/UBSan, a fuzz run,
-# the Windows build under Wine, and the release packages. Ends with "N passed, N failed".
+# Installs what is missing, builds everything and runs every test: the Linux
+# unit and command-line tests, the same under ASan/UBSan, a fuzz run, the
+# Windows build under Wine, and the release packages. Each stage is a script
+# in scripts/stages/ that records its own tally (record, run_ctest in lib.sh);
+# this script times each one. Ends with "N passed, N failed" in test cases.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
+# In order: the packages are made from the native and Windows trees that the
+# stages before them built and tested.
+stages=(native sanitize fuzz windows package)
+
+started=$SECONDS
 bash "$ROOT/scripts/install-deps.sh" || { echo "0 passed, 1 failed"; exit 1; }
 : >"$RESULTS"
+clocks=$BUILD_ROOT/stage-clocks.txt
+echo "install-deps $((SECONDS - started))" >"$clocks"
 
-for stage in native sanitize fuzz windows package; do
+for stage in "${stages[@]}"; do
   echo "==== $stage ===="
   script=$ROOT/scripts/stages/$stage.sh
+  stage_started=$SECONDS
   if [ -f "$script" ]; then
     bash "$script" || true
-  else
-    record "$stage" 0 1
   fi
+  # A stage that ended before it could count anything has failed.
+  grep -q "^$stage " "$RESULTS" || record "$stage" 0 1
+  echo "$stage $((SECONDS - stage_started))" >>"$clocks"
 done
 
 echo "==== summary ===="
-awk '{ passed += $2; failed += $3; printf "  %-9s %d passed, %d failed\n", $1, $2, $3 }
-     END { printf "%d passed, %d failed\n", passed, failed; exit failed > 0 }' "$RESULTS"
+total=$((SECONDS - started))
+awk -v total="$total" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
+  FNR == NR { seconds[$1] = $2; next }
+  {
+    passed += $2; failed += $3; skipped += $4
+    tally = sprintf("%d passed, %d failed", $2, $3) ($4 > 0 ? sprintf(", %d skipped", $4) : "")
+    printf "  %-12s %-36s %s\n", $1, tally, ($1 in seconds ? seconds[$1] " s" : "")
+  }
+  END {
+    printf "  %-12s %-36s %s s\n", "install-deps", "", seconds["install-deps"]
+    printf "  total time %d s (%d min %d s); load average at the end: %s\n", total, total / 60, total % 60, load
+    printf "%d passed, %d failed%s\n", passed, failed, (skipped > 0 ? sprintf(", %d skipped", skipped) : "")
+    exit failed > 0
+  }' "$clocks" "$RESULTS"
