@@ -55,16 +55,13 @@ const CLI::Validator kNotEmpty(
     [](std::string& text) -> std::string { return text.empty() ? "needs a file name" : std::string(); }, "",
     "not empty");
 
-// What the parser fills in before it becomes RunOptions.
-struct Fields {
+// The values that become RunOptions only once parsed: the format by its name,
+// the paths as the parser's text, the passwords apart from their default.
+struct Texts {
   std::string format = "text";
   std::vector<std::string> paths;
   std::string pathsFrom;
-  bool recursive = false;
-  unsigned jobs = std::clamp(std::thread::hardware_concurrency(), 1u, kMostJobs);
-  bool archives = false;
   std::vector<std::string> passwords;
-  std::uint64_t maxMemberSize = kDefaultMaxMemberSize;
 };
 
 // --help as this program has always laid it out: the usage line first, then
@@ -101,19 +98,20 @@ constexpr const char* kNotes =
     "the reader of standard output goes away (a closed pipe), the run stops\n"
     "quietly with 141, the status of a program that SIGPIPE ended.\n";
 
-// The options, documented as --help shows them; each writes into `fields`.
-void Describe(CLI::App& app, Fields& fields) {
+// The options, documented as --help shows them; each writes into `options`
+// or, for those that need turning into their field, into `texts`.
+void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
   app.formatter(std::make_shared<HelpFormatter>());
   app.description(kDescription);
   app.footer(kNotes);
   app.set_help_flag("-h,--help", "show this help and exit");
   app.set_version_flag("--version", std::string(), "show the version and exit");
 
-  app.add_option("PATH", fields.paths,
+  app.add_option("PATH", texts.paths,
                  "a file to load; - reads one image from standard input\n"
                  "(and may then not be the --paths-from list too)")
       ->type_name("");
-  app.add_option("-f,--format", fields.format,
+  app.add_option("-f,--format", texts.format,
                  "text (the default): the function name padded to 50\n"
                  "characters, then the library; with two or more paths,\n"
                  "each loaded file's rows follow a line \"==> PATH <==\"\n"
@@ -127,18 +125,18 @@ void Describe(CLI::App& app, Fields& fields) {
                  "path,function,library,declhash and one record a function")
       ->check(CLI::IsMember({"text", "jsonl", "csv"}).description(""))
       ->type_name("FORMAT");
-  app.add_option("-j,--jobs", fields.jobs,
+  app.add_option("-j,--jobs", options.jobs,
                  "load N files at a time on N threads (1 to 256; the\n"
                  "default is the number of processors); the output is\n"
                  "the same, in input order, whatever N")
       ->transform(DecimalIn(1, kMostJobs))
       ->type_name("N");
-  app.add_flag("-r,--recursive", fields.recursive,
+  app.add_flag("-r,--recursive", options.recursive,
                "a PATH that is a folder loads its regular files, in\n"
                "the byte order of their names, depth first; symbolic\n"
                "links to folders are not followed")
       ->disable_flag_override();
-  app.add_option("--paths-from", fields.pathsFrom,
+  app.add_option("--paths-from", texts.pathsFrom,
                  "also load the paths listed in FILE, one a line (a\n"
                  "trailing CR is dropped, empty lines are skipped; on\n"
                  "Windows the lines are read as UTF-8); \"-\" reads\n"
@@ -150,17 +148,17 @@ void Describe(CLI::App& app, Fields& fields) {
   // Parsed for the archive reader to come; until it is built, the help says
   // that they are accepted and do nothing yet.
   constexpr const char* kArchives = "Archives (accepted, not yet acted on)";
-  app.add_flag("-a,--archives", fields.archives, "open archives and load their members from memory")
+  app.add_flag("-a,--archives", options.archives, "open archives and load their members from memory")
       ->disable_flag_override()
       ->group(kArchives);
-  app.add_option("--password", fields.passwords,
+  app.add_option("--password", texts.passwords,
                  "a password to try on an encrypted member; repeat it\n"
                  "for more, tried in order (default: infected)")
       ->type_name("PW")
       ->option_text("PW")  // one value a time, though the field holds many
       ->allow_extra_args(false)
       ->group(kArchives);
-  app.add_option("--max-member-size", fields.maxMemberSize,
+  app.add_option("--max-member-size", options.maxMemberSize,
                  "skip an archive member larger than BYTES\n"
                  "(default: 268435456, 256 MiB)")
       ->transform(DecimalIn(1, std::numeric_limits<std::uint64_t>::max()))
@@ -179,16 +177,20 @@ ParsedArguments UsageError(std::string problem) {
 
 std::string HelpText() {
   CLI::App app;
-  Fields fields;
-  Describe(app, fields);
+  RunOptions options;
+  Texts texts;
+  Describe(app, options, texts);
   return app.help();
 }
 
 ParsedArguments ParseArguments(std::span<const PathText> args) {
+  ParsedArguments parsed;
+  RunOptions& options = parsed.options;
+  options.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, kMostJobs);
   CLI::App app;
-  Fields fields;
-  Describe(app, fields);
-  std::vector<std::string> texts;
+  Texts texts;
+  Describe(app, options, texts);
+  std::vector<std::string> arguments;
   bool optionsEnded = false;
   for (const PathText& arg : args) {
     std::string text = ArgumentText(arg);
@@ -197,17 +199,16 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
     // its value; an empty value is meant.
     if (!optionsEnded && text.size() > 3 && text.starts_with("--") && text.find('=') == text.size() - 1) {
       text.pop_back();
-      texts.push_back(std::move(text));
-      texts.emplace_back();
+      arguments.push_back(std::move(text));
+      arguments.emplace_back();
     } else {
-      texts.push_back(std::move(text));
+      arguments.push_back(std::move(text));
     }
   }
   // CLI11 takes the arguments last one first.
-  std::ranges::reverse(texts);
-  ParsedArguments parsed;
+  std::ranges::reverse(arguments);
   try {
-    app.parse(texts);
+    app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
     parsed.action = Action::Help;
     return parsed;
@@ -218,24 +219,19 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
     return UsageError(error.what());
   }
 
-  RunOptions& options = parsed.options;
-  options.format = fields.format == "jsonl" ? OutputFormat::Jsonl
-                   : fields.format == "csv" ? OutputFormat::Csv
-                                            : OutputFormat::Text;
-  for (const std::string& path : fields.paths) options.paths.push_back(PathFromArgument(path));
+  options.format = texts.format == "jsonl" ? OutputFormat::Jsonl
+                   : texts.format == "csv" ? OutputFormat::Csv
+                                           : OutputFormat::Text;
+  for (const std::string& path : texts.paths) options.paths.push_back(PathFromArgument(path));
   if (app.count("--paths-from") > 0) {
-    options.pathsFromStdin = fields.pathsFrom == "-";
-    options.pathsFrom = PathFromArgument(fields.pathsFrom);
+    options.pathsFromStdin = texts.pathsFrom == "-";
+    options.pathsFrom = PathFromArgument(texts.pathsFrom);
   }
-  options.recursive = fields.recursive;
-  options.jobs = fields.jobs;
-  options.archives = fields.archives;
-  options.passwordsGiven = !fields.passwords.empty();
-  if (options.passwordsGiven) options.passwords = std::move(fields.passwords);
-  options.maxMemberSize = fields.maxMemberSize;
+  options.passwordsGiven = !texts.passwords.empty();
+  if (options.passwordsGiven) options.passwords = std::move(texts.passwords);
 
   if (options.paths.empty() && !options.pathsFrom) return UsageError("no path given");
-  if (options.pathsFromStdin && std::ranges::find(fields.paths, "-") != fields.paths.end()) {
+  if (options.pathsFromStdin && std::ranges::find(texts.paths, "-") != texts.paths.end()) {
     return UsageError("standard input cannot be both an image (-) and the path list (--paths-from -)");
   }
   return parsed;

@@ -7,26 +7,47 @@
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
-# In order: the packages are made from the native and Windows trees that the
-# stages before them built and tested.
-stages=(native sanitize fuzz windows package)
+# The steps in order; the stages of a step joined by "+" run side by side. The
+# packages are made from the native and Windows trees that the steps before
+# them built and tested. The fuzz run keeps one core busy for its minute, which
+# the Windows stage's build, running beside it, shares: the run ends before the
+# Windows stage gets to its tests.
+steps=(native sanitize windows+fuzz package)
 
+clocks=$BUILD_ROOT/stage-clocks.txt
 started=$SECONDS
 bash "$ROOT/scripts/install-deps.sh" || { echo "0 passed, 1 failed"; exit 1; }
 : >"$RESULTS"
-clocks=$BUILD_ROOT/stage-clocks.txt
 echo "install-deps $((SECONDS - started))" >"$clocks"
 
-for stage in "${stages[@]}"; do
-  echo "==== $stage ===="
-  script=$ROOT/scripts/stages/$stage.sh
-  stage_started=$SECONDS
+# run_stage STAGE: runs the stage's script and keeps its wall time; a stage
+# that ended before it could count anything has failed.
+run_stage() {
+  local stage=$1 script=$ROOT/scripts/stages/$1.sh stage_started=$SECONDS
   if [ -f "$script" ]; then
     bash "$script" || true
   fi
-  # A stage that ended before it could count anything has failed.
   grep -q "^$stage " "$RESULTS" || record "$stage" 0 1
   echo "$stage $((SECONDS - stage_started))" >>"$clocks"
+}
+
+for step in "${steps[@]}"; do
+  IFS=+ read -ra side_by_side <<<"$step"
+  if [ ${#side_by_side[@]} -eq 1 ]; then
+    echo "==== $step ===="
+    run_stage "$step"
+    continue
+  fi
+  # Each stage's output is held in its own log and shown once all have ended,
+  # so that the output reads one stage after the other.
+  for stage in "${side_by_side[@]}"; do
+    run_stage "$stage" >"$BUILD_ROOT/$stage-stage.log" 2>&1 &
+  done
+  wait
+  for stage in "${side_by_side[@]}"; do
+    echo "==== $stage ===="
+    cat "$BUILD_ROOT/$stage-stage.log"
+  done
 done
 
 echo "==== summary ===="
