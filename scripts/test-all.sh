@@ -18,17 +18,22 @@ clocks=$BUILD_ROOT/stage-clocks.txt
 started=$SECONDS
 bash "$ROOT/scripts/install-deps.sh" || { echo "0 passed, 1 failed"; exit 1; }
 : >"$RESULTS"
-echo "install-deps $((SECONDS - started))" >"$clocks"
+echo "install-deps $((SECONDS - started)) 0" >"$clocks"
 
-# run_stage STAGE: runs the stage's script and keeps its wall time; a stage
-# that ended before it could count anything has failed.
+# run_stage STAGE: runs the stage's script and keeps its wall time and the
+# processor time it took (user and system, all its processes: on a shared
+# machine the wall time says little about the stage itself); a stage that
+# ended before it could count anything has failed.
 run_stage() {
-  local stage=$1 script=$ROOT/scripts/stages/$1.sh stage_started=$SECONDS
+  local stage=$1 script=$ROOT/scripts/stages/$1.sh stage_started=$SECONDS cpu=0
   if [ -f "$script" ]; then
-    bash "$script" || true
+    # The script writes to this script's output (4) and errors (3); only the
+    # times reach the pipe.
+    local TIMEFORMAT='%U %S'
+    { cpu=$({ time bash "$script" >&4 2>&3; } 3>&2 2>&1 | awk '{ printf "%d", $1 + $2 + 0.5 }'); } 4>&1
   fi
   grep -q "^$stage " "$RESULTS" || record "$stage" 0 1
-  echo "$stage $((SECONDS - stage_started))" >>"$clocks"
+  echo "$stage $((SECONDS - stage_started)) $cpu" >>"$clocks"
 }
 
 for step in "${steps[@]}"; do
@@ -53,15 +58,17 @@ done
 echo "==== summary ===="
 total=$((SECONDS - started))
 awk -v total="$total" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
-  FNR == NR { seconds[$1] = $2; next }
+  FNR == NR { seconds[$1] = $2; cpu[$1] = $3; cpu_total += $3; next }
   {
     passed += $2; failed += $3; skipped += $4
     tally = sprintf("%d passed, %d failed", $2, $3) ($4 > 0 ? sprintf(", %d skipped", $4) : "")
-    printf "  %-12s %-36s %s\n", $1, tally, ($1 in seconds ? seconds[$1] " s" : "")
+    clock = $1 in seconds ? sprintf("%4d s (processor %d s)", seconds[$1], cpu[$1]) : ""
+    printf "  %-12s %-36s %s\n", $1, tally, clock
   }
   END {
-    printf "  %-12s %-36s %s s\n", "install-deps", "", seconds["install-deps"]
-    printf "  total time %d s (%d min %d s); load average at the end: %s\n", total, total / 60, total % 60, load
+    printf "  %-12s %-36s %4d s\n", "install-deps", "", seconds["install-deps"]
+    printf "  total time %d s (%d min %d s), processor time %d s; load average at the end: %s\n", total, total / 60,
+           total % 60, cpu_total, load
     printf "%d passed, %d failed%s\n", passed, failed, (skipped > 0 ? sprintf(", %d skipped", skipped) : "")
     exit failed > 0
   }' "$clocks" "$RESULTS"
