@@ -69,6 +69,8 @@ awk -v total="$total" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
     printf "  %-12s %-36s %4d s\n", "install-deps", "", seconds["install-deps"]
     printf "  total time %d s (%d min %d s), processor time %d s; load average at the end: %s\n", total, total / 60,
            total % 60, cpu_total, load
-    printf "%d passed, %d failed%s\n", passed, failed, (skipped > 0 ? sprintf(", %d skipped", skipped) : "")
+    # The last line is the tally alone, as CI reads it; the skipped cases go just before it.
+    if (skipped > 0) printf "%d skipped (not counted)\n", skipped
+    printf "%d passed, %d failed\n", passed, failed
     exit failed > 0
   }' "$clocks" "$RESULTS"
