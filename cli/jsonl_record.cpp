@@ -9,7 +9,6 @@
 #include "cli/utf8.h"
 
 namespace brasq::cli {
-namespace {
 
 std::string_view StatusName(LoadStatus status) {
   switch (status) {
@@ -19,8 +18,6 @@ std::string_view StatusName(LoadStatus status) {
   }
   return "error";
 }
-
-}  // namespace
 
 void WriteJsonlRecord(std::ostream& out, std::string_view pathUtf8, const LoadResult& result) {
   std::string text = "{\"path\":";

@@ -8,6 +8,9 @@
 
 namespace brasq::cli {
 
+// The status of a record: "ok", "rejected" or "error".
+std::string_view StatusName(LoadStatus status);
+
 // Writes the record of `result` for the path shown as `pathUtf8` (valid UTF-8),
 // its newline included, to `out` a row at a time: a hostile image may list tens
 // of thousands of very long names, which need not all be held as one line.
