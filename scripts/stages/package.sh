@@ -5,7 +5,8 @@
 # missing path (the zip's under Wine, in the Windows stage's prefix): both must
 # give the same output, standard error and exit status, byte for byte, in every
 # format. Also checked: the .deb's control fields and files, that its man page
-# renders, the zip's files and README, and that both print the CMake version.
+# renders, the zip's files and README, that both print the CMake version, and
+# that the wheel installs offline into a new virtual environment and loads.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
 work=$BUILD_ROOT/package-check
@@ -81,11 +82,23 @@ zip_files() {
     awk '!/\r$/ { bare = 1 } END { exit bare }' "$windows/README.txt" &&
     tail -c +4 "$windows/README.txt" | tr -d '\r' | cmp -s - "$ROOT/README.md"
 }
+# The wheel installs from its file alone into a new virtual environment of the
+# Python it was built for, and lists the sample's five declares.
+wheel_installs() {
+  local python venv=$work/venv
+  python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$BUILD_ROOT/package-linux/CMakeCache.txt")
+  "$python" -m venv "$venv" &&
+    "$venv/bin/pip" install -q --disable-pip-version-check --no-index "$BUILD_ROOT"/packages/brasquellotherin-*.whl &&
+    [ "$(cd "$work/run" && "$venv/bin/python" -c 'import brasquellotherin as b; r = b.load("sample.exe")
+print(b.__version__, r.status, *(d.function for d in r.declares))')" = \
+      "$version ok GetTickCount MessageBoxA Sleep RegOpenKeyExA ShellExecuteA" ]
+}
 check deb-control deb_control
 check deb-depends deb_depends
 check deb-files deb_files
 check man-page man_renders
 check zip-files zip_files
+check wheel-installs wheel_installs
 
 # The zip's command line under Wine needs no display; one server for all runs.
 export WINEPREFIX=$BUILD_ROOT/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
