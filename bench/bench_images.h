@@ -26,16 +26,19 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// The sample program (tests/fixtures' SampleProgramOptions), as brasq-make-fixture writes it.
+PathText WriteSampleImage(const std::filesystem::path& folder);
+
 // One program whose external table holds kManyDeclares declares, the most a walk takes.
-PathText WriteManyDeclaresImage(const ScratchFolder& folder);
+PathText WriteManyDeclaresImage(const std::filesystem::path& folder);
 
 // kBatchFiles small programs of slightly different shapes, as a batch run meets them.
-std::vector<PathText> WriteBatchImages(const ScratchFolder& folder);
+std::vector<PathText> WriteBatchImages(const std::filesystem::path& folder);
 
 // kRealisticFiles programs and libraries of 64 to 512 KiB (most of them near the
 // small end) whose structures lie pages apart as a compiler lays them out: the
 // VB header early, the declare records after some code, the names further on,
 // near 60 KiB into the file in the middle case.
-std::vector<PathText> WriteRealisticImages(const ScratchFolder& folder);
+std::vector<PathText> WriteRealisticImages(const std::filesystem::path& folder);
 
 }  // namespace brasq::bench

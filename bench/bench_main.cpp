@@ -18,10 +18,11 @@ int main(int argc, char** argv) {
 
   const ScratchFolder folder;
   std::fprintf(stderr, "writing the measured images to %s\n", folder.Path().c_str());
-  const auto manyDeclares = WriteManyDeclaresImage(folder);
-  const auto batch = WriteBatchImages(folder);
-  const auto realistic = WriteRealisticImages(folder);
-  RegisterLoadBenchmarks(manyDeclares, batch, realistic);
+  const auto sample = WriteSampleImage(folder.Path());
+  const auto manyDeclares = WriteManyDeclaresImage(folder.Path());
+  const auto batch = WriteBatchImages(folder.Path());
+  const auto realistic = WriteRealisticImages(folder.Path());
+  RegisterLoadBenchmarks(sample, manyDeclares, batch, realistic);
   RegisterCliBenchmarks(realistic);
 
   // Colours only on a terminal, so that a saved report stays plain text.
