@@ -69,24 +69,28 @@ def scan_against_cli(brasquellotherin, cli, paths):
           f"aim: at most 1.5)")
 
 
-def cpp_sample_load(bench):
+def cpp_sample_load(bench, folder):
     """Microseconds of brasq-bench's load/sample, median of its repetitions: (real, CPU)."""
-    run = subprocess.run([bench, "--benchmark_filter=^load/sample$", "--benchmark_format=json"],
-                         capture_output=True, check=True, timeout=600)
-    runs = json.loads(run.stdout)["benchmarks"]
+    out = f"{folder}/load-sample.json"
+    subprocess.run([bench, "--benchmark_filter=^load/sample/", f"--benchmark_out={out}", "--benchmark_out_format=json"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=600)
+    with open(out, encoding="utf-8") as report:
+        runs = json.load(report)["benchmarks"]
     median = next(run for run in runs if run.get("aggregate_name") == "median")
     assert median["time_unit"] == "us", median
     return median["real_time"], median["cpu_time"]
 
 
-def load_overhead(brasquellotherin, bench, sample):
+def load_overhead(brasquellotherin, bench, folder):
+    sample = f"{folder}/sample.exe"
+
     def loads():
         for _ in range(SAMPLE_LOADS):
             brasquellotherin.load(sample)
 
     python_real, python_cpu = medians([measured(loads) for _ in range(REPETITIONS)])
     python_real, python_cpu = python_real / SAMPLE_LOADS * 1e6, python_cpu / SAMPLE_LOADS * 1e6
-    cpp_real, cpp_cpu = cpp_sample_load(bench)
+    cpp_real, cpp_cpu = cpp_sample_load(bench, folder)
     print(f"load() of the sample: {python_real:.2f} µs against the C++ load's {cpp_real:.2f} µs: "
           f"overhead {python_real - cpp_real:.2f} µs a call (by CPU time {python_cpu - cpp_cpu:.2f} µs)")
 
@@ -101,7 +105,7 @@ def main():
         subprocess.run([build / "tests" / "fixtures" / "brasq-make-fixture", f"{folder}/sample.exe"], check=True)
         paths = sorted(str(path) for path in Path(folder).glob("realistic*.exe"))
         scan_against_cli(brasquellotherin, build / "app" / "brasquellotherin-cli", paths)
-        load_overhead(brasquellotherin, build / "bench" / "brasq-bench", f"{folder}/sample.exe")
+        load_overhead(brasquellotherin, build / "bench" / "brasq-bench", folder)
 
 
 if __name__ == "__main__":

@@ -40,12 +40,6 @@ struct ReasonValue {
   friend bool operator==(const ReasonValue&, const ReasonValue&) = default;
 };
 
-// Python's hash of a tuple of the two values, as a value type's should be.
-template <typename First, typename Second>
-Py_hash_t HashPair(const First& first, const Second& second) {
-  return py::hash(py::make_tuple(first, second));
-}
-
 }  // namespace
 
 Result::Result(py::str shown, PathText recordPath, KeptResult kept)
@@ -118,7 +112,9 @@ void BindResultTypes(py::module_& module) {
           "The library's name as stored in the image (with the ``.dll`` the rules append).")
       .def("__eq__", [](const DeclareRow& a, const DeclareRow& b) { return a.names == b.names; }, py::is_operator())
       .def("__hash__",
-           [](const DeclareRow& row) { return HashPair(py::bytes(row.names.function), py::bytes(row.names.library)); })
+           [](const DeclareRow& row) {
+             return py::hash(py::make_tuple(py::bytes(row.names.function), py::bytes(row.names.library)));
+           })
       .def("__repr__", &DeclareRow::Repr);
 
   py::class_<ReasonValue>(module, "Reason", "Why a file did not load: a stable code and an English sentence.")
@@ -127,7 +123,7 @@ void BindResultTypes(py::module_& module) {
                     "codes, listed in the README).")
       .def_readonly("detail", &ReasonValue::detail, "An English sentence naming the rule and the offset or value found.")
       .def("__eq__", [](const ReasonValue& a, const ReasonValue& b) { return a == b; }, py::is_operator())
-      .def("__hash__", [](const ReasonValue& reason) { return HashPair(reason.code, reason.detail); })
+      .def("__hash__", [](const ReasonValue& reason) { return py::hash(py::make_tuple(reason.code, reason.detail)); })
       .def("__repr__", &ReasonValue::Repr);
 
   py::class_<Result>(module, "Result",
