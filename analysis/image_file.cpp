@@ -55,14 +55,13 @@ void ImageFile::Open(ByteSource& source) {
 void ImageFile::Open(std::span<const std::uint8_t> bytes) {
   Close();
   Opened(bytes.size());
-  // One block that is never replaced holds the whole image, so reads find
-  // every offset below the end in it and never fetch.
+  // One block holds the whole image, so reads find every offset below the end
+  // in it and never fetch.
   Block& whole = blocks_[0];
   whole.start = 0;
   whole.length = bytes.size();
   whole.data = bytes.data();
-  whole.lastUse = UINT64_MAX;
-  recent_ = 0;
+  blockOfWindow_.fill(0);
 }
 
 void ImageFile::Forget() {
@@ -146,7 +145,9 @@ ImageFile::Block& ImageFile::Fetch(std::int64_t offset) {
   block.start = start;
   block.length = have;
   block.lastUse = ++useClock_;
-  recent_ = slot;
+  // A block spans at most two windows of kBlockBytes.
+  blockOfWindow_[WindowOf(start)] = static_cast<std::uint8_t>(slot);
+  blockOfWindow_[WindowOf(start + static_cast<std::int64_t>(have) - 1)] = static_cast<std::uint8_t>(slot);
   // The first read is no run of its own: a read that goes on after it starts small.
   const bool first = lastFetchEnd_ < 0;
   lastFetchEnd_ = start + static_cast<std::int64_t>(have);
@@ -158,20 +159,19 @@ ImageFile::Block* ImageFile::Cached(std::int64_t offset) {
   const auto holds = [offset](const Block& block) {
     return block.start >= 0 && offset >= block.start && offset < block.start + static_cast<std::int64_t>(block.length);
   };
-  if (holds(blocks_[recent_])) return &blocks_[recent_];
   for (std::size_t i = 0; i < kBlockCount; ++i) {
     if (holds(blocks_[i])) {
-      recent_ = i;
+      blockOfWindow_[WindowOf(offset)] = static_cast<std::uint8_t>(i);
       return &blocks_[i];
     }
   }
   return nullptr;
 }
 
-const std::uint8_t* ImageFile::BytesAt(std::int64_t offset, std::size_t& available) {
+const std::uint8_t* ImageFile::BytesElsewhere(std::int64_t offset, std::size_t& available) {
   Block* found = Cached(offset);
   if (!found) found = &Fetch(offset);
-  if (found->lastUse != UINT64_MAX) found->lastUse = ++useClock_;
+  found->lastUse = ++useClock_;
   const auto within = static_cast<std::size_t>(offset - found->start);
   available = found->length - within;
   return found->data + within;
@@ -216,7 +216,7 @@ void ImageFile::CopyBytes(std::int64_t offset, std::size_t count, char* out) {
     count -= run;
     offset += static_cast<std::int64_t>(run);
   }
-  std::memset(out, 0, count);
+  if (count > 0) std::memset(out, 0, count);
 }
 
 bool ImageFile::BytesEqual(std::int64_t offset, std::string_view expected) {

@@ -61,11 +61,12 @@ class ImageFile {
   std::uint8_t ReadU8(std::int64_t offset);
   std::uint16_t ReadU16(std::int64_t offset);
   std::uint32_t ReadU32(std::int64_t offset) {
-    // Most reads fall inside the block read last.
-    const Block& recent = blocks_[recent_];
+    // Most reads fall inside the block last used for the offset's window.
+    Block& recent = blocks_[blockOfWindow_[WindowOf(offset)]];
     const std::int64_t within = offset - recent.start;
     if (open_ && IsValidOffset(offset) && recent.start >= 0 && within >= 0 &&
         within + 4 <= static_cast<std::int64_t>(recent.length)) {
+      recent.lastUse = ++useClock_;
       const std::uint8_t* b = recent.data + within;
       return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
     }
@@ -105,7 +106,17 @@ class ImageFile {
   std::uint8_t ByteAt(std::int64_t offset);
   // The bytes from `offset` (inside the file) to the end of the block holding
   // it; `available` tells how many.
-  const std::uint8_t* BytesAt(std::int64_t offset, std::size_t& available);
+  const std::uint8_t* BytesAt(std::int64_t offset, std::size_t& available) {
+    Block& recent = blocks_[blockOfWindow_[WindowOf(offset)]];
+    const auto within = static_cast<std::uint64_t>(offset - recent.start);
+    if (recent.start >= 0 && within < recent.length) {
+      recent.lastUse = ++useClock_;
+      available = recent.length - within;
+      return recent.data + within;
+    }
+    return BytesElsewhere(offset, available);
+  }
+  const std::uint8_t* BytesElsewhere(std::int64_t offset, std::size_t& available);
   // The block already holding `offset`, or null.
   Block* Cached(std::int64_t offset);
   Block& Fetch(std::int64_t offset);
@@ -121,7 +132,12 @@ class ImageFile {
   bool open_ = false;
   const char* structure_ = "the file";
   std::array<Block, kBlockCount> blocks_;
-  std::size_t recent_ = 0;
+  // For each window of kBlockBytes (offsets modulo kWindows of them), the
+  // block last used there. A walk moves between a few places (the table, the
+  // records, the names), each in a window of its own.
+  static constexpr std::size_t kWindows = 64;
+  static std::size_t WindowOf(std::int64_t offset) { return static_cast<std::size_t>(offset) / kBlockBytes % kWindows; }
+  std::array<std::uint8_t, kWindows> blockOfWindow_{};
   std::uint64_t useClock_ = 0;
   std::int64_t lastFetchEnd_ = -1;  // where the last read from the file ended
   std::size_t lastFetchLength_ = 0;

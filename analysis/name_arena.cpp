@@ -12,19 +12,16 @@ constexpr std::size_t kLargestChunkBytes = 1024 * 1024;
 
 void NameArena::Reset() {
   if (chunks_.size() > 1) chunks_.resize(1);
-  used_ = 0;
+  next_ = chunks_.empty() ? nullptr : chunks_[0].bytes.get();
+  end_ = chunks_.empty() ? nullptr : next_ + chunks_[0].size;
 }
 
-char* NameArena::Allocate(std::size_t count) {
-  if (chunks_.empty() || chunks_.back().size - used_ < count) {
-    const std::size_t grown = chunks_.empty() ? kFirstChunkBytes : std::min(2 * chunks_.back().size, kLargestChunkBytes);
-    const std::size_t size = std::max(grown, count);
-    chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
-    used_ = 0;
-  }
-  char* at = chunks_.back().bytes.get() + used_;
-  used_ += count;
-  return at;
+void NameArena::NewChunk(std::size_t count) {
+  const std::size_t grown = chunks_.empty() ? kFirstChunkBytes : std::min(2 * chunks_.back().size, kLargestChunkBytes);
+  const std::size_t size = std::max(grown, count);
+  chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+  next_ = chunks_.back().bytes.get();
+  end_ = next_ + size;
 }
 
 std::size_t NameArena::CapacityBytes() const {

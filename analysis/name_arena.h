@@ -15,7 +15,12 @@ class NameArena {
   // huge load gives its memory back.
   void Reset();
   // `count` contiguous bytes that stay put until Reset.
-  char* Allocate(std::size_t count);
+  char* Allocate(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - next_) < count) NewChunk(count);
+    char* at = next_;
+    next_ += count;
+    return at;
+  }
   // The bytes the chunks hold, used or not.
   std::size_t CapacityBytes() const;
 
@@ -25,8 +30,11 @@ class NameArena {
     std::size_t size = 0;
   };
 
+  void NewChunk(std::size_t count);
+
   std::vector<Chunk> chunks_;
-  std::size_t used_ = 0;  // in the last chunk
+  char* next_ = nullptr;  // the free bytes of the last chunk
+  char* end_ = nullptr;
 };
 
 }  // namespace brasq

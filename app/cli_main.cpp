@@ -22,7 +22,8 @@ int Run(int argc, Char** argv) {
   const std::vector<brasq::PathText> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const auto in = brasq::StandardInputReader();
   const auto out = brasq::StandardOutputWriter();
-  const int status = brasq::cli::RunCli(args, *in, *out, std::cerr, brasq::StandardErrorIsTerminal());
+  const int status = brasq::cli::RunCli(args, *in, *out, std::cerr, brasq::StandardErrorIsTerminal(),
+                                           brasq::StandardOutputIsTerminal());
 #ifdef SIGPIPE
   // A closed pipe reached us as an error only because SIGPIPE was ignored; end
   // by that signal all the same, as any Unix tool ends under `| head`.

@@ -62,17 +62,6 @@ VBImageOptions RealisticImageOptions(std::mt19937& random) {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "brasq-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder in " + pattern);
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 PathText WriteSampleImage(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / "sample.exe";
   fixtures::BuildVBImage(fixtures::SampleProgramOptions()).WriteTo(path);

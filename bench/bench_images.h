@@ -1,6 +1,6 @@
 #pragma once
-// The images the measurements load, written once to a scratch folder that is
-// removed again when the run ends.
+// The images the measurements load, written to a folder: brasq-bench's fixture
+// folder, removed again when its run ends, or the folder brasq-bench-images is given.
 #include <cstddef>
 #include <filesystem>
 #include <vector>
@@ -12,19 +12,6 @@ namespace brasq::bench {
 inline constexpr int kManyDeclares = 32'768;
 inline constexpr std::size_t kBatchFiles = 10'000;
 inline constexpr std::size_t kRealisticFiles = 2'000;
-
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The sample program (tests/fixtures' SampleProgramOptions), as brasq-make-fixture writes it.
 PathText WriteSampleImage(const std::filesystem::path& folder);

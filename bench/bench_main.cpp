@@ -10,13 +10,14 @@
 #include "bench/cli_benchmarks.h"
 #include "bench/load_benchmarks.h"
 #include "bench/ratio_reporter.h"
+#include "tests/fixtures/fixture_folder.h"
 
 int main(int argc, char** argv) {
   using namespace brasq::bench;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
-  const ScratchFolder folder;
+  const brasq::fixtures::FixtureFolder folder("brasq-bench");
   std::fprintf(stderr, "writing the measured images to %s\n", folder.Path().c_str());
   const auto sample = WriteSampleImage(folder.Path());
   const auto manyDeclares = WriteManyDeclaresImage(folder.Path());

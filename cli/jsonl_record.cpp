@@ -1,11 +1,10 @@
 #include "cli/jsonl_record.h"
 
-#include <optional>
-#include <ostream>
-#include <string>
+#include <memory>
 
 #include "cli/declare_hash.h"
-#include "cli/json_text.h"
+#include "cli/path_utf8.h"
+#include "cli/record_format.h"
 #include "cli/utf8.h"
 
 namespace brasq::cli {
@@ -19,44 +18,22 @@ std::string_view StatusName(LoadStatus status) {
   return "error";
 }
 
-void WriteJsonlRecord(std::ostream& out, std::string_view pathUtf8, const LoadResult& result) {
-  std::string text = "{\"path\":";
-  AppendJsonString(text, pathUtf8);
-  text += ",\"status\":";
-  AppendJsonString(text, StatusName(result.status));
-  text += ",\"imports\":[";
-  out << text;
+std::string JsonlRecord(PathView path, const LoadResult& result) {
+  const std::string pathText = PathToUtf8(path);
+  const std::string pathBytes = PathBytesUnlessUtf8(path, pathText);
+  const std::string message = result.IsLoaded() ? std::string() : Utf8FromUtf16(MessageText(result.status));
+  const std::string hash = DeclareHash(result.declares).value_or(std::string());
+  const RecordView record{pathText, pathBytes, result, message, hash};
+  const std::unique_ptr<RecordFormat> format = MakeJsonlFormat();
+  std::string text;
+  format->Head(text, record);
   bool first = true;
-  for (const Declare& entry : result.declares) {
-    if (!out) return;  // the run has stopped
-    text = first ? "{\"function\":" : ",{\"function\":";
-    AppendJsonString(text, Utf8FromName(entry.function));
-    text += ",\"library\":";
-    AppendJsonString(text, Utf8FromName(entry.library));
-    text += '}';
-    out << text;
+  for (const Declare& declare : result.declares) {
+    format->Row(text, record, declare, first);
     first = false;
   }
-  text = "]";
-  if (result.IsLoaded()) {
-    text += ",\"declhash\":";
-    const std::optional<std::string> hash = DeclareHash(result.declares);
-    if (hash) {
-      AppendJsonString(text, *hash);
-    } else {
-      text += "null";
-    }
-  } else {
-    text += ",\"message\":";
-    AppendJsonString(text, Utf8FromUtf16(MessageText(result.status)));
-    text += ",\"reason\":{\"code\":";
-    AppendJsonString(text, ReasonCodeName(result.reason->code));
-    text += ",\"detail\":";
-    AppendJsonString(text, result.reason->detail);
-    text += '}';
-  }
-  text += "}\n";
-  out << text;
+  format->Tail(text, record);
+  return text;
 }
 
 }  // namespace brasq::cli

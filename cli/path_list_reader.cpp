@@ -71,4 +71,8 @@ std::optional<ListLine> PathListReader::Next() {
   }
 }
 
+bool PathListReader::NeedsRead() const {
+  return !ended_ && std::memchr(buffer_.data() + begin_, '\n', end_ - begin_) == nullptr;
+}
+
 }  // namespace brasq::cli

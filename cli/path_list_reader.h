@@ -31,6 +31,9 @@ class PathListReader {
   // of a failed read does not, since its end was never seen.
   std::optional<ListLine> Next();
 
+  // Whether the next line needs a read of the input (which may wait).
+  bool NeedsRead() const;
+
   // Why the list could not be read to its end; empty while it could.
   const std::error_code& Error() const { return error_; }
 

@@ -17,6 +17,7 @@ std::optional<RunPath> PathSource::Fetch() {
   for (;;) {
     if (walk_) {
       if (std::optional<RunPath> walked = walk_->Next()) return walked;
+      walk_.reset();
     }
     std::optional<RunPath> next = FetchGiven();
     if (!next || !recursive_ || next->tooLong || next->standardInput) return next;
@@ -48,19 +49,19 @@ std::optional<RunPath> PathSource::FetchGiven() {
 }
 
 std::optional<RunPath> PathSource::Next() {
-  if (ahead_.empty()) return Fetch();
-  RunPath next = std::move(ahead_.front());
-  ahead_.pop_front();
+  if (!ahead_) return Fetch();
+  std::optional<RunPath> next = std::move(ahead_);
+  ahead_.reset();
   return next;
 }
 
-bool PathSource::SeveralRemain() {
-  while (ahead_.size() < 2) {
-    std::optional<RunPath> next = Fetch();
-    if (!next) break;
-    ahead_.push_back(std::move(*next));
-  }
-  return ahead_.size() >= 2;
+bool PathSource::HasMore() {
+  if (!ahead_) ahead_ = Fetch();
+  return ahead_.has_value();
+}
+
+bool PathSource::NextMayWait() const {
+  return !ahead_ && operands_.empty() && !walk_ && list_ && list_->NeedsRead();
 }
 
 }  // namespace brasq::cli

@@ -2,7 +2,6 @@
 // The paths of a run, handed out one at a time: the PATH operands first, then
 // the lines of the path list, which is read only as far as the run has got, so
 // a list of any length costs the memory of a line or two.
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,8 +34,10 @@ class PathSource {
   ~PathSource();
 
   std::optional<RunPath> Next();
-  // Whether two or more paths remain; reads at most two list lines ahead.
-  bool SeveralRemain();
+  // Whether another path remains; reads at most one list line ahead.
+  bool HasMore();
+  // Whether the next path must be read from the list's input, which may wait.
+  bool NextMayWait() const;
   // Why the path list could not be read to its end; empty while it could.
   std::error_code ListError() const { return list_ ? list_->Error() : std::error_code(); }
 
@@ -48,7 +49,7 @@ class PathSource {
   PathListReader* list_;
   bool recursive_;
   std::unique_ptr<FolderWalk> walk_;
-  std::deque<RunPath> ahead_;
+  std::optional<RunPath> ahead_;  // read ahead by HasMore
 };
 
 }  // namespace brasq::cli

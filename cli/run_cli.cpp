@@ -1,29 +1,28 @@
 #include "cli/run_cli.h"
 
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <new>
 #include <ostream>
 
-#include "analysis/loader.h"
 #include "cli/arguments.h"
 #include "cli/exit_status.h"
-#include "cli/ordered_loads.h"
-#include "cli/output_buffer.h"
+#include "cli/ordered_workers.h"
+#include "cli/output_block.h"
 #include "cli/path_list_reader.h"
+#include "cli/path_record.h"
 #include "cli/path_source.h"
-#include "cli/path_to_open.h"
 #include "cli/path_utf8.h"
-#include "cli/read_image.h"
 #include "cli/progress_line.h"
-#include "cli/report_writer.h"
-#include "cli/utf8.h"
+#include "cli/record_format.h"
 #include "cli/visible_text.h"
 
 namespace brasq::cli {
 namespace {
 
-// Follows the part of a too-long list line that was kept, in its record.
-constexpr std::string_view kCutShort = "\u2026";  // …
+// What a record with one worker gathers before it goes to the output.
+constexpr std::size_t kSpillAt = 64 * 1024;
 
 // Every message on standard error is one line, its control characters escaped.
 void WriteMessage(std::ostream& err, std::string_view text) {
@@ -50,183 +49,183 @@ int ReportOutputFailure(std::ostream& err, const std::error_code& error) {
   return kExitIncomplete;
 }
 
-std::unique_ptr<ReportWriter> MakeWriter(OutputFormat format) {
+std::unique_ptr<RecordFormat> MakeFormat(OutputFormat format) {
   switch (format) {
-    case OutputFormat::Text:
-      return MakeTextReport();
-    case OutputFormat::Jsonl:
-      return MakeJsonlReport();
-    case OutputFormat::Csv:
-      return MakeCsvReport();
+    case OutputFormat::Text: return MakeTextFormat();
+    case OutputFormat::Jsonl: return MakeJsonlFormat();
+    case OutputFormat::Csv: return MakeCsvFormat();
   }
-  return MakeTextReport();
+  return MakeTextFormat();
 }
 
-// A record for a path that did not load, and its message with its reason for
-// standard error.
-void ReportNotLoaded(const ReportWriter& writer, std::string_view path, LoadStatus status, const LoadReason& reason,
-                     PathOutcome& outcome, std::ostream& record) {
-  const std::string message = Utf8FromUtf16(MessageText(status));
-  outcome.message =
-      std::string(path) + ": " + message + " (" + std::string(ReasonCodeName(reason.code)) + ": " + reason.detail + ")";
-  const ReportStatus reportStatus = status == LoadStatus::Rejected ? ReportStatus::Rejected : ReportStatus::Error;
-  outcome.rejected = status == LoadStatus::Rejected;
-  outcome.opensSection = writer.OpensSection(reportStatus);
-  writer.Write(record, {path, reportStatus, message, &reason, {}});
-}
-
-// Why a list line was not opened as a path.
-LoadReason TooLongForAPath() {
-#ifdef _WIN32
-  const std::string longest = std::to_string(kLongestPath) + " UTF-16 units";
-#else
-  const std::string longest = std::to_string(kLongestPath) + " bytes";
-#endif
-  return {ReasonCode::PathTooLong,
-          "the list line is longer than the longest path the system accepts (" + longest + ")"};
-}
-
-// The work of one path, on a worker thread with the worker's own loader.
-void LoadOne(const ReportWriter& writer, ByteReader& input, Loader& loader, const RunPath& path, PathOutcome& outcome,
-             std::ostream& record) {
-  const std::string pathText = PathToUtf8(path.path);
-  if (path.folderError) {
-    outcome.message = pathText + ": cannot read the folder: " + path.folderError.message();
-    return;
-  }
-  if (path.tooLong) {
-    ReportNotLoaded(writer, pathText + std::string(kCutShort), LoadStatus::Unreadable, TooLongForAPath(), outcome,
-                    record);
-    return;
-  }
-  InputImage image;
-  LoadResult loaded;
-  if (!path.standardInput) {
-    loaded = loader.Load(PathToOpen(path.path));
-  } else if (std::optional<LoadReason> unread = image.Read(input, kLargestInputImage)) {
-    loaded = LoadResult::NotLoaded(std::move(*unread));
-  } else {
-    loaded = loader.Load(image.Bytes());
-  }
-  if (loaded.IsLoaded()) {
-    outcome.loaded = true;
-    outcome.opensSection = writer.OpensSection(ReportStatus::Ok);
-    writer.Write(record, {pathText, ReportStatus::Ok, {}, nullptr, loaded.declares});
-  } else {
-    ReportNotLoaded(writer, pathText, loaded.status, *loaded.reason, outcome, record);
-  }
-}
-
-// The report's stream and the buffer under it, which knows why a write failed.
-struct Report {
-  std::ostream& stream;
-  const OutputBuffer& buffer;
+// The streams of a run.
+struct Streams {
+  ByteReader& in;
+  OutputBlock& out;
+  bool outIsTerminal;
+  std::ostream& err;
+  bool errIsTerminal;
 };
 
-// Loads the paths on `jobs` workers and reports each, in input order, as soon
-// as it and every path before it are done, so output keeps pace with the input
-// and nothing accumulates; the path list is read only as far as the window of
-// paths in flight. The first write that fails ends the run: nothing later
-// could reach the reader.
-int LoadAll(PathSource& source, ByteReader& input, std::string_view listName, const RunOptions& options, Report report,
-            std::ostream& err, bool errIsTerminal) {
-  ProgressLine progress(err, errIsTerminal);
-  ProgressCounts counts;
-  if (!options.pathsFrom && !options.recursive) counts.total = options.paths.size();
-  const std::unique_ptr<ReportWriter> writer = MakeWriter(options.format);
-  writer->Begin(report.stream, source.SeveralRemain());
-  bool allLoaded = true;
-  bool sectionShown = false;
-  const auto writeBefore = [&](const PathOutcome& outcome) {
-    if (!outcome.message.empty()) {
-      progress.Clear();
-      WriteMessage(err, outcome.message);
-    }
-    if (!outcome.opensSection) return;
-    if (sectionShown) report.stream << writer->SectionSeparator();
-    sectionShown = true;
-  };
-
-  OrderedLoads loads(
-      options.jobs,
-      [&writer = *writer, &input](Loader& loader, const RunPath& path, PathOutcome& outcome, std::ostream& record) {
-        LoadOne(writer, input, loader, path, outcome, record);
-      },
-      *report.stream.rdbuf());
-  bool listEnded = false;
-  bool listOutOfMemory = false;
-  // Writes the oldest path when it is done (or, with `wait`, once it is);
-  // false when there was none to write or a write failed.
-  const auto writeOldest = [&](bool wait) {
-    if (loads.Empty()) return false;
-    const std::optional<PathOutcome> outcome = loads.WriteOldest(writeBefore, wait);
-    if (!outcome) return false;
-    allLoaded = outcome->loaded && allLoaded;
-    ++counts.done;
-    if (!outcome->loaded) ++(outcome->rejected ? counts.rejected : counts.failed);
-    report.stream.flush();
-    progress.Update(counts);
-    return !report.buffer.Error();
-  };
-  for (;;) {
-    // What is done is written before the list is read further, since the
-    // next line may be long in coming.
-    while (writeOldest(false)) {
-    }
-    if (report.buffer.Error()) break;
-    if (!listEnded && loads.HasRoom()) {
-      std::optional<RunPath> next;
-      // The paths in flight are still reported when the list cannot go on.
-      try {
-        next = source.Next();
-      } catch (const std::bad_alloc&) {
-        listOutOfMemory = true;
-      }
-      if (next) {
-        loads.Add(std::move(*next));
-      } else {
-        listEnded = true;
-      }
-      continue;
-    }
-    if (loads.Empty()) break;
-    if (!writeOldest(true)) break;
+// A run over its paths: paths in, loads (on this thread or on workers),
+// records out in input order, each as soon as it and every path before it
+// are done. The first write that fails ends the run: nothing later could
+// reach the reader.
+class PathRun {
+ public:
+  PathRun(PathSource& source, const RunOptions& options, Streams streams)
+      : source_(source), options_(options), io_(streams), format_(MakeFormat(options.format)),
+        progress_(streams.err, streams.errIsTerminal) {
+    if (!options.pathsFrom && !options.recursive) counts_.total = options.paths.size();
   }
-  progress.Clear();
-  report.stream.flush();
-  if (report.buffer.Error()) return ReportOutputFailure(err, report.buffer.Error());
-  if (listOutOfMemory) throw std::bad_alloc();
 
-  if (const std::error_code error = source.ListError()) {
-    WriteRunMessage(err, "--paths-from " + std::string(listName) + ": " + error.message());
-    return kExitIncomplete;
+  // Whether every path loaded.
+  bool Run() {
+    std::string begin;
+    format_->Begin(begin);
+    io_.out.Append(begin);
+    if (options_.jobs == 1) {
+      RunHere();
+    } else {
+      RunOnWorkers();
+    }
+    progress_.Clear();
+    io_.out.Flush();
+    if (listFailure_) std::rethrow_exception(listFailure_);
+    return allLoaded_;
   }
-  return allLoaded ? kExitLoaded : kExitNotLoaded;
-}
 
-int Run(std::span<const PathText> args, ByteReader& in, Report report, std::ostream& err, bool errIsTerminal) {
+ private:
+  std::unique_ptr<PathRecord> MakeRecord() { return std::make_unique<PathRecord>(*format_, io_.in, stop_); }
+
+  // The next path, once what is done has reached the reader if the list may
+  // wait. A list that runs out of memory ends there; the paths in flight are
+  // still reported before the failure ends the run.
+  std::optional<RunPath> NextPath() {
+    if (source_.NextMayWait()) io_.out.Flush();
+    std::optional<RunPath> next;
+    try {
+      next = source_.Next();
+    } catch (const std::bad_alloc&) {
+      listFailure_ = std::current_exception();
+    }
+    if (next) ++pulled_;
+    return next;
+  }
+
+  // One worker: no hand-over, every record written as it is made.
+  void RunHere() {
+    const std::unique_ptr<PathRecord> record = MakeRecord();
+    std::string text;
+    while (!io_.out.Error()) {
+      const std::optional<RunPath> path = NextPath();
+      if (!path) break;
+      const PathOutcome outcome = record->Load(*path);
+      Open(outcome);
+      record->Write(text, kSpillAt, [this](std::string& part) {
+        io_.out.Append(part);
+        part.clear();
+        return !io_.out.Error();
+      });
+      io_.out.Append(text);
+      text.clear();
+      Finish(outcome);
+    }
+  }
+
+  void RunOnWorkers() {
+    OrderedWorkers workers(options_.jobs, [this] { return MakeRecord(); }, io_.out, stop_);
+    const auto open = [this](const PathOutcome& outcome) { Open(outcome); };
+    bool listEnded = false;
+    for (;;) {
+      // What is done is written before the list is read further, since the
+      // next line may be long in coming.
+      while (!io_.out.Error() && !workers.Empty() && workers.OldestReady()) Finish(workers.WriteOldest(open));
+      if (io_.out.Error()) return;
+      if (!listEnded && workers.HasRoom()) {
+        std::optional<RunPath> path = NextPath();
+        if (path) {
+          workers.Add(std::move(*path));
+        } else {
+          listEnded = true;
+        }
+        continue;
+      }
+      if (workers.Empty()) return;
+      io_.out.Flush();
+      Finish(workers.WriteOldest(open));
+    }
+  }
+
+  // What goes before a record: its message, and a section's separator and heading.
+  void Open(const PathOutcome& outcome) {
+    if (!outcome.errorLine.empty()) {
+      progress_.Clear();
+      WriteMessage(io_.err, outcome.errorLine);
+    }
+    if (!format_->OpensSection(outcome.status)) return;
+    if (sectionShown_) io_.out.Append(format_->SectionSeparator());
+    sectionShown_ = true;
+    if (!severalPaths_) {
+      // Whether a second path follows may take a list line to tell.
+      io_.out.Flush();
+      severalPaths_ = pulled_ >= 2 || source_.HasMore();
+    }
+    if (*severalPaths_) {
+      heading_.clear();
+      format_->Heading(heading_, outcome.path);
+      io_.out.Append(heading_);
+    }
+  }
+
+  void Finish(const PathOutcome& outcome) {
+    allLoaded_ = allLoaded_ && outcome.status == LoadStatus::Loaded;
+    ++counts_.done;
+    if (outcome.status == LoadStatus::Rejected) ++counts_.rejected;
+    if (outcome.status == LoadStatus::Unreadable) ++counts_.failed;
+    if (io_.outIsTerminal) io_.out.Flush();
+    if (io_.out.Error()) stop_ = true;
+    progress_.Update(counts_);
+  }
+
+  PathSource& source_;
+  const RunOptions& options_;
+  Streams io_;
+  std::unique_ptr<RecordFormat> format_;
+  ProgressLine progress_;
+  ProgressCounts counts_;
+  std::atomic<bool> stop_ = false;
+  std::size_t pulled_ = 0;
+  std::optional<bool> severalPaths_;
+  bool sectionShown_ = false;
+  bool allLoaded_ = true;
+  std::string heading_;
+  std::exception_ptr listFailure_;
+};
+
+int Run(std::span<const PathText> args, Streams io) {
   const ParsedArguments parsed = ParseArguments(args);
   switch (parsed.action) {
     case Action::Help:
-      report.stream << HelpText();
+      io.out.Append(HelpText());
       break;
     case Action::Version:
-      report.stream << kProgramName << ' ' << BRASQ_VERSION << '\n';
+      io.out.Append(std::string(kProgramName) + ' ' + BRASQ_VERSION + '\n');
       break;
     case Action::UsageError:
-      return ReportUsageError(err, parsed.problem);
+      return ReportUsageError(io.err, parsed.problem);
     case Action::Run: {
       const RunOptions& options = parsed.options;
       const std::string listName = options.pathsFrom ? PathToUtf8(*options.pathsFrom) : std::string();
       std::unique_ptr<ByteReader> listFile;
       ByteReader* listInput = nullptr;
       if (options.pathsFromStdin) {
-        listInput = &in;
+        listInput = &io.in;
       } else if (options.pathsFrom) {
         std::error_code error;
         listFile = OpenByteReader(*options.pathsFrom, error);
         if (!listFile) {
-          WriteRunMessage(err, "--paths-from " + listName + ": " + error.message());
+          WriteRunMessage(io.err, "--paths-from " + listName + ": " + error.message());
           return kExitIncomplete;
         }
         listInput = listFile.get();
@@ -234,23 +233,30 @@ int Run(std::span<const PathText> args, ByteReader& in, Report report, std::ostr
       std::optional<PathListReader> list;
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
       PathSource source(options.paths, list ? &*list : nullptr, options.recursive);
-      return LoadAll(source, in, listName, options, report, err, errIsTerminal);
+      const bool allLoaded = PathRun(source, options, io).Run();
+      if (io.out.Error()) return ReportOutputFailure(io.err, io.out.Error());
+      if (const std::error_code error = source.ListError()) {
+        WriteRunMessage(io.err, "--paths-from " + listName + ": " + error.message());
+        return kExitIncomplete;
+      }
+      return allLoaded ? kExitLoaded : kExitNotLoaded;
     }
   }
-  report.stream.flush();
-  return report.buffer.Error() ? ReportOutputFailure(err, report.buffer.Error()) : kExitLoaded;
+  io.out.Flush();
+  return io.out.Error() ? ReportOutputFailure(io.err, io.out.Error()) : kExitLoaded;
 }
 
 }  // namespace
 
-int RunCli(std::span<const PathText> args, ByteReader& in, ByteWriter& out, std::ostream& err, bool errIsTerminal) {
-  OutputBuffer buffer(out);
-  std::ostream stream(&buffer);
+int RunCli(std::span<const PathText> args, ByteReader& in, ByteWriter& out, std::ostream& err, bool errIsTerminal,
+           bool outIsTerminal) {
+  OutputBlock block(out);
   // Memory a run needs is bounded, but the system may still refuse it; what
-  // was reported by then stays reported.
+  // was written by then stays written.
   try {
-    return Run(args, in, {stream, buffer}, err, errIsTerminal);
+    return Run(args, {in, block, outIsTerminal, err, errIsTerminal});
   } catch (const std::bad_alloc&) {
+    block.Flush();
     WriteRunMessage(err, "out of memory");
     return kExitIncomplete;
   }

@@ -11,9 +11,10 @@ namespace brasq::cli {
 
 // Runs the command line over `args` (the arguments after the program's name),
 // writing the report to `out` and messages to `err`; `in` is read only for
-// "--paths-from -". With `errIsTerminal`, a long run shows its progress on
-// `err`. Returns one of the exit statuses in cli/exit_status.h.
+// "--paths-from -" and the PATH "-". With `errIsTerminal`, a long run shows its
+// progress on `err`; with `outIsTerminal`, each record is written at once rather
+// than in blocks. Returns one of the exit statuses in cli/exit_status.h.
 int RunCli(std::span<const PathText> args, ByteReader& in, ByteWriter& out, std::ostream& err,
-           bool errIsTerminal = false);
+           bool errIsTerminal = false, bool outIsTerminal = false);
 
 }  // namespace brasq::cli

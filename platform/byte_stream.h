@@ -43,5 +43,7 @@ std::unique_ptr<ByteReader> StandardInputReader();
 std::unique_ptr<ByteWriter> StandardOutputWriter();
 // Whether standard error is a terminal (where a status line may be drawn).
 bool StandardErrorIsTerminal();
+// Whether standard output is a terminal (where each record is written at once).
+bool StandardOutputIsTerminal();
 
 }  // namespace brasq

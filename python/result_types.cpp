@@ -1,6 +1,5 @@
 #include "python/result_types.h"
 
-#include <sstream>
 #include <string>
 
 #include "cli/declare_hash.h"
@@ -74,9 +73,7 @@ py::object Result::DeclHash() const {
 }
 
 py::object Result::ToDict() const {
-  std::ostringstream record;
-  cli::WriteJsonlRecord(record, cli::Utf8FromBytes(recordPath_), kept_->View());
-  return py::module_::import("json").attr("loads")(py::str(record.str()));
+  return py::module_::import("json").attr("loads")(py::str(cli::JsonlRecord(recordPath_, kept_->View())));
 }
 
 std::string Result::Repr() const {
@@ -151,7 +148,8 @@ void BindResultTypes(py::module_& module) {
            "The command line's ``jsonl`` record of this path, parsed: the keys ``path``, ``status``,\n"
            "``imports`` (a list of ``{\"function\", \"library\"}``), then ``declhash`` when ok, or ``message``\n"
            "and ``reason`` (``{\"code\", \"detail\"}``) when not. Its path is the path's bytes as UTF-8, any\n"
-           "byte that does not decode shown as U+FFFD, as the command line writes it.\n\n"
+           "byte that does not decode shown as U+FFFD (and then ``path_bytes`` holds the bytes in base64), as\n"
+           "the command line writes it.\n\n"
            "``json.dumps(r.to_dict(), ensure_ascii=False, separators=(\",\", \":\"))`` gives the command\n"
            "line's line byte for byte.")
       .def("__repr__", &Result::Repr);

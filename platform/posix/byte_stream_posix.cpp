@@ -82,5 +82,6 @@ std::unique_ptr<ByteReader> StandardInputReader() {
 std::unique_ptr<ByteWriter> StandardOutputWriter() { return std::make_unique<DescriptorWriter>(STDOUT_FILENO); }
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace brasq

@@ -84,5 +84,6 @@ std::unique_ptr<ByteReader> StandardInputReader() { return std::make_unique<Desc
 std::unique_ptr<ByteWriter> StandardOutputWriter() { return std::make_unique<DescriptorWriter>(1); }
 
 bool StandardErrorIsTerminal() { return _isatty(2) != 0; }
+bool StandardOutputIsTerminal() { return _isatty(1) != 0; }
 
 }  // namespace brasq

@@ -42,17 +42,13 @@ bool StartsWith(const PathText& path, std::wstring_view prefix) {
 }
 
 // Whether opening the path would reach a device or a pipe rather than a file:
-// the device namespace (\\.\), a \\?\ path that names no drive or share, or a
-// reserved device name (CON, NUL, COM1, ...) as the last part, which the system
-// takes for the device in any folder and with any extension. Opening such a
-// thing has effects of its own (a pipe's server sees a client), so it is refused
-// before it is opened.
+// the device namespace (\\.\), or a reserved device name (CON, NUL, COM1, ...)
+// as the last part, which the system takes for the device in any folder and
+// with any extension. Opening such a thing has effects of its own (a pipe's
+// server sees a client), so it is refused before it is opened. (A \\?\ path
+// never gets here: its "?" is refused with the wildcards.)
 bool NamesDevice(const PathText& path) {
   if (StartsWith(path, L"\\\\.\\")) return true;
-  if (StartsWith(path, L"\\\\?\\")) {
-    const bool drive = path.size() >= 7 && path[5] == L':';
-    if (!drive && !StartsWith(path, L"\\\\?\\UNC\\")) return true;
-  }
   const auto separator = path.find_last_of(L"\\/:");
   std::wstring name = separator == PathText::npos ? path : path.substr(separator + 1);
   name = name.substr(0, name.find(L'.'));

@@ -283,8 +283,8 @@ TEST_F(LoaderTest, FileHeldOpenForWritingFailsToOpen) {
 }
 
 TEST_F(LoaderTest, DevicesAreRefusedBeforeTheyAreOpened) {
-  for (const wchar_t* path : {L"\\\\.\\pipe\\brasq-test", L"\\\\?\\GLOBALROOT\\Device\\Null", L"C:\\folder\\COM1.exe",
-                              L"nul", L"CONOUT$"}) {
+  for (const wchar_t* path : {L"\\\\.\\pipe\\brasq-test", L"//./PhysicalDrive0", L"C:\\folder\\COM1.exe", L"nul",
+                              L"CONOUT$", L"aux .txt"}) {
     ExpectNotLoaded(loader_.Load(PathView(path)), LoadStatus::Unreadable, ReasonCode::NotRegularFile);
   }
   // Names that only begin like a device are files like any other.

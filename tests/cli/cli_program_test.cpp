@@ -178,5 +178,44 @@ TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
   EXPECT_LT(run.peakKiB, 300 * 1024) << "largest resident size, in KiB";
 }
 
+// A reader of a pipe sees each record as soon as the run has nothing newer to
+// add: the first path's record arrives while the list is still open.
+TEST_F(CliProgramTest, ARecordReachesAPipeBeforeTheListEnds) {
+  WriteStandardFiles();
+  for (const char* arguments : {"-f jsonl --jobs 1", "-f jsonl --jobs 2", "-f csv --jobs 1", "-f csv --jobs 3"}) {
+    SCOPED_TRACE(arguments);
+    const ProgramRun run = RunScript(
+        "rm -f list out; mkfifo list out; exec 4<>out\n"
+        "\"$CLI\" " + std::string(arguments) + " --paths-from list >out &\n"
+        "exec 3>list; echo sample.exe >&3\n"
+        "IFS= read -r -t 10 line <&4 && echo \"${line:0:27}\" || echo 'no record while the list was open'\n"
+        "exec 3>&-; wait $!; echo \"exit $?\"");
+    const bool csv = std::string_view(arguments).starts_with("-f csv");
+    EXPECT_EQ(run.out, std::string(csv ? "path,function,library,declh" : "{\"path\":\"sample.exe\",\"statu") + "\nexit 0\n");
+  }
+}
+
+// With standard error a terminal, the status line of a long run is cleared
+// before a message and at the end.
+TEST_F(CliProgramTest, TheStatusLineIsClearedBeforeAMessageAndAtTheEnd) {
+  WriteStandardFiles();
+  const ProgramRun run = RunScript(
+      "script -qec '{ echo sample.exe; sleep 1.3; echo empty.exe; sleep 0.3; echo missing.exe; } | "
+      "\"'\"$CLI\"'\" -f jsonl --jobs 1 --paths-from - >/dev/null' /dev/null");
+  const std::string& terminal = run.out;
+  const std::size_t drawn = terminal.find(" files/s, 0 rejected, 0 failed");
+  ASSERT_NE(drawn, std::string::npos) << terminal;
+  const std::size_t message = terminal.find("missing.exe: ");
+  ASSERT_NE(message, std::string::npos) << terminal;
+  const auto clearedBefore = [&terminal](std::size_t at) {
+    const std::size_t start = terminal.rfind('\r', at - 2);
+    return at >= 2 && terminal[at - 1] == '\r' && start != std::string::npos &&
+           terminal.find_first_not_of(' ', start + 1) == at - 1;
+  };
+  EXPECT_LT(drawn, message);
+  EXPECT_TRUE(clearedBefore(message)) << terminal;
+  EXPECT_TRUE(clearedBefore(terminal.size())) << terminal;
+}
+
 }  // namespace
 }  // namespace brasq::cli::testing

@@ -272,19 +272,29 @@ TEST_F(RunCliTest, ControlCharactersInPathsAreEscapedInTextAndMessages) {
 #endif
 }
 
-TEST_F(RunCliTest, AnUndecodablePathIsReportedAsValidUtf8) {
+// A path that UTF-8 cannot spell is shown with U+FFFD, and jsonl adds its
+// bytes (base64), so two such paths stay apart.
+TEST_F(RunCliTest, AnUndecodablePathIsReportedAsValidUtf8WithItsBytes) {
 #ifdef _WIN32
-  const PathText path = L"bad\xD800.exe";  // an unpaired surrogate
+  const PathText first = L"bad\xD800.exe", second = L"bad\xDC00.exe";  // unpaired surrogates
+  const std::string firstBytes = "YgBhAGQAANguAGUAeABlAA==", secondBytes = "YgBhAGQAANwuAGUAeABlAA==";  // UTF-16LE
 #else
-  const PathText path = "bad\xFF.exe";  // a byte that is no UTF-8
+  const PathText first = "bad\xFF.exe", second = "bad\xFE.exe";  // bytes that are no UTF-8
+  const std::string firstBytes = "YmFk/y5leGU=", secondBytes = "YmFk/i5leGU=";
 #endif
   FakeInput in("");
   FakeOutput out;
-  const RunResult result = RunWith({Arg("--format"), Arg("jsonl"), path}, in, out);
+  const RunResult result = RunWith({Arg("--format"), Arg("jsonl"), first, second, Arg("ok.exe")}, in, out);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "{\"path\":\"bad\xEF\xBF\xBD.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" +
-                            Str(kOpenErrorText) + "\"" + kMissingJson + "}\n");
-  EXPECT_EQ(result.err, "bad\xEF\xBF\xBD.exe: " + Str(kOpenErrorText) + kMissingWhy + "\n");
+  const auto record = [](const std::string& path, const std::string& bytes) {
+    return "{\"path\":\"" + path + "\"" + (bytes.empty() ? "" : ",\"path_bytes\":\"" + bytes + "\"") +
+           ",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" + kMissingJson + "}\n";
+  };
+  EXPECT_EQ(result.out, record("bad\xEF\xBF\xBD.exe", firstBytes) + record("bad\xEF\xBF\xBD.exe", secondBytes) +
+                            record("ok.exe", ""));
+  EXPECT_EQ(result.err, "bad\xEF\xBF\xBD.exe: " + Str(kOpenErrorText) + kMissingWhy + "\n" + "bad\xEF\xBF\xBD.exe: " +
+                            Str(kOpenErrorText) + kMissingWhy + "\n" + "ok.exe: " + Str(kOpenErrorText) + kMissingWhy +
+                            "\n");
 }
 
 #ifndef _WIN32

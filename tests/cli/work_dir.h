@@ -1,16 +1,15 @@
 #pragma once
-// Each CLI test runs inside a fresh temporary folder that holds its fixture
-// files, so paths in the expected output are short relative names.
+// Each CLI test runs inside a fresh fixture folder that holds its files, so
+// paths in the expected output are short relative names.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 
 #include "platform/path_text.h"
+#include "tests/fixtures/fixture_folder.h"
 #include "tests/fixtures/vb_image_builder.h"
 
 namespace brasq::cli::testing {
@@ -25,19 +24,12 @@ inline fixtures::VBImageOptions Declaring(std::vector<fixtures::StoredDeclare> d
 class WorkDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("brasq-cli-" + std::to_string(stamp) + "-" + std::to_string(random()));
-    std::filesystem::create_directory(dir_);
     previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(folder_.Path());
   }
 
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
+  // The folder goes with the test object, after the test has left it.
+  void TearDown() override { std::filesystem::current_path(previous_); }
 
   static void WriteImage(const std::filesystem::path& name, const fixtures::VBImageOptions& options) {
     fixtures::BuildVBImage(options).WriteTo(name);
@@ -55,10 +47,10 @@ class WorkDirTest : public ::testing::Test {
     WriteText("notvb.txt", "just some text, no MZ header");
   }
 
-  const std::filesystem::path& Dir() const { return dir_; }
+  const std::filesystem::path& Dir() const { return folder_.Path(); }
 
  private:
-  std::filesystem::path dir_;
+  const fixtures::FixtureFolder folder_{"brasq-cli"};
   std::filesystem::path previous_;
 };
 

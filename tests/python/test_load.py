@@ -1,6 +1,7 @@
 """load and load_bytes against the command line, and the module's contract at its edges."""
 
 import ast
+import base64
 import mmap
 import os
 import re
@@ -39,13 +40,14 @@ def odd_paths(tmp_path, sample):
     ]
 
 
-def spelled_record(result, path):
-    """The record that a Result's attributes spell, built without to_dict(), for the path `path`."""
-    record = {
-        "path": path,
+def spelled_record(result, record_of_path):
+    """The record that a Result's attributes spell, built without to_dict(), its path as in
+    `record_of_path`."""
+    record = {key: record_of_path[key] for key in ("path", "path_bytes") if key in record_of_path}
+    record.update({
         "status": result.status,
         "imports": [{"function": d.function, "library": d.library} for d in result.declares],
-    }
+    })
     if result.status == "ok":
         assert (result.message, result.reason) == (None, None)
         record["declhash"] = result.declhash
@@ -71,12 +73,15 @@ def test_each_road_gives_the_command_lines_record(images, odd_paths):
         statuses.add(record["status"])
         assert result.path == str(path)
         assert result.to_dict() == record, path
-        assert spelled_record(result, record["path"]) == record, path
+        assert spelled_record(result, record) == record, path
         if result_of_bytes is not None:
             assert result_of_bytes.path == str(path)
             assert result_of_bytes.to_dict() == record, path
             assert result_of_bytes.declares == result.declares
     assert statuses == {"ok", "rejected", "error"}
+    # A path whose bytes are no UTF-8 keeps them in the record, beside its text.
+    kept_bytes = [base64.b64decode(record["path_bytes"]) for record in records if "path_bytes" in record]
+    assert kept_bytes == [os.fsencode(path) for path in paths if path.name == os.fsdecode(b"caf\xe9.exe")]
     expected_codes = {str(path): code for path, code in odd_paths}
     for result in loaded:
         if result.path in expected_codes:

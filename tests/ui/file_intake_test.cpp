@@ -76,6 +76,30 @@ TEST_F(FileIntake, OpenHasNoIsFileTestSoAFolderGetsTheOpenErrorMessage) {
   ExpectFirstStillShown();
 }
 
+TEST_F(FileIntake, OpenRemovesTheQuotesOfAPathBeforeLoadingIt) {
+  const PathText path = bench.folder.WriteImage("with space.exe", kSecondDeclares);
+  PathText quoted = PathChar('"') + path + PathChar('"');
+  quoted.insert(quoted.size() - 5, 1, PathChar('"'));
+  bench.dialog.choice = quoted;
+  bench.form.cmdOpen_Click();
+  EXPECT_TRUE(bench.messages.shown.empty());
+  EXPECT_EQ(bench.Rows(), kSecondRows);
+  EXPECT_EQ(bench.statusBar.panels[2], std::filesystem::path(path).u16string());
+}
+
+TEST(WithoutQuotes, RemovesEveryDoubleQuoteAndNothingElse) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"\"C:\\a b\\x.exe\"", u"C:\\a b\\x.exe"},
+      {u"a\"b\"\"c", u"abc"},
+      {u"  'x' ", u"  'x' "},
+      {u"\u201Cx\u201D\"", u"\u201Cx\u201D"},
+  };
+  for (const auto& [given, expected] : cases) {
+    const PathText path = std::filesystem::path(given).native();
+    EXPECT_EQ(WithoutQuotes(path), std::filesystem::path(expected).native());
+  }
+}
+
 TEST_F(FileIntake, DropLoadsOnlyTheFirstPath) {
   LoadFirst();
   const PathText second = bench.folder.WriteImage("second.dll", kSecondDeclares);

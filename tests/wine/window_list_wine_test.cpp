@@ -304,10 +304,8 @@ TEST(WindowListWine, LoadMessagesAreModalBoxesOwnedByTheWindow) {
     seen.ownerDisabled = !::IsWindowEnabled(::GetWindow(box, GW_OWNER));
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
-  const auto other = std::filesystem::temp_directory_path() / L"brasq-not-an-image.exe";
-  std::ofstream(other, std::ios::binary) << "no";
-  EXPECT_FALSE(program.form.LoadFile(other.native()));
-  std::filesystem::remove(other);
+  const fixtures::FixtureFolder folder(L"brasq-message");
+  EXPECT_FALSE(program.form.LoadFile(folder.WriteOther(L"not-an-image.exe")));
   ASSERT_TRUE(answerer.Answered());
   EXPECT_EQ(seen.title, L"提示");
   EXPECT_TRUE(seen.hasText);

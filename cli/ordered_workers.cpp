@@ -1,26 +1,23 @@
-#include "cli/ordered_loads.h"
+#include "cli/ordered_workers.h"
 
 #include <new>
-
-#include "cli/result_text.h"
 
 namespace brasq::cli {
 namespace {
 
-// A record longer than this goes straight to the report once its turn comes.
+// A record longer than this waits for its turn and goes straight to the output.
 constexpr std::size_t kLargestHeldRecord = 1 << 20;
-// Finished results wait for the oldest path within this many paths per worker.
+// Finished records wait for the oldest path within this many paths per worker.
 constexpr std::size_t kPathsPerWorker = 4;
 
 }  // namespace
 
-struct OrderedLoads::Job {
-  Job(RunPath p, OrderedLoads& loads)
-      : path(std::move(p)), text(kLargestHeldRecord, [this, &loads] { return loads.WaitForTurn(*this); }) {}
+struct OrderedWorkers::Job {
+  explicit Job(RunPath p) : path(std::move(p)) {}
 
   RunPath path;
   PathOutcome outcome;
-  ResultText text;
+  std::string text;
   // Under the mutex:
   bool done = false;
   bool wantsTurn = false;
@@ -28,24 +25,25 @@ struct OrderedLoads::Job {
   bool outOfMemory = false;
 };
 
-OrderedLoads::OrderedLoads(unsigned workers, PathWork work, std::streambuf& report)
-    : work_(std::move(work)), report_(report), capacity_(workers == 1 ? 1 : kPathsPerWorker * workers) {
+OrderedWorkers::OrderedWorkers(unsigned workers, const MakeRecord& makeRecord, OutputBlock& output,
+                               std::atomic<bool>& stop)
+    : output_(output), stop_(stop), capacity_(kPathsPerWorker * workers) {
+  for (unsigned i = 0; i < workers; ++i) records_.push_back(makeRecord());
   workers_.reserve(workers);
   try {
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+    for (const auto& record : records_) workers_.emplace_back([this, &record = *record] { Work(record); });
   } catch (...) {
-    Stop();
+    this->~OrderedWorkers();
     throw;
   }
 }
 
-OrderedLoads::~OrderedLoads() { Stop(); }
-
-void OrderedLoads::Stop() {
+OrderedWorkers::~OrderedWorkers() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  stop_ = true;
   workReady_.notify_all();
   turnGiven_.notify_all();
   for (std::thread& worker : workers_) {
@@ -53,19 +51,17 @@ void OrderedLoads::Stop() {
   }
 }
 
-void OrderedLoads::Add(RunPath path) {
-  auto job = std::make_unique<Job>(std::move(path), *this);
-  Job* const raw = job.get();
-  window_.push_back(std::move(job));
+void OrderedWorkers::Add(RunPath path) {
+  window_.push_back(std::make_unique<Job>(std::move(path)));
+  Job* const job = window_.back().get();
   {
     const std::lock_guard lock(mutex_);
-    queue_.push_back(raw);
+    queue_.push_back(job);
   }
   workReady_.notify_one();
 }
 
-void OrderedLoads::Work() {
-  Loader loader;
+void OrderedWorkers::Work(PathRecord& record) {
   for (;;) {
     Job* job = nullptr;
     {
@@ -77,8 +73,15 @@ void OrderedLoads::Work() {
     }
     bool outOfMemory = false;
     try {
-      std::ostream record(&job->text);
-      work_(loader, job->path, job->outcome, record);
+      if (!stop_.load(std::memory_order_relaxed)) {
+        job->outcome = record.Load(job->path);
+        record.Write(job->text, kLargestHeldRecord, [this, job](std::string& text) {
+          if (!job->hasTurn && !WaitForTurn(*job)) return false;
+          output_.Append(text);
+          text.clear();
+          return !output_.Error();
+        });
+      }
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     }
@@ -91,36 +94,39 @@ void OrderedLoads::Work() {
   }
 }
 
-std::streambuf* OrderedLoads::WaitForTurn(Job& job) {
+bool OrderedWorkers::WaitForTurn(Job& job) {
   std::unique_lock lock(mutex_);
   job.wantsTurn = true;
   jobChanged_.notify_all();
   turnGiven_.wait(lock, [&] { return stopping_ || job.hasTurn; });
-  return stopping_ ? nullptr : &report_;
+  return !stopping_;
 }
 
-std::optional<PathOutcome> OrderedLoads::WriteOldest(const std::function<void(const PathOutcome&)>& before, bool wait) {
+bool OrderedWorkers::OldestReady() {
+  Job& job = *window_.front();
+  const std::lock_guard lock(mutex_);
+  return job.done || job.wantsTurn;
+}
+
+PathOutcome OrderedWorkers::WriteOldest(const Opening& opening) {
   Job& job = *window_.front();
   bool streaming = false;
   {
     std::unique_lock lock(mutex_);
-    const auto ready = [&] { return job.done || job.wantsTurn; };
-    if (!wait && !ready()) return std::nullopt;
-    jobChanged_.wait(lock, ready);
+    jobChanged_.wait(lock, [&] { return job.done || job.wantsTurn; });
     if (job.outOfMemory) throw std::bad_alloc();
     streaming = !job.done;
   }
-  before(job.outcome);
+  opening(job.outcome);
   if (streaming) {
+    // The worker writes the rest itself; the output is its until the job is done.
     std::unique_lock lock(mutex_);
     job.hasTurn = true;
     turnGiven_.notify_all();
     jobChanged_.wait(lock, [&] { return job.done; });
     if (job.outOfMemory) throw std::bad_alloc();
-  } else {
-    const std::string_view held = job.text.Held();
-    report_.sputn(held.data(), static_cast<std::streamsize>(held.size()));
   }
+  output_.Append(job.text);
   PathOutcome outcome = std::move(job.outcome);
   window_.pop_front();
   return outcome;

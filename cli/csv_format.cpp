@@ -1,0 +1,56 @@
+#include "cli/csv_field.h"
+#include "cli/name_spelling.h"
+#include "cli/record_format.h"
+
+namespace brasq::cli {
+namespace {
+
+// RFC 4180 ends every record, the header included, with CR LF.
+constexpr std::string_view kRecordEnd = "\r\n";
+
+// A name as a field: quoted when it holds a comma, a quote or a line break
+// (all ASCII, so the stored bytes tell), its quotes doubled.
+void AppendNameField(std::string& out, std::string_view name) {
+  if (name.find_first_of(",\"\r\n") == std::string_view::npos) {
+    NameSpelling::Plain().Append(out, name);
+    return;
+  }
+  out += '"';
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t quote = std::min(name.find('"', at), name.size());
+    NameSpelling::Plain().Append(out, name.substr(at, quote - at));
+    if (quote < name.size()) out += "\"\"";
+    at = quote + 1;
+  }
+  out += '"';
+}
+
+class CsvFormat final : public RecordFormat {
+ public:
+  void Begin(std::string& out) const override {
+    out += "path,function,library,declhash";
+    out += kRecordEnd;
+  }
+  bool ShowsHash() const override { return true; }
+
+  // A path that did not load has no rows; its message went to standard error.
+  void Head(std::string& /*out*/, const RecordView& /*record*/) const override {}
+  void Tail(std::string& /*out*/, const RecordView& /*record*/) const override {}
+
+  void Row(std::string& out, const RecordView& record, const Declare& declare, bool /*first*/) const override {
+    AppendCsvField(out, record.path);
+    out += ',';
+    AppendNameField(out, declare.function);
+    out += ',';
+    AppendNameField(out, declare.library);
+    out += ',';
+    out += record.hash;  // hex digits: never quoted
+    out += kRecordEnd;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<RecordFormat> MakeCsvFormat() { return std::make_unique<CsvFormat>(); }
+
+}  // namespace brasq::cli

@@ -1,0 +1,86 @@
+#include "cli/json_text.h"
+#include "cli/jsonl_record.h"
+#include "cli/name_spelling.h"
+#include "cli/record_format.h"
+
+namespace brasq::cli {
+namespace {
+
+void AppendJsonName(std::string& out, std::string_view name) {
+  out += '"';
+  NameSpelling::Json().Append(out, name);
+  out += '"';
+}
+
+class JsonlFormat final : public RecordFormat {
+ public:
+  bool ShowsHash() const override { return true; }
+
+  void Head(std::string& out, const RecordView& record) const override {
+    out += "{\"path\":";
+    AppendJsonString(out, record.path);
+    if (!record.pathBytes.empty()) {
+      out += ",\"path_bytes\":\"";
+      AppendBase64(out, record.pathBytes);
+      out += '"';
+    }
+    out += ",\"status\":";
+    AppendJsonString(out, StatusName(record.result.status));
+    out += ",\"imports\":[";
+  }
+
+  void Row(std::string& out, const RecordView& /*record*/, const Declare& declare, bool first) const override {
+    out += first ? "{\"function\":" : ",{\"function\":";
+    AppendJsonName(out, declare.function);
+    out += ",\"library\":";
+    AppendJsonName(out, declare.library);
+    out += '}';
+  }
+
+  void Tail(std::string& out, const RecordView& record) const override {
+    out += ']';
+    if (record.result.IsLoaded()) {
+      out += ",\"declhash\":";
+      if (record.hash.empty()) {
+        out += "null";
+      } else {
+        AppendJsonString(out, record.hash);
+      }
+    } else {
+      out += ",\"message\":";
+      AppendJsonString(out, record.message);
+      out += ",\"reason\":{\"code\":";
+      AppendJsonString(out, ReasonCodeName(record.result.reason->code));
+      out += ",\"detail\":";
+      AppendJsonString(out, record.result.reason->detail);
+      out += '}';
+    }
+    out += "}\n";
+  }
+
+ private:
+  static void AppendBase64(std::string& out, std::string_view bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+      const auto group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) << 16 |
+                                                    static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                                                    static_cast<unsigned char>(bytes[i + 2]));
+      for (int shift = 18; shift >= 0; shift -= 6) out += kDigits[group >> shift & 0x3F];
+    }
+    if (const std::size_t left = bytes.size() - i; left > 0) {
+      std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+      if (left == 2) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+      out += kDigits[group >> 18 & 0x3F];
+      out += kDigits[group >> 12 & 0x3F];
+      out += left == 2 ? kDigits[group >> 6 & 0x3F] : '=';
+      out += '=';
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<RecordFormat> MakeJsonlFormat() { return std::make_unique<JsonlFormat>(); }
+
+}  // namespace brasq::cli

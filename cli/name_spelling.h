@@ -1,0 +1,39 @@
+#pragma once
+// How the stored bytes of a name are written in each output: one character per
+// byte (bytes from 0x80 through the code page of CharFromAnsiByte), as UTF-8,
+// with the escapes of the output. Each byte's spelling is worked out once, so a
+// name is written in one pass however many names a file lists.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brasq::cli {
+
+class NameSpelling {
+ public:
+  // Inside a JSON string: JSON's own escapes.
+  static const NameSpelling& Json();
+  // For a terminal: every control character as a visible escape (see visible_text.h).
+  static const NameSpelling& Visible();
+  // Plain UTF-8, for CSV fields.
+  static const NameSpelling& Plain();
+
+  // Appends the spelling of `bytes`; returns how many characters it shows as.
+  std::size_t Append(std::string& out, std::string_view bytes) const;
+
+ private:
+  struct Spelled {
+    std::array<char, 7> text;
+    std::uint8_t length;
+    std::uint8_t width;  // characters shown
+  };
+  template <typename Spell>
+  explicit NameSpelling(Spell spell);
+
+  std::array<Spelled, 256> bytes_{};
+  std::array<bool, 256> asIs_{};  // spelled as the byte itself
+};
+
+}  // namespace brasq::cli

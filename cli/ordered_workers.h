@@ -1,0 +1,70 @@
+#pragma once
+// Loads the paths of a run on worker threads and hands their records back in
+// input order. Each worker keeps its own PathRecord (loader and names) from
+// path to path; nothing is shared between workers but the queue of paths and
+// the window of jobs. A job holds its record's text up to a fixed size; a
+// larger record waits, its worker parked, until its turn comes, and is then
+// written by its worker straight to the output while the run waits. So memory
+// depends on the number of workers, never on the number of paths.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "cli/output_block.h"
+#include "cli/path_record.h"
+#include "cli/path_source.h"
+
+namespace brasq::cli {
+
+class OrderedWorkers {
+ public:
+  using MakeRecord = std::function<std::unique_ptr<PathRecord>()>;
+  // Writes what goes before a job's text (its message, a section's opening).
+  using Opening = std::function<void(const PathOutcome& outcome)>;
+
+  // `output` is written by the caller's thread, or by a worker while the
+  // caller waits for its job; `stop` is set by the caller to end the run.
+  OrderedWorkers(unsigned workers, const MakeRecord& makeRecord, OutputBlock& output, std::atomic<bool>& stop);
+  ~OrderedWorkers();  // stops the workers and waits for them
+  OrderedWorkers(const OrderedWorkers&) = delete;
+  OrderedWorkers& operator=(const OrderedWorkers&) = delete;
+
+  bool HasRoom() const { return window_.size() < capacity_; }
+  bool Empty() const { return window_.empty(); }
+  void Add(RunPath path);
+
+  // Whether the oldest path's record can be written without waiting.
+  bool OldestReady();
+  // Waits for the oldest path, calls `opening` with its outcome, writes its
+  // record and forgets it. Rethrows std::bad_alloc from its worker.
+  PathOutcome WriteOldest(const Opening& opening);
+
+ private:
+  struct Job;
+  void Work(PathRecord& record);
+  // In a worker: waits for the job's turn at the output; false when the run stopped.
+  bool WaitForTurn(Job& job);
+
+  OutputBlock& output_;
+  std::atomic<bool>& stop_;
+  std::size_t capacity_;
+  std::deque<std::unique_ptr<Job>> window_;  // in input order; only the caller's thread changes it
+
+  std::mutex mutex_;
+  std::condition_variable workReady_;   // a path was queued, or the run stops
+  std::condition_variable jobChanged_;  // a job finished or asks for its turn
+  std::condition_variable turnGiven_;
+  std::deque<Job*> queue_;
+  bool stopping_ = false;
+  std::vector<std::unique_ptr<PathRecord>> records_;
+  std::vector<std::thread> workers_;  // last: they start once the rest is built
+};
+
+}  // namespace brasq::cli

@@ -1,0 +1,51 @@
+#pragma once
+// The three output formats of the command line, as the pieces of one path's
+// record: what comes before its rows, each row, and what follows them. A
+// record is written a piece at a time, so a file with tens of thousands of
+// long names is never held whole.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "analysis/load_result.h"
+
+namespace brasq::cli {
+
+// One path's load, as its record shows it.
+struct RecordView {
+  std::string_view path;       // UTF-8, as given (quotes not stripped)
+  std::string_view pathBytes;  // the path's own bytes when `path` could not spell them exactly; else empty
+  const LoadResult& result;
+  std::string_view message;    // UTF-8 text of the load's message; empty when loaded
+  std::string_view hash;       // the declare hash, when the format shows it and there are rows
+};
+
+class RecordFormat {
+ public:
+  virtual ~RecordFormat() = default;
+
+  // Once, before the first record (the CSV header).
+  virtual void Begin(std::string& /*out*/) const {}
+  // Whether records show the declare hash (then the run works it out first).
+  virtual bool ShowsHash() const { return false; }
+  virtual void Head(std::string& out, const RecordView& record) const = 0;
+  virtual void Row(std::string& out, const RecordView& record, const Declare& declare, bool first) const = 0;
+  virtual void Tail(std::string& out, const RecordView& record) const = 0;
+
+  // Sections (the text format's files): whether a record of `status` begins
+  // one, its heading when the run has two or more paths, and what goes before
+  // every section but the first.
+  virtual bool OpensSection(LoadStatus /*status*/) const { return false; }
+  virtual void Heading(std::string& /*out*/, std::string_view /*path*/) const {}
+  virtual std::string_view SectionSeparator() const { return {}; }
+};
+
+// Rows as the window's copy lays them out; each loaded file a section.
+std::unique_ptr<RecordFormat> MakeTextFormat();
+// One JSON object a path, failed paths included.
+std::unique_ptr<RecordFormat> MakeJsonlFormat();
+// RFC 4180: header path,function,library,declhash and one CRLF record a row.
+std::unique_ptr<RecordFormat> MakeCsvFormat();
+
+}  // namespace brasq::cli
