@@ -129,4 +129,9 @@ PYBIND11_MODULE(_native, module) {
              "raised in its turn, after the results of the paths before it.\n\n"
              ">>> for r in brasquellotherin.scan(paths, jobs=4):\n"
              "...     print(r.path, r.status, r.declhash)");
+
+  // help() and the reprs of the types name the package, which is what users import.
+  for (const char* name : {"Declare", "Reason", "Result", "ScanIterator", "load", "load_bytes", "scan"}) {
+    module.attr(name).attr("__module__") = "brasquellotherin";
+  }
 }

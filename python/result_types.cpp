@@ -153,8 +153,6 @@ void BindResultTypes(py::module_& module) {
            "``json.dumps(r.to_dict(), ensure_ascii=False, separators=(\",\", \":\"))`` gives the command\n"
            "line's line byte for byte.")
       .def("__repr__", &Result::Repr);
-
-  for (const char* name : {"Declare", "Reason", "Result"}) module.attr(name).attr("__module__") = "brasquellotherin";
 }
 
 }  // namespace brasq::python

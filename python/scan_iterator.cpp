@@ -63,7 +63,6 @@ void BindScanIterator(py::module_& module) {
   py::class_<ScanIterator>(module, "ScanIterator", "The results of scan(), in the order of its paths.")
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &ScanIterator::Next);
-  module.attr("ScanIterator").attr("__module__") = "brasquellotherin";
 }
 
 }  // namespace brasq::python
