@@ -62,6 +62,13 @@ void PathLoads::Work() {
   }
 }
 
+bool PathLoads::OldestDone() {
+  if (window_.empty() || workers_.empty()) return false;
+  const std::lock_guard lock(mutex_);
+  const Job& job = *window_.front();
+  return job.result || job.error;
+}
+
 PathLoaded PathLoads::TakeOldest() {
   const std::unique_ptr<Job> job = std::move(window_.front());
   window_.pop_front();

@@ -35,6 +35,9 @@ class PathLoads {
   void Add(PathText path);
   // Paths added and not yet taken.
   std::size_t InFlight() const { return window_.size(); }
+  // Whether the oldest path in flight is loaded, so that TakeOldest would not
+  // wait (never without workers: TakeOldest loads it then).
+  bool OldestDone();
   // Waits for the oldest path in flight (there must be one) and gives it with
   // its result. Rethrows what its load threw (std::bad_alloc).
   PathLoaded TakeOldest();

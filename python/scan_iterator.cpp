@@ -17,7 +17,7 @@ ScanIterator::ScanIterator(py::iterator paths, unsigned jobs)
     : paths_(std::move(paths)), window_(jobs == 1 ? 1 : kPathsPerWorker * jobs), loads_(jobs == 1 ? 0 : jobs) {}
 
 void ScanIterator::Fill() {
-  while (!pathsEnded_ && loads_.InFlight() < window_) {
+  while (!pathsEnded_ && loads_.InFlight() < window_ && !loads_.OldestDone()) {
     try {
       const py::object next = py::reinterpret_steal<py::object>(PyIter_Next(paths_.ptr()));
       if (!next) {

@@ -26,7 +26,9 @@ class ScanIterator {
   pybind11::object Next();
 
  private:
-  // Pulls paths until the window is full or the iterable has ended.
+  // Pulls paths until the window is full or the iterable has ended, or the
+  // oldest path is loaded: its result goes first, as the next path may be long
+  // in coming (from a slow source), as the command line does with its list.
   void Fill();
 
   pybind11::iterator paths_;
