@@ -78,6 +78,12 @@ PathText WriteManyDeclaresImage(const std::filesystem::path& folder) {
   return path.native();
 }
 
+PathText WriteNoDeclaresImage(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / "no-declares.exe";
+  fixtures::BuildVBImage(VBImageOptions{}).WriteTo(path);
+  return path.native();
+}
+
 std::vector<PathText> WriteBatchImages(const std::filesystem::path& folder) {
   std::vector<PathText> paths;
   paths.reserve(kBatchFiles);

@@ -19,6 +19,9 @@ PathText WriteSampleImage(const std::filesystem::path& folder);
 // One program whose external table holds kManyDeclares declares, the most a walk takes.
 PathText WriteManyDeclaresImage(const std::filesystem::path& folder);
 
+// A program that declares nothing: a whole run's cost without rows.
+PathText WriteNoDeclaresImage(const std::filesystem::path& folder);
+
 // kBatchFiles small programs of slightly different shapes, as a batch run meets them.
 std::vector<PathText> WriteBatchImages(const std::filesystem::path& folder);
 

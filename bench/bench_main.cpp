@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   const auto batch = WriteBatchImages(folder.Path());
   const auto realistic = WriteRealisticImages(folder.Path());
   RegisterLoadBenchmarks(sample, manyDeclares, batch, realistic);
-  RegisterCliBenchmarks(realistic);
+  RegisterCliBenchmarks(realistic, manyDeclares, WriteNoDeclaresImage(folder.Path()));
 
   // Colours only on a terminal, so that a saved report stays plain text.
   RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular

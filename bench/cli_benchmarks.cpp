@@ -54,10 +54,19 @@ void CliRun(benchmark::State& state, const char* jobs, const std::vector<PathTex
 
 }  // namespace
 
-void RegisterCliBenchmarks(const std::vector<PathText>& realistic) {
+void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathText& manyDeclares,
+                           const PathText& noDeclares) {
   const std::pair<std::string_view, const char*> runs[] = {{kCliJobs1Name, "1"}, {kCliJobs2Name, "2"}};
   for (const auto& [name, jobs] : runs) {
     benchmark::RegisterBenchmark(std::string(name).c_str(), CliRun, jobs, realistic)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(kRepetitions);
+  }
+  const std::pair<std::string_view, const PathText*> images[] = {{kCliManyDeclaresName, &manyDeclares},
+                                                                 {kCliNoDeclaresName, &noDeclares}};
+  for (const auto& [name, image] : images) {
+    benchmark::RegisterBenchmark(std::string(name).c_str(), CliRun, "1", std::vector<PathText>{*image})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Repetitions(kRepetitions);

@@ -1,6 +1,7 @@
 #pragma once
-// The command line's whole run loop over the realistic batch, with one worker
-// and with two: what --jobs gains on this machine.
+// The command line's whole run (arguments to exit status, in this process) over
+// the realistic batch with one worker and with two, what --jobs gains on this
+// machine, and over one image with the most declares beside one without any.
 #include <string_view>
 #include <vector>
 
@@ -10,8 +11,11 @@ namespace brasq::bench {
 
 inline constexpr std::string_view kCliJobs1Name = "cli/realistic_jobs_1";
 inline constexpr std::string_view kCliJobs2Name = "cli/realistic_jobs_2";
+inline constexpr std::string_view kCliManyDeclaresName = "cli/32768_declares_jsonl";
+inline constexpr std::string_view kCliNoDeclaresName = "cli/no_declares_jsonl";
 
 // The paths must outlive the run.
-void RegisterCliBenchmarks(const std::vector<PathText>& realistic);
+void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathText& manyDeclares,
+                           const PathText& noDeclares);
 
 }  // namespace brasq::bench

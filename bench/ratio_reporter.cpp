@@ -1,5 +1,7 @@
 #include "bench/ratio_reporter.h"
 
+#include <cstdlib>
+
 #include <iomanip>
 #include <ostream>
 
@@ -18,17 +20,36 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   }
 }
 
+bool RatioReporter::BothMeasured(std::string_view first, std::string_view second) {
+  const auto a = measured_.find(first);
+  const auto b = measured_.find(second);
+  return a != measured_.end() && b != measured_.end() && a->second.realTime > 0 && b->second.realTime > 0 &&
+         a->second.cpuTime > 0 && b->second.cpuTime > 0;
+}
+
 void RatioReporter::PrintRatio(const char* label, std::string_view numerator, std::string_view denominator) {
-  const auto top = measured_.find(numerator);
-  const auto bottom = measured_.find(denominator);
   std::ostream& out = GetOutputStream();
-  if (top == measured_.end() || bottom == measured_.end() || bottom->second.realTime <= 0 ||
-      bottom->second.cpuTime <= 0) {
+  if (!BothMeasured(numerator, denominator)) {
     out << label << " ratio: not measured (" << numerator << " and " << denominator << " must both run)\n";
     return;
   }
+  const auto top = measured_.find(numerator);
+  const auto bottom = measured_.find(denominator);
   out << label << " ratio: " << std::fixed << std::setprecision(2) << top->second.realTime / bottom->second.realTime
       << " (real time; " << top->second.cpuTime / bottom->second.cpuTime << " by CPU time)" << std::endl;
+}
+
+void RatioReporter::PrintDifference(const char* label, std::string_view larger, std::string_view smaller) {
+  std::ostream& out = GetOutputStream();
+  if (!BothMeasured(larger, smaller)) {
+    out << label << ": not measured (" << larger << " and " << smaller << " must both run)\n";
+    return;
+  }
+  const Measured& a = measured_.find(larger)->second;
+  const Measured& b = measured_.find(smaller)->second;
+  // Benchmark times are in the unit the benchmark reports: milliseconds here.
+  out << label << ": " << std::fixed << std::setprecision(2) << a.realTime - b.realTime << " ms (real time; "
+      << a.cpuTime - b.cpuTime << " ms by CPU time)" << std::endl;
 }
 
 void RatioReporter::Finalize() {
@@ -36,8 +57,13 @@ void RatioReporter::Finalize() {
   PrintRatio("batch/floor", kBatchLoadName, kBatchFloorName);
   PrintRatio("batch/system-calls", kBatchLoadName, kBatchCallsName);
   PrintRatio("realistic/floor", kRealisticLoadName, kRealisticFloorName);
+  PrintRatio("cli --jobs 1/bare loads", kCliJobs1Name, kRealisticLoadName);
   // Above 1 when two workers are faster: the time of one over the time of two.
+  // Two workers can only gain when two cores are free: the load average says.
+  double load[1] = {0};
+  if (::getloadavg(load, 1) == 1) GetOutputStream() << "load average: " << load[0] << '\n';
   PrintRatio("cli --jobs 2 speed-up", kCliJobs1Name, kCliJobs2Name);
+  PrintDifference("cli 32,768 declares jsonl over no declares", kCliManyDeclaresName, kCliNoDeclaresName);
 }
 
 }  // namespace brasq::bench

@@ -18,6 +18,8 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 
  private:
   void PrintRatio(const char* label, std::string_view numerator, std::string_view denominator);
+  void PrintDifference(const char* label, std::string_view larger, std::string_view smaller);
+  bool BothMeasured(std::string_view first, std::string_view second);
 
   // Time per pass: the median of the repetitions where there are several, else
   // the one run. CPU time (the process's, system calls included) moves less

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string_view>
 
 #include "platform/md5.h"
@@ -10,18 +11,12 @@ namespace brasq::cli {
 namespace {
 
 constexpr std::string_view kDroppedExtensions[] = {".dll", ".ocx", ".sys"};
+// The hashed text is gathered into pieces of this size: MD5 takes large pieces
+// faster than many small ones.
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Feeds `bytes` lowered, in pieces of a small buffer: a name may be 32 KB long.
-void UpdateLowered(Md5& md5, std::string_view bytes) {
-  std::array<char, 256> piece{};
-  while (!bytes.empty()) {
-    const std::size_t count = std::min(bytes.size(), piece.size());
-    for (std::size_t i = 0; i < count; ++i) piece[i] = LowerAscii(bytes[i]);
-    md5.Update(std::string_view(piece.data(), count));
-    bytes.remove_prefix(count);
-  }
+char LowerAscii(char c) {
+  return static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
 }
 
 std::string_view WithoutExtension(std::string_view library) {
@@ -35,19 +30,47 @@ std::string_view WithoutExtension(std::string_view library) {
   return library;
 }
 
+// The hashed text, lowered as it is added and handed to MD5 a full piece at a time.
+class LoweredPieces {
+ public:
+  explicit LoweredPieces(Md5& md5) : md5_(md5), piece_(std::make_unique_for_overwrite<char[]>(kPieceBytes)) {}
+
+  void Add(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const std::size_t count = std::min(bytes.size(), kPieceBytes - used_);
+      char* out = piece_.get() + used_;
+      for (std::size_t i = 0; i < count; ++i) out[i] = LowerAscii(bytes[i]);
+      used_ += count;
+      bytes.remove_prefix(count);
+      if (used_ == kPieceBytes) Finish();
+    }
+  }
+  void Finish() {
+    md5_.Update(std::string_view(piece_.get(), used_));
+    used_ = 0;
+  }
+
+ private:
+  Md5& md5_;
+  std::unique_ptr<char[]> piece_;
+  std::size_t used_ = 0;
+};
+
 }  // namespace
 
 std::optional<std::string> DeclareHash(std::span<const Declare> rows) {
   if (rows.empty()) return std::nullopt;
   Md5 md5;
+  LoweredPieces text(md5);
   bool first = true;
   for (const Declare& row : rows) {
-    if (!first) md5.Update(",");
+    if (!first) text.Add(",");
     first = false;
-    UpdateLowered(md5, WithoutExtension(row.library));
-    md5.Update(".");
-    UpdateLowered(md5, row.function);
+    text.Add(WithoutExtension(row.library));
+    text.Add(".");
+    text.Add(row.function);
   }
+  text.Finish();
   constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (const std::uint8_t byte : md5.Finish()) {

@@ -142,7 +142,9 @@ class PathRun {
       // next line may be long in coming.
       while (!io_.out.Error() && !workers.Empty() && workers.OldestReady()) Finish(workers.WriteOldest(open));
       if (io_.out.Error()) return;
-      if (!listEnded && workers.HasRoom()) {
+      // A list line that may be long in coming waits until every path in
+      // flight is written, so the reader has all there is to see meanwhile.
+      if (!listEnded && workers.HasRoom() && (workers.Empty() || !source_.NextMayWait())) {
         std::optional<RunPath> path = NextPath();
         if (path) {
           workers.Add(std::move(*path));

@@ -116,6 +116,11 @@ void ExpectScripts(std::span<const ScriptCase> cases) {
 
 TEST_F(CliProgramTest, TheSystemsStreamsFailingEndTheRunAsDocumented) {
   WriteStandardFiles();
+  // Records of tens of megabytes: a run that finished the records in flight
+  // after the pipe closed would take many seconds.
+  std::vector<fixtures::StoredDeclare> many;
+  for (int i = 0; i < 32'768; ++i) many.push_back({"kernel32", std::string(300, 'F') + std::to_string(i)});
+  WriteImage("large.exe", Declaring(std::move(many)));
   std::filesystem::create_directory("folder");
   const std::string fullDisk = "brasquellotherin-cli: standard output: No space left on device\n";
   // A list of 20,000 lines: a run that went on after the pipe closed would
@@ -131,6 +136,10 @@ TEST_F(CliProgramTest, TheSystemsStreamsFailingEndTheRunAsDocumented) {
       {"a closed pipe: ended by SIGPIPE, as Unix tools are",
        "yes sample.exe | head -n 20000 | \"$CLI\" --paths-from - | head -n 1; exit ${PIPESTATUS[2]}", 141,
        "==> sample.exe <==\n", ""},
+      {"a closed pipe stops a run of large records at once",
+       "trap '' PIPE; { yes large.exe | head -n 40; } 2>/dev/null | timeout 30 \"$CLI\" -f csv -j 4 --paths-from - | "
+       "head -c 30; status=${PIPESTATUS[1]}; echo; exit $status",
+       141, "path,function,library,declhash\n", ""},
       {"a closed pipe with SIGPIPE ignored: the same, quietly",
        "trap '' PIPE; { yes sample.exe | head -n 20000; } 2>/dev/null | \"$CLI\" --paths-from - | head -n 1; "
        "exit ${PIPESTATUS[1]}",
@@ -170,12 +179,19 @@ TEST_F(CliProgramTest, AListWithoutNewlinesCostsFlatMemory) {
 // without ever holding more than the limit, and the rest goes on.
 TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
   WriteStandardFiles();
-  const ProgramRun run = RunScript("head -c 268435457 /dev/zero | \"$CLI\" -f csv - sample.exe | head -n 1");
+  // 4 GiB offered: a reader that held it all would need that much.
+  const ProgramRun run = RunScript("head -c 4294967296 /dev/zero | \"$CLI\" -f csv - sample.exe | head -n 1");
   EXPECT_EQ(run.out, "path,function,library,declhash\r\n");
   EXPECT_EQ(run.err, "-: " + std::string(kOpenErrorText) +
                          " (input-too-large: standard input holds more than 268435456 bytes, the most that is read "
                          "into memory as one image)\n");
-  EXPECT_LT(run.peakKiB, 300 * 1024) << "largest resident size, in KiB";
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer's allocator copies a block that grows and keeps freed ones a while.
+  constexpr long kMostKiB = 1536 * 1024;
+#else
+  constexpr long kMostKiB = 300 * 1024;
+#endif
+  EXPECT_LT(run.peakKiB, kMostKiB) << "largest resident size, in KiB";
 }
 
 // A reader of a pipe sees each record as soon as the run has nothing newer to
