@@ -35,6 +35,9 @@ void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, std::vector<Dec
                          "the external table counts " + std::to_string(count) + " entries, outside -32767 to 32768");
   }
   names.Begin(file, count > 0 ? 2 * static_cast<std::size_t>(count) : 0);
+  // Grown once, not by doubling: a table of tens of thousands of declares would
+  // otherwise copy the list several times into memory the system must map anew.
+  declares.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
 
   for (std::int32_t i = 0; i < count; ++i) {
     file.Reading("the external table");

@@ -56,7 +56,7 @@ NamePool::Run& NamePool::RunEndingAt(std::int64_t end, std::int64_t from) {
   }
   index = static_cast<std::uint32_t>(runs_.size());
   Run& run = runs_.emplace_back();
-  run.start = start;
+  run.start = static_cast<std::uint32_t>(start);
   const auto length = static_cast<std::size_t>(end - start);
   char* bytes = arena_.Allocate(length + kDll.size());
   file_->CopyBytes(start, length, bytes);
@@ -77,7 +77,8 @@ std::string_view NamePool::LibraryName(std::int64_t offset) {
   Run& run = RunEndingAt(end, offset);
   const auto within = static_cast<std::size_t>(offset - run.start);
   if (run.lastDot == kUnknown) {
-    run.lastDot = std::string_view(run.bytes, static_cast<std::size_t>(end - run.start)).rfind('.');
+    const std::size_t dot = std::string_view(run.bytes, static_cast<std::size_t>(end - run.start)).rfind('.');
+    run.lastDot = dot == std::string_view::npos ? kNoDot : static_cast<std::uint32_t>(dot);
   }
   const bool hasDot = run.lastDot != kNoDot && run.lastDot >= within;
   return {run.bytes + within, hasDot ? length : length + kDll.size()};

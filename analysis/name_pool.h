@@ -32,15 +32,16 @@ class NamePool {
   std::size_t HeldBytes() const;
 
  private:
-  static constexpr std::size_t kNoDot = SIZE_MAX;
-  static constexpr std::size_t kUnknown = SIZE_MAX - 1;
+  static constexpr std::uint32_t kNoDot = UINT32_MAX;
+  static constexpr std::uint32_t kUnknown = UINT32_MAX - 1;
 
+  // Small, as a table can hold tens of thousands of runs.
   struct Run {
-    std::int64_t start = 0;  // file offset of the run's first byte
     const char* bytes = nullptr;
+    std::uint32_t start = 0;  // file offset of the run's first byte (a valid offset fits)
     // A string of the run holds a "." exactly when it starts at or before this
     // index; looked for when a library name first needs it.
-    std::size_t lastDot = kUnknown;
+    std::uint32_t lastDot = kUnknown;
   };
 
   std::size_t LengthAt(std::int64_t offset);

@@ -1,36 +1,169 @@
 #include "cli/arguments.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <thread>
 
-#include "cli/path_utf8.h"
+#include "cli/utf8.h"
 
 namespace brasq::cli {
 namespace {
 
-std::optional<OutputFormat> FormatNamed(std::string_view name) {
-  if (name == "text") return OutputFormat::Text;
-  if (name == "jsonl") return OutputFormat::Jsonl;
-  if (name == "csv") return OutputFormat::Csv;
-  return std::nullopt;
+// The parser takes text: the bytes given on POSIX, WTF-8 on Windows, so that a
+// path turns back into exactly the UTF-16 it arrived as, even one that is not
+// valid UTF-16 (it still names a file).
+std::string ArgumentText(PathView arg) {
+#ifdef _WIN32
+  return Wtf8FromUtf16(std::u16string(arg.begin(), arg.end()));
+#else
+  return std::string(arg);
+#endif
 }
 
-std::optional<unsigned> JobsNamed(std::string_view text) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  unsigned jobs = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+PathText PathFromArgument(std::string_view text) {
+#ifdef _WIN32
+  const std::u16string wide = Utf16FromWtf8(text);
+  return PathText(wide.begin(), wide.end());
+#else
+  return PathText(text);
+#endif
+}
+
+// CLI11 reads a number as C's strtoull does (0x10 is 16, 010 is 8, -1 the
+// largest value); a count here is decimal digits within its range. The text
+// is left as the plain number, which CLI11 then converts.
+CLI::Validator DecimalIn(std::uint64_t low, std::uint64_t high) {
+  return CLI::Validator(
+      [low, high](std::string& text) -> std::string {
+        std::uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
+          return "takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                 text + "'";
+        }
+        text = std::to_string(value);
+        return {};
+      },
+      "", "decimal");
+}
+
+const CLI::Validator kNotEmpty(
+    [](std::string& text) -> std::string { return text.empty() ? "needs a file name" : std::string(); }, "",
+    "not empty");
+
+// The values that become RunOptions only once parsed: the format by its name,
+// the paths as the parser's text, the passwords apart from their default.
+struct Texts {
+  std::string format = "text";
+  std::vector<std::string> paths;
+  std::string pathsFrom;
+  std::vector<std::string> passwords;
+};
+
+// --help as this program has always laid it out: the usage line first, then
+// what it does, the options, and the notes.
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  HelpFormatter() { column_width(24); }
+  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override {
+    return std::string(kUsageLine) + "\n\n" + app->get_description() + make_positionals(app) +
+           make_groups(app, mode) + "\n" + make_footer(app);
   }
-  if (jobs < 1 || jobs > kMostJobs) return std::nullopt;
-  return jobs;
-}
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    return positional ? option->get_name(true, false)
+                      : CLI::detail::find_and_replace(option->get_name(false, true), ",", ", ");
+  }
+};
 
-// The long name of an option that takes a value, for its short form too.
-std::string LongName(const std::string& name) {
-  if (name == "-f") return "--format";
-  if (name == "-j") return "--jobs";
-  return name;
+constexpr const char* kDescription =
+    "Lists the DLL functions that Visual Basic 6 images (exe, dll, ocx) declare\n"
+    "with Declare ... Lib, one row a function, in the order of the image's table.\n";
+
+constexpr const char* kNotes =
+    "On Windows, double quotes in a path are removed before it is opened;\n"
+    "elsewhere, where a file name may hold one, a path is used as given. Output\n"
+    "is UTF-8 and is written as each file finishes. A path that is not loaded\n"
+    "gets \"PATH: MESSAGE\" on standard error, and the run goes on. A list line\n"
+    "longer than the longest path the system accepts is reported as an error,\n"
+    "cut short. In text output and on standard error, control characters are\n"
+    "written as escapes (\\n, \\t, \\x1b, \\u009b ...) and a backslash as \\\\.\n"
+    "\n"
+    "Exit status: 0 when every path loaded, 1 when any was rejected or failed,\n"
+    "2 on a usage error, 3 when the run could not complete (the path list\n"
+    "could not be opened or read to its end, or standard output failed). When\n"
+    "the reader of standard output goes away (a closed pipe), the run stops\n"
+    "quietly with 141, the status of a program that SIGPIPE ended.\n";
+
+// The options, documented as --help shows them; each writes into `options`
+// or, for those that need turning into their field, into `texts`.
+void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.description(kDescription);
+  app.footer(kNotes);
+  app.set_help_flag("-h,--help", "show this help and exit");
+  app.set_version_flag("--version", std::string(), "show the version and exit");
+
+  app.add_option("PATH", texts.paths,
+                 "a file to load; - reads one image from standard input\n"
+                 "(and may then not be the --paths-from list too)")
+      ->type_name("");
+  app.add_option("-f,--format", texts.format,
+                 "text (the default): the function name padded to 50\n"
+                 "characters, then the library; with two or more paths,\n"
+                 "each loaded file's rows follow a line \"==> PATH <==\"\n"
+                 "and a blank line separates files;\n"
+                 "jsonl: one JSON object a path, in input order:\n"
+                 "{\"path\", \"status\": \"ok\"|\"rejected\"|\"error\",\n"
+                 "\"imports\": [{\"function\", \"library\"}, ...]},\n"
+                 "\"declhash\" for a loaded path (null without rows),\n"
+                 "\"message\" and \"reason\" for a path that did not load;\n"
+                 "csv: RFC 4180 with the header\n"
+                 "path,function,library,declhash and one record a function")
+      ->check(CLI::IsMember({"text", "jsonl", "csv"}).description(""))
+      ->type_name("FORMAT");
+  app.add_option("-j,--jobs", options.jobs,
+                 "load N files at a time on N threads (1 to 256; the\n"
+                 "default is the number of processors); the output is\n"
+                 "the same, in input order, whatever N")
+      ->transform(DecimalIn(1, kMostJobs))
+      ->type_name("N");
+  app.add_flag("-r,--recursive", options.recursive,
+               "a PATH that is a folder loads its regular files, in\n"
+               "the byte order of their names, depth first; symbolic\n"
+               "links to folders are not followed")
+      ->disable_flag_override();
+  app.add_option("--paths-from", texts.pathsFrom,
+                 "also load the paths listed in FILE, one a line (a\n"
+                 "trailing CR is dropped, empty lines are skipped; on\n"
+                 "Windows the lines are read as UTF-8); \"-\" reads\n"
+                 "standard input; these paths come after the PATH\n"
+                 "operands, and are read as the run goes")
+      ->check(kNotEmpty)
+      ->type_name("FILE");
+
+  // Parsed for the archive reader to come; until it is built, the help says
+  // that they are accepted and do nothing yet.
+  constexpr const char* kArchives = "Archives (accepted, not yet acted on)";
+  app.add_flag("-a,--archives", options.archives, "open archives and load their members from memory")
+      ->disable_flag_override()
+      ->group(kArchives);
+  app.add_option("--password", texts.passwords,
+                 "a password to try on an encrypted member; repeat it\n"
+                 "for more, tried in order (default: infected)")
+      ->type_name("PW")
+      ->option_text("PW")  // one value a time, though the field holds many
+      ->allow_extra_args(false)
+      ->group(kArchives);
+  app.add_option("--max-member-size", options.maxMemberSize,
+                 "skip an archive member larger than BYTES\n"
+                 "(default: 268435456, 256 MiB)")
+      ->transform(DecimalIn(1, std::numeric_limits<std::uint64_t>::max()))
+      ->type_name("BYTES")
+      ->group(kArchives);
 }
 
 ParsedArguments UsageError(std::string problem) {
@@ -43,129 +176,64 @@ ParsedArguments UsageError(std::string problem) {
 }  // namespace
 
 std::string HelpText() {
-  static constexpr std::string_view kDetails =
-      "\n"
-      "Lists the DLL functions that Visual Basic 6 images (exe, dll, ocx) declare\n"
-      "with Declare ... Lib, one row a function, in the order of the image's table.\n"
-      "\n"
-      "  --format text       (default) the function name padded to 50 characters,\n"
-      "                      then the library; with two or more paths, each loaded\n"
-      "                      file's rows follow a line \"==> PATH <==\" and a blank\n"
-      "                      line separates files\n"
-      "  --format jsonl      one JSON object a path, in input order:\n"
-      "                      {\"path\", \"status\": \"ok\"|\"rejected\"|\"error\",\n"
-      "                      \"imports\": [{\"function\", \"library\"}, ...]},\n"
-      "                      \"declhash\" for a loaded path (null without rows),\n"
-      "                      \"message\" and \"reason\" for a path that did not load\n"
-      "  --format csv        RFC 4180 with the header\n"
-      "                      path,function,library,declhash and one record a\n"
-      "                      function\n"
-      "  -f FORMAT           the same as --format FORMAT\n"
-      "  -j, --jobs N        load N files at a time on N threads (1 to 256; the\n"
-      "                      default is the number of processors); the output is\n"
-      "                      the same, in input order, whatever N\n"
-      "  -r, --recursive     a PATH that is a folder loads its regular files, in\n"
-      "                      the byte order of their names, depth first;\n"
-      "                      symbolic links to folders are not followed\n"
-      "  --paths-from FILE   also load the paths listed in FILE, one a line (a\n"
-      "                      trailing CR is dropped, empty lines are skipped; on\n"
-      "                      Windows the lines are read as UTF-8); \"-\" reads\n"
-      "                      standard input; these paths come after the PATH\n"
-      "                      operands, and are read as the run goes\n"
-      "  --                  every later argument is a PATH, even one starting with -\n"
-      "  -h, --help          show this help and exit\n"
-      "  --version           show the version and exit\n"
-      "\n"
-      "On Windows, double quotes in a path are removed before it is opened;\n"
-      "elsewhere, where a file name may hold one, a path is used as given. Output\n"
-      "is UTF-8 and is written as each file finishes. A path that is not loaded\n"
-      "gets \"PATH: MESSAGE\" on standard error, and the run goes on. A list line\n"
-      "longer than the longest path the system accepts is reported as an error,\n"
-      "cut short. In text output and on standard error, control characters are\n"
-      "written as escapes (\\n, \\t, \\x1b, \\u009b ...) and a backslash as \\\\.\n"
-      "\n"
-      "Exit status: 0 when every path loaded, 1 when any was rejected or failed,\n"
-      "2 on a usage error, 3 when the run could not complete (the path list\n"
-      "could not be opened or read to its end, or standard output failed). When\n"
-      "the reader of standard output goes away (a closed pipe), the run stops\n"
-      "quietly with 141, the status of a program that SIGPIPE ended.\n";
-  return std::string(kUsageLine) + "\n" + std::string(kDetails);
+  CLI::App app;
+  RunOptions options;
+  Texts texts;
+  Describe(app, options, texts);
+  return app.help();
 }
 
 ParsedArguments ParseArguments(std::span<const PathText> args) {
   ParsedArguments parsed;
   RunOptions& options = parsed.options;
   options.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, kMostJobs);
-  bool formatSeen = false;
-  bool jobsSeen = false;
+  CLI::App app;
+  Texts texts;
+  Describe(app, options, texts);
+  std::vector<std::string> arguments;
   bool optionsEnded = false;
-
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const PathText& arg = args[i];
-    const std::string text = PathToUtf8(arg);
-    // A lone "-" is an ordinary operand, as in most tools.
-    if (optionsEnded || text.size() < 2 || text[0] != '-') {
-      options.paths.push_back(arg);
-      continue;
-    }
-    if (text == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (text == "--help" || text == "-h") {
-      parsed.action = Action::Help;
-      return parsed;
-    }
-    if (text == "--version") {
-      parsed.action = Action::Version;
-      return parsed;
-    }
-    if (text == "--recursive" || text == "-r") {
-      options.recursive = true;
-      continue;
-    }
-
-    // --name VALUE or --name=VALUE; -n VALUE
-    const bool isLong = text.starts_with("--");
-    const std::size_t equals = isLong ? text.find('=') : std::string::npos;
-    const std::string name = LongName(text.substr(0, equals));
-    if (name != "--format" && name != "--paths-from" && name != "--jobs") {
-      return UsageError("unknown option '" + text + "'");
-    }
-    PathText value;
-    if (equals != std::string::npos) {
-      value = arg.substr(arg.find(PathChar('=')) + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
+  for (const PathText& arg : args) {
+    std::string text = ArgumentText(arg);
+    optionsEnded = optionsEnded || text == "--";
+    // CLI11 reads "--name=" as "--name" alone and takes the next argument as
+    // its value; an empty value is meant.
+    if (!optionsEnded && text.size() > 3 && text.starts_with("--") && text.find('=') == text.size() - 1) {
+      text.pop_back();
+      arguments.push_back(std::move(text));
+      arguments.emplace_back();
     } else {
-      return UsageError("option '" + name + "' needs a value");
-    }
-
-    if (name == "--format") {
-      if (formatSeen) return UsageError("option '--format' given twice");
-      const std::string formatName = PathToUtf8(value);
-      const std::optional<OutputFormat> format = FormatNamed(formatName);
-      if (!format) return UsageError("unknown format '" + formatName + "' (text, jsonl or csv)");
-      options.format = *format;
-      formatSeen = true;
-    } else if (name == "--jobs") {
-      if (jobsSeen) return UsageError("option '--jobs' given twice");
-      const std::string jobsText = PathToUtf8(value);
-      const std::optional<unsigned> jobs = JobsNamed(jobsText);
-      if (!jobs)
-        return UsageError("option '--jobs' takes a number from 1 to " + std::to_string(kMostJobs) + ", not '" +
-                          jobsText + "'");
-      options.jobs = *jobs;
-      jobsSeen = true;
-    } else {
-      if (options.pathsFrom) return UsageError("option '--paths-from' given twice");
-      if (value.empty()) return UsageError("option '--paths-from' needs a file name");
-      options.pathsFromStdin = PathToUtf8(value) == "-";
-      options.pathsFrom = std::move(value);
+      arguments.push_back(std::move(text));
     }
   }
+  // CLI11 takes the arguments last one first.
+  std::ranges::reverse(arguments);
+  try {
+    app.parse(arguments);
+  } catch (const CLI::CallForHelp&) {
+    parsed.action = Action::Help;
+    return parsed;
+  } catch (const CLI::CallForVersion&) {
+    parsed.action = Action::Version;
+    return parsed;
+  } catch (const CLI::ParseError& error) {
+    return UsageError(error.what());
+  }
+
+  options.format = texts.format == "jsonl" ? OutputFormat::Jsonl
+                   : texts.format == "csv" ? OutputFormat::Csv
+                                           : OutputFormat::Text;
+  for (const std::string& path : texts.paths) options.paths.push_back(PathFromArgument(path));
+  if (app.count("--paths-from") > 0) {
+    options.pathsFromStdin = texts.pathsFrom == "-";
+    options.pathsFrom = PathFromArgument(texts.pathsFrom);
+  }
+  options.passwordsGiven = !texts.passwords.empty();
+  if (options.passwordsGiven) options.passwords = std::move(texts.passwords);
 
   if (options.paths.empty() && !options.pathsFrom) return UsageError("no path given");
+  if (options.pathsFromStdin && std::ranges::find(texts.paths, "-") != texts.paths.end()) {
+    return UsageError("standard input cannot be both an image (-) and the path list (--paths-from -)");
+  }
   return parsed;
 }
 

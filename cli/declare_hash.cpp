@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "cli/hex_digits.h"
 #include "platform/md5.h"
 
 namespace brasq::cli {
@@ -71,11 +72,10 @@ std::optional<std::string> DeclareHash(std::span<const Declare> rows) {
     text.Add(row.function);
   }
   text.Finish();
-  constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (const std::uint8_t byte : md5.Finish()) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 0xF];
+    hex += HexDigit(byte >> 4);
+    hex += HexDigit(byte);
   }
   return hex;
 }

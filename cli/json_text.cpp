@@ -1,9 +1,10 @@
 #include "cli/json_text.h"
 
+#include "cli/hex_digits.h"
+
 namespace brasq::cli {
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (const char c : utf8) {
     switch (c) {
@@ -17,8 +18,8 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
+          out.push_back(HexDigit(static_cast<unsigned char>(c) >> 4));
+          out.push_back(HexDigit(static_cast<unsigned char>(c)));
         } else {
           out.push_back(c);
         }

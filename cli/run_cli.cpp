@@ -38,6 +38,7 @@ void WriteRunMessage(std::ostream& err, std::string_view text) {
 int ReportUsageError(std::ostream& err, std::string_view problem) {
   WriteRunMessage(err, problem);
   WriteMessage(err, kUsageLine);
+  WriteMessage(err, kHelpPointer);
   return kExitUsage;
 }
 

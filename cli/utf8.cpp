@@ -1,10 +1,7 @@
 #include "cli/utf8.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/code_page.h"
 
 namespace brasq::cli {
 namespace {
@@ -55,6 +52,31 @@ Decoded DecodeOne(std::string_view bytes) {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// UTF-16 to UTF-8, an unpaired surrogate written as U+FFFD or, for WTF-8, as itself.
+std::string EncodeUtf16(std::u16string_view text, bool keepUnpaired) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if ((IsHighSurrogate(unit) || IsLowSurrogate(unit)) && !keepUnpaired) {
+      AppendUtf8(out, kReplacementChar);
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+  return out;
+}
+
+// Whether `bytes` starts with a surrogate spelled as a three-byte sequence.
+bool StartsWithSurrogate(std::string_view bytes) {
+  return bytes.size() >= 3 && static_cast<std::uint8_t>(bytes[0]) == 0xED &&
+         static_cast<std::uint8_t>(bytes[1]) >= 0xA0 && static_cast<std::uint8_t>(bytes[1]) <= 0xBF &&
+         static_cast<std::uint8_t>(bytes[2]) >= 0x80 && static_cast<std::uint8_t>(bytes[2]) <= 0xBF;
+}
+
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t codePoint) {
@@ -75,57 +97,7 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
-void AppendUtf8FromName(std::string& out, std::string_view bytes) {
-  // The UTF-8 of each byte from 0x80 up, made once: the code page never changes
-  // while the program runs.
-  struct Encoded {
-    std::array<char, 3> bytes;
-    std::uint8_t length;
-  };
-  static const std::array<Encoded, 128> kHigh = [] {
-    std::array<Encoded, 128> table{};
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      std::string utf8;
-      AppendUtf8(utf8, CharFromAnsiByte(static_cast<std::uint8_t>(0x80 + i)));
-      utf8.copy(table[i].bytes.data(), table[i].bytes.size());
-      table[i].length = static_cast<std::uint8_t>(utf8.size());
-    }
-    return table;
-  }();
-  for (const char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
-      out.push_back(c);
-    } else {
-      const Encoded& high = kHigh[byte - 0x80];
-      out.append(high.bytes.data(), high.length);
-    }
-  }
-}
-
-std::string Utf8FromName(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  AppendUtf8FromName(out, bytes);
-  return out;
-}
-
-std::string Utf8FromUtf16(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      AppendUtf8(out, kReplacementChar);
-    } else {
-      AppendUtf8(out, unit);
-    }
-  }
-  return out;
-}
+std::string Utf8FromUtf16(std::u16string_view text) { return EncodeUtf16(text, false); }
 
 std::string Utf8FromBytes(std::string_view bytes) {
   std::string out;
@@ -151,6 +123,22 @@ std::u16string Utf16FromUtf8(std::string_view bytes) {
       out.push_back(static_cast<char16_t>(next.codePoint));
     }
     bytes.remove_prefix(next.length);
+  }
+  return out;
+}
+
+std::string Wtf8FromUtf16(std::u16string_view text) { return EncodeUtf16(text, true); }
+
+std::u16string Utf16FromWtf8(std::string_view bytes) {
+  std::u16string out;
+  while (!bytes.empty()) {
+    std::size_t plain = 0;
+    while (plain < bytes.size() && !StartsWithSurrogate(bytes.substr(plain))) ++plain;
+    out += Utf16FromUtf8(bytes.substr(0, plain));
+    bytes.remove_prefix(plain);
+    if (bytes.empty()) break;
+    out.push_back(static_cast<char16_t>(0xD000 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F)));
+    bytes.remove_prefix(3);
   }
   return out;
 }

@@ -1,18 +1,17 @@
 #include "cli/visible_text.h"
 
+#include "cli/hex_digits.h"
 #include "cli/utf8.h"
 
 namespace brasq::cli {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
 void AppendAscii(std::u16string& out, std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
 
 void AppendHex(std::u16string& out, std::string_view prefix, char16_t unit) {
   AppendAscii(out, prefix);
-  out.push_back(static_cast<char16_t>(kHex[unit >> 4 & 0xF]));
-  out.push_back(static_cast<char16_t>(kHex[unit & 0xF]));
+  out.push_back(static_cast<char16_t>(HexDigit(unit >> 4)));
+  out.push_back(static_cast<char16_t>(HexDigit(unit)));
 }
 
 }  // namespace

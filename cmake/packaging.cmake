@@ -1,13 +1,20 @@
 # Release packages, made by CPack: on Linux a Debian package of the command line
 # with its man page; in the Windows build a zip of both programs. Each carries
-# the README. scripts/package.sh builds them.
+# the README and the licence. scripts/package.sh builds them from the trees the
+# test command tests.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Installing (and so CPack) builds nothing: scripts/package.sh builds
+# brasq_package_contents, so that a tree with its tests still to build can be
+# packaged without them.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(CPACK_PACKAGE_NAME brasquellotherin)
-set(CPACK_PACKAGE_VENDOR "The Brasquellotherin developers")
-set(CPACK_PACKAGE_CONTACT "The Brasquellotherin developers")
+set(CPACK_PACKAGE_VENDOR "${BRASQ_COPYRIGHT_HOLDER}")
+# The project's address; the changelog's entries are signed with it too.
+set(BRASQ_MAINTAINER "${BRASQ_COPYRIGHT_HOLDER} <maintainers@brasquellotherin.example>")
+set(CPACK_PACKAGE_CONTACT "${BRASQ_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list the DLL functions that Visual Basic 6 programs declare")
 set(CPACK_PACKAGE_DESCRIPTION
     "Brasquellotherin reads the Declare ... Lib table of a Visual Basic 6 program,
@@ -20,23 +27,40 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
   install(TARGETS Brasquellotherin brasquellotherin-cli RUNTIME DESTINATION .)
-  # The README as a Windows text file: CR LF line ends, and a byte-order mark so
-  # that every Notepad reads it as UTF-8.
-  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
-  string(REPLACE "\r\n" "\n" readme "${readme}")
-  string(REPLACE "\n" "\r\n" readme "${readme}")
-  string(ASCII 239 187 191 byte_order_mark)
-  file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${byte_order_mark}${readme}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+  add_custom_target(brasq_package_contents DEPENDS Brasquellotherin brasquellotherin-cli)
+
+  # brasq_windows_text(SOURCE NAME): SOURCE as the Windows text file NAME in the
+  # zip: CR LF line ends, and a byte-order mark so that every Notepad reads it
+  # as UTF-8.
+  function(brasq_windows_text source name)
+    file(READ ${source} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    string(ASCII 239 187 191 byte_order_mark)
+    file(WRITE ${PROJECT_BINARY_DIR}/${name} "${byte_order_mark}${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    install(FILES ${PROJECT_BINARY_DIR}/${name} DESTINATION .)
+  endfunction()
+  brasq_windows_text(${PROJECT_SOURCE_DIR}/README.md README.txt)
+  brasq_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRASQ_MAINTAINER}")
   # dpkg-shlibdeps names the packages of every shared library the program links.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   install(TARGETS brasquellotherin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # lintian reports no error or warning on the package. Of its notes, one is
+  # answered here (symbols bound at start-up, "hardening-no-bindnow"); three
+  # stay, on purpose: "hardening-no-fortify-functions" (the program calls no C
+  # library function that fortifying would check), "binary-has-unneeded-section
+  # .comment" (the compiler's version note, a few bytes), and
+  # "spelling-error-in-binary syste system", which is no misspelling but two of
+  # the program's messages that the compiler stored in overlapping pieces.
+  target_link_options(brasquellotherin-cli PRIVATE -Wl,-z,now)
 
   # The man page, written by help2man from the program's --help and --version.
   find_program(BRASQ_HELP2MAN help2man REQUIRED)
@@ -48,12 +72,25 @@ else()
     COMMAND gzip -9nf ${man_page}
     DEPENDS brasquellotherin-cli
     VERBATIM)
-  add_custom_target(brasq_man_page ALL DEPENDS ${man_page}.gz)
   install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+  # A native package's history, in Debian's changelog format; its first entry
+  # names the version the package is built as (the package stage checks it).
+  set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog)
+  add_custom_command(
+    OUTPUT ${changelog}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/debian-changelog ${changelog}
+    COMMAND gzip -9nf ${changelog}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/debian-changelog
+    VERBATIM)
+  add_custom_target(brasq_package_contents ALL DEPENDS brasquellotherin-cli ${man_page}.gz ${changelog}.gz)
+
   set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${doc_dir})
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian-copyright DESTINATION ${doc_dir} RENAME copyright)
+  # Debian's machine-readable copyright file: the licence, and the notice of
+  # the CLI11 code compiled into the program.
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/debian-copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${changelog}.gz ${PROJECT_SOURCE_DIR}/README.md
+          DESTINATION ${doc_dir})
 endif()
 
 include(CPack)

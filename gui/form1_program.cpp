@@ -6,7 +6,7 @@ Form1Program::Form1Program(HINSTANCE instance, FormStartup& startup, MessageBoxS
     : window(instance),
       form(loader, {window, window, window, clipboard, openDialog, files, messages ? *messages : ownedMessages},
            startup) {
-  window.Attach(form);
+  window.Attach(form, messages ? *messages : ownedMessages);
 }
 
 }  // namespace brasq

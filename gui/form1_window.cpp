@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "gui/dropped_files.h"
+#include "gui/event_failure.h"
 #include "gui/resource_ids.h"
 #include "platform/win32/wide_text.h"
 #include "ui/form1.h"
@@ -59,19 +60,6 @@ void SetFont(HWND control, HFONT font) {
   ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
-// A failure inside one of Form1's events ends that event and nothing more: it
-// must not unwind into the system's message dispatch. For the drop handler this
-// is its rule that a failed step is ignored, since every step after a failed
-// one would find nothing to do.
-template <class Event>
-void Raise(Form1* form, Event event) noexcept {
-  if (!form) return;
-  try {
-    event(*form);
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 Form1Window::Form1Window(HINSTANCE instance) {
@@ -91,6 +79,16 @@ Form1Window::Form1Window(HINSTANCE instance) {
   listFontPoints_ = form1::kListFontPoints;
   CreateControls();
   ApplyFonts();
+}
+
+template <class Event>
+void Form1Window::Raise(Event event) noexcept {
+  if (!form_) return;
+  try {
+    event(*form_);
+  } catch (...) {
+    ReportEventFailure(*failures_, std::current_exception());
+  }
 }
 
 Form1Window::~Form1Window() {
@@ -169,9 +167,9 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kOpenButtonId) {
-        Raise(form_, [](Form1& form) { form.cmdOpen_Click(); });
+        Raise([](Form1& form) { form.cmdOpen_Click(); });
       } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCopyButtonId) {
-        Raise(form_, [](Form1& form) { form.cmdCopy_Click(); });
+        Raise([](Form1& form) { form.cmdCopy_Click(); });
       }
       return 0;  // Escape's IDCANCEL reaches no button
     case DM_GETDEFID:
@@ -187,7 +185,7 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       ::SetFocus(lastFocus_ ? lastFocus_ : open_);
       return 0;
     case WM_CLOSE:
-      Raise(form_, [](Form1& form) { form.Form_Unload(); });
+      Raise([](Form1& form) { form.Form_Unload(); });
       ::DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
@@ -214,7 +212,7 @@ LRESULT Form1Window::OnNotify(NMHDR& header) {
     item.pszText[length] = L'\0';
   } else if (header.code == LVN_COLUMNCLICK) {
     const int column = reinterpret_cast<const NMLISTVIEW&>(header).iSubItem + 1;
-    Raise(form_, [column](Form1& form) { form.LV1_ColumnClick(column); });
+    Raise([column](Form1& form) { form.LV1_ColumnClick(column); });
   }
   return 0;
 }
@@ -223,7 +221,7 @@ LRESULT CALLBACK Form1Window::ListViewProc(HWND list, UINT message, WPARAM wPara
                                            DWORD_PTR self) {
   if (message == WM_DROPFILES) {
     const DroppedFiles files(reinterpret_cast<HDROP>(wParam));
-    Raise(reinterpret_cast<Form1Window*>(self)->form_, [&files](Form1& form) { form.LV1_OLEDragDrop(files); });
+    reinterpret_cast<Form1Window*>(self)->Raise([&files](Form1& form) { form.LV1_OLEDragDrop(files); });
     return 0;
   }
   if (message == WM_NCDESTROY) ::RemoveWindowSubclass(list, &Form1Window::ListViewProc, id);

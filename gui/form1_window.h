@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gui/control_ids.h"
+#include "platform/message_box.h"
 #include "platform/win32/scoped_handles.h"
 #include "ui/form_layout.h"
 #include "ui/list_view.h"
@@ -25,8 +26,12 @@ class Form1Window final : public WindowPlacement, public ListViewDisplay, public
   Form1Window(const Form1Window&) = delete;
   Form1Window& operator=(const Form1Window&) = delete;
 
-  // From now on the window's events go to `form`.
-  void Attach(Form1& form) { form_ = &form; }
+  // From now on the window's events go to `form`; an event that fails is
+  // told through `failures`.
+  void Attach(Form1& form, MessageBoxService& failures) {
+    form_ = &form;
+    failures_ = &failures;
+  }
   HWND Handle() const { return window_; }
   int Dpi() const { return dpi_; }
   // Runs the messages of the thread until the window is closed; returns the exit code.
@@ -61,6 +66,9 @@ class Form1Window final : public WindowPlacement, public ListViewDisplay, public
                                        DWORD_PTR self);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnNotify(NMHDR& header);
+  // Raises one of Form1's events; an exception that escapes it is reported.
+  template <class Event>
+  void Raise(Event event) noexcept;
   void CreateControls();
   void ApplyFonts();
   void OnDpiChanged(int dpi, const RECT& suggested);
@@ -76,6 +84,7 @@ class Form1Window final : public WindowPlacement, public ListViewDisplay, public
   HWND lastFocus_ = nullptr;
   int dpi_ = USER_DEFAULT_SCREEN_DPI;
   Form1* form_ = nullptr;
+  MessageBoxService* failures_ = nullptr;
   FormGeometry geometry_ = CreationGeometry();
   std::wstring listFontName_;
   float listFontPoints_ = 0;

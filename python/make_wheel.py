@@ -2,7 +2,7 @@
 """Packs the built package folder as a wheel for the Python that runs this script, with Debian's
 `wheel` tool and nothing downloaded.
 
-    make_wheel.py --package BUILD/python/brasquellotherin --version 0.1.0 --out DIR
+    make_wheel.py --package BUILD/python/brasquellotherin --version 0.1.0 --out DIR [--strip STRIP]
 
 The wheel is tagged for this interpreter, its ABI and platform (such as cp311-cp311-linux_x86_64):
 the module inside is compiled for exactly those.
@@ -31,6 +31,7 @@ def main():
     parser.add_argument("--package", type=Path, required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--out", type=Path, required=True)
+    parser.add_argument("--strip", help="the strip program: the wheel's module loses its debugging sections")
     args = parser.parse_args()
 
     module = args.package / ("_native" + sysconfig.get_config_var("EXT_SUFFIX"))
@@ -39,6 +40,8 @@ def main():
     with tempfile.TemporaryDirectory() as staging:
         root = Path(staging)
         shutil.copytree(args.package, root / NAME, ignore=shutil.ignore_patterns("__pycache__"))
+        if args.strip:
+            subprocess.run([args.strip, "--strip-unneeded", str(root / NAME / module.name)], check=True)
         info = root / f"{NAME}-{args.version}.dist-info"
         info.mkdir()
         version = sys.version_info

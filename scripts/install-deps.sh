@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when missing.
-# Usage: install-deps.sh [core|package]   (core: only what the Linux build of the command line needs;
-# package: what scripts/package.sh needs)
+# Usage: install-deps.sh [core|package]   (core: what the Linux tree needs with its default options and with
+# BRASQ_BENCH; package: what scripts/package.sh needs; no argument: everything the test command runs)
 set -euo pipefail
-# MD5 (libmd) and the option parser (CLI11) are part of the command line.
-core=(cmake ninja-build g++ googletest libgtest-dev libmd-dev libcli11-dev)
+# The compiler and build tools, GoogleTest, MD5 (libmd), the option parser (CLI11, header-only) and Google
+# Benchmark.
+core=(cmake ninja-build g++ googletest libgtest-dev libmd-dev libcli11-dev libbenchmark-dev)
 # The Python module: pybind11 and Python's headers build it, Debian's wheel tool packs it and venv
 # checks that the wheel installs; pytest and Dask (a local cluster) test it.
 python_build=(pybind11-dev python3-dev python3-wheel python3-venv)
@@ -12,8 +13,11 @@ python_test=(python3-pytest python3-distributed)
 # The packages add the Windows compiler, the man page writer, and dpkg-shlibdeps (with file) for the
 # .deb's dependencies.
 package=("${core[@]}" g++-mingw-w64-x86-64 help2man dpkg-dev file "${python_build[@]}")
-full=("${package[@]}" clang libclang-rt-14-dev libbenchmark-dev wine64 wine xvfb xdotool imagemagick
-      fonts-wqy-microhei fonts-wine locales man-db "${python_test[@]}")
+# The test command adds clang's libFuzzer and sanitizers, Wine with a virtual display and a CJK font,
+# the screenshot tools, the locale for code page 936, man to render the man page, lintian, and what
+# tests the Python module.
+full=("${package[@]}" clang libclang-rt-14-dev wine64 wine xvfb xdotool imagemagick fonts-wqy-microhei fonts-wine
+      locales man-db lintian "${python_test[@]}")
 # What Dask recommends (pandas, numpy and theirs) is no part of what the tests use.
 without_recommends=("${python_test[@]}")
 case "${1:-}" in

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the release packages with CPack, each in its own Release build folder:
+# Builds the release packages with CPack from the two trees the test command
+# tests (build/native and build/windows, see lib.sh), building in them only
+# what a package holds; after the test command nothing is left to build:
 #   build/packages/brasquellotherin_<version>_amd64.deb  the command line, its man page, the README
-#   build/packages/brasquellotherin-<version>-win64.zip  both Windows programs, the README as text
-#   build/packages/brasquellotherin-<version>-<tag>.whl  the Python module, for the Python the Linux
-#                                                        build found (a tag such as cp311-cp311-linux_x86_64)
+#   build/packages/brasquellotherin-<version>-win64.zip  both Windows programs, the README and the licence as text
+#   build/packages/brasquellotherin-<version>-<tag>.whl  the Python module, for the Python the Linux tree
+#                                                        found (a tag such as cp311-cp311-linux_x86_64)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bash "$ROOT/scripts/install-deps.sh" package
@@ -11,14 +13,12 @@ out=$BUILD_ROOT/packages
 mkdir -p "$out"
 rm -f "$out"/brasquellotherin_*.deb "$out"/brasquellotherin-*.zip "$out"/brasquellotherin-*.whl
 
-# package NAME FILE_PATTERN [cmake arguments...]: configures and builds build/package-NAME
-# without the tests, runs CPack there and copies the package it made (FILE_PATTERN,
-# with VERSION for the project version) to build/packages.
+# package DIR FILE_PATTERN: builds what the package of tree DIR holds, runs
+# CPack there and copies the package it made (FILE_PATTERN, with VERSION for
+# the project version) to build/packages.
 package() {
-  local dir=$BUILD_ROOT/package-$1 pattern=$2
-  shift 2
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRASQ_TESTS=OFF -DBRASQ_PACKAGE=ON "$@"
-  cmake --build "$dir" -j "$JOBS"
+  local dir=$1 pattern=$2
+  cmake --build "$dir" -j "$JOBS" --target brasq_package_contents
   rm -rf "$dir/cpack"
   cpack --config "$dir/CPackConfig.cmake" -B "$dir/cpack"
   local version file
@@ -28,9 +28,11 @@ package() {
   echo "package: $out/$file"
 }
 
-package linux "brasquellotherin_VERSION_amd64.deb" -DBRASQ_PYTHON=ON
-# The wheel comes from the same Release build, packed by Debian's wheel tool.
-cmake --build "$BUILD_ROOT/package-linux" --target brasq_python_wheel
-cp "$BUILD_ROOT"/package-linux/wheel/brasquellotherin-*.whl "$out/"
+configure_native
+package "$NATIVE_DIR" "brasquellotherin_VERSION_amd64.deb"
+# The wheel comes from the same tree, packed by Debian's wheel tool.
+cmake --build "$NATIVE_DIR" -j "$JOBS" --target brasq_python_wheel
+cp "$NATIVE_DIR"/wheel/brasquellotherin-*.whl "$out/"
 echo "package: $(ls "$out"/brasquellotherin-*.whl)"
-package windows "brasquellotherin-VERSION-win64.zip" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+configure_windows
+package "$WINDOWS_DIR" "brasquellotherin-VERSION-win64.zip"

@@ -1,24 +1,76 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything from scratch and runs every test:
-# the Linux unit and command-line tests, the Python module's tests (the Dask
-# example among them), the same C++ tests under ASan/UBSan, a fuzz run, the
-# Windows build under Wine, and the release packages. Ends with "N passed, N failed".
+# Installs what is missing, builds everything and runs every test: the Linux
+# unit and command-line tests, the Python module's tests (the Dask example among
+# them), the C++ tests again under ASan/UBSan, a fuzz run, the Windows build
+# under Wine, and the release packages. Each stage is a script in
+# scripts/stages/ that records its own tally (record, run_ctest in lib.sh); this
+# script times each one. Ends with "N passed, N failed" in test cases.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
+# The steps in order; the stages of a step joined by "+" run side by side. The
+# packages are made from the native and Windows trees that the steps before
+# them built and tested; the python stage tests the module of the native tree.
+# The fuzz run keeps one core busy for its minute, which the Windows stage's
+# build, running beside it, shares: the run ends before the Windows stage gets
+# to its tests.
+steps=(native python sanitize windows+fuzz package)
+
+clocks=$BUILD_ROOT/stage-clocks.txt
+started=$SECONDS
 bash "$ROOT/scripts/install-deps.sh" || { echo "0 passed, 1 failed"; exit 1; }
 : >"$RESULTS"
+echo "install-deps $((SECONDS - started)) 0" >"$clocks"
 
-for stage in native python sanitize fuzz windows package; do
-  echo "==== $stage ===="
-  script=$ROOT/scripts/stages/$stage.sh
+# run_stage STAGE: runs the stage's script and keeps its wall time and the
+# processor time it took (user and system, all its processes: on a shared
+# machine the wall time says little about the stage itself); a stage that
+# ended before it could count anything has failed.
+run_stage() {
+  local stage=$1 script=$ROOT/scripts/stages/$1.sh stage_started=$SECONDS cpu=0
   if [ -f "$script" ]; then
-    bash "$script" || true
-  else
-    record "$stage" 0 1
+    # The script writes to this script's output (4) and errors (3); only the
+    # times reach the pipe.
+    local TIMEFORMAT='%U %S'
+    { cpu=$({ time bash "$script" >&4 2>&3; } 3>&2 2>&1 | awk '{ printf "%d", $1 + $2 + 0.5 }'); } 4>&1
   fi
+  grep -q "^$stage " "$RESULTS" || record "$stage" 0 1
+  echo "$stage $((SECONDS - stage_started)) $cpu" >>"$clocks"
+}
+
+for step in "${steps[@]}"; do
+  IFS=+ read -ra side_by_side <<<"$step"
+  if [ ${#side_by_side[@]} -eq 1 ]; then
+    echo "==== $step ===="
+    run_stage "$step"
+    continue
+  fi
+  # Each stage's output is held in its own log and shown once all have ended,
+  # so that the output reads one stage after the other.
+  for stage in "${side_by_side[@]}"; do
+    run_stage "$stage" >"$BUILD_ROOT/$stage-stage.log" 2>&1 &
+  done
+  wait
+  for stage in "${side_by_side[@]}"; do
+    echo "==== $stage ===="
+    cat "$BUILD_ROOT/$stage-stage.log"
+  done
 done
 
 echo "==== summary ===="
-awk '{ passed += $2; failed += $3; printf "  %-9s %d passed, %d failed\n", $1, $2, $3 }
-     END { printf "%d passed, %d failed\n", passed, failed; exit failed > 0 }' "$RESULTS"
+total=$((SECONDS - started))
+awk -v total="$total" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
+  FNR == NR { seconds[$1] = $2; cpu[$1] = $3; cpu_total += $3; next }
+  {
+    passed += $2; failed += $3; skipped += $4
+    tally = sprintf("%d passed, %d failed", $2, $3) ($4 > 0 ? sprintf(", %d skipped", $4) : "")
+    clock = $1 in seconds ? sprintf("%4d s (processor %d s)", seconds[$1], cpu[$1]) : ""
+    printf "  %-12s %-36s %s\n", $1, tally, clock
+  }
+  END {
+    printf "  %-12s %-36s %4d s\n", "install-deps", "", seconds["install-deps"]
+    printf "  total time %d s (%d min %d s), processor time %d s; load average at the end: %s\n", total, total / 60,
+           total % 60, cpu_total, load
+    printf "%d passed, %d failed%s\n", passed, failed, (skipped > 0 ? sprintf(", %d skipped", skipped) : "")
+    exit failed > 0
+  }' "$clocks" "$RESULTS"

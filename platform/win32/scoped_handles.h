@@ -86,6 +86,13 @@ struct LocalMemory {
   static void Close(Handle memory) { ::LocalFree(memory); }
 };
 
+struct CngAlgorithm {
+  using Handle = BCRYPT_ALG_HANDLE;
+  static Handle None() { return nullptr; }
+  static bool IsValid(Handle algorithm) { return algorithm != nullptr; }
+  static void Close(Handle algorithm) { ::BCryptCloseAlgorithmProvider(algorithm, 0); }
+};
+
 struct CngHash {
   using Handle = BCRYPT_HASH_HANDLE;
   static Handle None() { return nullptr; }
@@ -103,6 +110,7 @@ using ScopedFont = ScopedGdiObject<HFONT>;
 // Memory that the clipboard or a drop takes over once handed to it (Release()).
 using ScopedGlobal = Scoped<scoped_traits::GlobalMemory>;
 using ScopedLocal = Scoped<scoped_traits::LocalMemory>;
+using ScopedCngAlgorithm = Scoped<scoped_traits::CngAlgorithm>;
 using ScopedCngHash = Scoped<scoped_traits::CngHash>;
 
 // The clipboard, open for `owner` as long as this lives. Another program may

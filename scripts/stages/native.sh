@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Linux build with the unit and command-line tests.
+# The Linux tree: the programs, the unit and command-line tests and the
+# benchmarks, built once; the package stage makes the .deb from this tree.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
-dir=$BUILD_ROOT/native
-cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASQ_BENCH=ON || { record native 0 1; exit 1; }
-cmake --build "$dir" -j "$JOBS" || { record native 0 1; exit 1; }
-run_ctest native "$dir" -j "$JOBS"
+configure_native || { record native 0 1; exit 1; }
+cmake --build "$NATIVE_DIR" -j "$JOBS" || { record native 0 1; exit 1; }
+run_ctest native "$NATIVE_DIR" -j "$JOBS"

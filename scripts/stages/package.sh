@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The release packages as a user gets them. package.sh builds both; the .deb is
-# unpacked into a scratch root (dpkg -x) and the zip into a folder, and each
-# one's command line runs on the sample image, a file that is not an image and a
-# missing path (the zip's under Wine, in the Windows stage's prefix): both must
-# give the same output, standard error and exit status, byte for byte, in every
-# format. Also checked: the .deb's control fields and files, that its man page
-# renders, the zip's files and README, that both print the CMake version, and
-# that the wheel installs offline into a new virtual environment and loads.
+# The release packages as a user gets them. package.sh makes both from the trees
+# the native and Windows stages built and tested; the .deb is unpacked into a
+# scratch root (dpkg -x) and the zip into a folder, and each one's command line
+# runs on the sample image, a file that is not an image and a missing path (the
+# zip's under Wine, in the Windows stage's prefix): both must give the same
+# output, standard error and exit status, byte for byte, in every format. Also
+# checked: the .deb's control fields and files, its licence and changelog, that
+# lintian finds nothing to report, that its man page renders, the zip's files,
+# README and licence, that both print the CMake version, and that the wheel
+# installs offline into a new virtual environment and loads the sample.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
 work=$BUILD_ROOT/package-check
@@ -33,7 +35,7 @@ fail() {
 }
 
 bash "$ROOT/scripts/package.sh" || fail "package.sh failed"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_ROOT/package-linux/CMakeCache.txt")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$NATIVE_DIR/CMakeCache.txt")
 deb=$BUILD_ROOT/packages/brasquellotherin_${version}_amd64.deb
 zip=$BUILD_ROOT/packages/brasquellotherin-${version}-win64.zip
 
@@ -46,13 +48,14 @@ man_page=$work/root/usr/share/man/man1/brasquellotherin-cli.1.gz
 doc=$work/root/usr/share/doc/brasquellotherin
 windows=$work/zip/brasquellotherin-$version-win64
 
-release_build brasq-make-fixture || fail "building the fixture builder failed"
-"$BUILD_ROOT/release/tests/fixtures/brasq-make-fixture" "$work/run/sample.exe" || fail "writing the sample failed"
+cmake --build "$NATIVE_DIR" --target brasq-make-fixture >/dev/null || fail "building the fixture builder failed"
+"$NATIVE_DIR/tests/fixtures/brasq-make-fixture" "$work/run/sample.exe" || fail "writing the sample failed"
 echo "not a program" >"$work/run/notes.txt"
 
-# The control fields carry the CMake version.
+# The control fields carry the CMake version and the project's address.
 deb_control() {
-  [ "$(dpkg-deb -f "$deb" Package Version Architecture)" = $'Package: brasquellotherin\nVersion: '"$version"$'\nArchitecture: amd64' ]
+  [ "$(dpkg-deb -f "$deb" Package Version Architecture)" = $'Package: brasquellotherin\nVersion: '"$version"$'\nArchitecture: amd64' ] &&
+    dpkg-deb -f "$deb" Maintainer | grep -Eq '^[^<]+ <[^@ ]+@[^> ]+>$'
 }
 # Every shared library the program needs comes from a package that the .deb depends on.
 deb_depends() {
@@ -68,25 +71,42 @@ deb_depends() {
   done
 }
 deb_files() {
-  [ -x "$linux_cli" ] && [ -f "$man_page" ] && cmp -s "$doc/README.md" "$ROOT/README.md" && [ -s "$doc/copyright" ]
+  [ -x "$linux_cli" ] && [ -f "$man_page" ] && cmp -s "$doc/README.md" "$ROOT/README.md"
+}
+# The licence in Debian's machine-readable copyright format.
+deb_copyright() {
+  head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+    grep -qx 'License: Apache-2.0' "$doc/copyright"
+}
+# The changelog's latest entry is this version.
+deb_changelog() {
+  [ "$(zcat "$doc/changelog.gz" | head -1)" = "brasquellotherin ($version) unstable; urgency=medium" ]
+}
+# lintian reports no error and no warning: those it gave were fixed (see
+# cmake/packaging.cmake). Its full report stays in the check's folder.
+deb_lintian() {
+  lintian --no-cfg "$deb" >"$work/lintian.txt" 2>&1
+  cat "$work/lintian.txt"
+  ! grep -Eq '^[EW]: ' "$work/lintian.txt"
 }
 # man renders the page without a warning, with its name line and options.
 man_renders() {
   MANWIDTH=80 man --warnings -P cat -l "$man_page" >"$work/man.txt" 2>"$work/man.err" &&
     [ ! -s "$work/man.err" ] && grep -Eq '^ +brasquellotherin-cli +- ' "$work/man.txt" && grep -q -- '--version' "$work/man.txt"
 }
-# The README as Windows text: a byte-order mark, CR LF everywhere, the same text.
+# The README and the licence as Windows text: a byte-order mark, CR LF everywhere, the same text.
 zip_files() {
   [ -f "$windows/Brasquellotherin.exe" ] && [ -f "$windows/brasquellotherin-cli.exe" ] &&
     [ "$(head -c 3 "$windows/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
     awk '!/\r$/ { bare = 1 } END { exit bare }' "$windows/README.txt" &&
-    tail -c +4 "$windows/README.txt" | tr -d '\r' | cmp -s - "$ROOT/README.md"
+    tail -c +4 "$windows/README.txt" | tr -d '\r' | cmp -s - "$ROOT/README.md" &&
+    tail -c +4 "$windows/LICENSE.txt" | tr -d '\r' | cmp -s - "$ROOT/LICENSE"
 }
 # The wheel installs from its file alone into a new virtual environment of the
 # Python it was built for, and lists the sample's five declares.
 wheel_installs() {
   local python venv=$work/venv
-  python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$BUILD_ROOT/package-linux/CMakeCache.txt")
+  python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$NATIVE_DIR/CMakeCache.txt")
   "$python" -m venv "$venv" &&
     "$venv/bin/pip" install -q --disable-pip-version-check --no-index "$BUILD_ROOT"/packages/brasquellotherin-*.whl &&
     [ "$(cd "$work/run" && "$venv/bin/python" -c 'import brasquellotherin as b; r = b.load("sample.exe")
@@ -96,14 +116,17 @@ print(b.__version__, r.status, *(d.function for d in r.declares))')" = \
 check deb-control deb_control
 check deb-depends deb_depends
 check deb-files deb_files
+check deb-copyright deb_copyright
+check deb-changelog deb_changelog
+check deb-lintian deb_lintian
 check man-page man_renders
 check zip-files zip_files
 check wheel-installs wheel_installs
 
 # The zip's command line under Wine needs no display; one server for all runs.
-export WINEPREFIX=$BUILD_ROOT/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$WINDOWS_DIR/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-mkdir -p "$BUILD_ROOT/windows"
+mkdir -p "$WINDOWS_DIR"
 trap 'timeout 30 wineserver -k >/dev/null 2>&1' EXIT
 timeout 60 wineserver -p
 timeout 120 wineboot </dev/null >/dev/null 2>&1

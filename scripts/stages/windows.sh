@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The Windows build, cross-compiled with mingw-w64 and tested under Wine on a
+# The Windows tree, cross-compiled with mingw-w64 and tested under Wine on a
 # virtual X display with the ANSI code page 936: the unit tests and the real
 # window's tests through CTest, then one end-to-end run of Brasquellotherin.exe
 # driven from a second process, with a screenshot, and the fill-and-sort timing.
+# The package stage makes the zip from this tree.
 # Everything it starts it stops again; every wait has a limit.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
-dir=$BUILD_ROOT/windows
+dir=$WINDOWS_DIR
 mkdir -p "$dir"
 
 # GetACP() is 936 only when the glibc locale exists.
@@ -25,8 +26,7 @@ stop_all() {
 }
 trap stop_all EXIT
 
-cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo || { record windows 0 1; exit 1; }
+configure_windows || { record windows 0 1; exit 1; }
 cmake --build "$dir" -j "$JOBS" || { record windows 0 1; exit 1; }
 
 # A free display: Xvfb picks the number and writes it to fd 3.

@@ -34,9 +34,13 @@ VBImage Sample(const std::function<void(VBImageOptions&)>& configure = nullptr) 
   return BuildVBImage(options);
 }
 
+constexpr LoadStatus kRejected = LoadStatus::Rejected;
+constexpr LoadStatus kError = LoadStatus::Unreadable;
+
 struct Case {
   const char* name;
   ReasonCode code;
+  LoadStatus status;  // as the reason table lists it: rejected or error
   // Makes the file to load in the scratch folder and returns its path.
   std::function<PathText(const FixtureFolder&)> make;
   const char* detailHolds;  // a part of the sentence that names what was found
@@ -56,46 +60,51 @@ std::function<PathText(const FixtureFolder&)> Damaged(const std::function<void(V
 void Library(VBImageOptions& o) { o.kind = ImageKind::Library; }
 
 const Case kCases[] = {
-    {"no_mz", ReasonCode::NoMz, [](const FixtureFolder& d) { return d.WriteBytes("notes.txt", {'h', 'e', 'l', 'l', 'o'}); },
+    {"no_mz", ReasonCode::NoMz, kRejected,
+     [](const FixtureFolder& d) { return d.WriteBytes("notes.txt", {'h', 'e', 'l', 'l', 'o'}); },
      "found 68 65"},
-    {"lfanew_out_of_range", ReasonCode::LfanewOutOfRange, Damaged([](VBImage& i) { i.PokeU32(60, 4097); }), "4097"},
-    {"no_pe_signature", ReasonCode::NoPeSignature,
+    {"lfanew_out_of_range", ReasonCode::LfanewOutOfRange, kRejected,
+     Damaged([](VBImage& i) { i.PokeU32(60, 4097); }), "4097"},
+    {"no_pe_signature", ReasonCode::NoPeSignature, kRejected,
      Damaged([](VBImage& i) { i.PokeBytes(i.peHeaderAt, std::string_view("PE\0\1", 4)); }), "50 45 00 01"},
-    {"entry_not_push_call", ReasonCode::EntryNotPushCall, Damaged([](VBImage& i) { i.PokeU8(i.entryStubAt, 0x90); }),
+    {"entry_not_push_call", ReasonCode::EntryNotPushCall, kRejected,
+     Damaged([](VBImage& i) { i.PokeU8(i.entryStubAt, 0x90); }),
      "found 90 "},
-    {"entry_not_push_call_packed", ReasonCode::EntryNotPushCall,
+    {"entry_not_push_call_packed", ReasonCode::EntryNotPushCall, kRejected,
      Damaged([](VBImage& i) {
        i.PokeU8(i.entryStubAt, 0x60);
        i.PokeBytes(i.sectionTableAt, std::string_view("UPX1\0\0\0\0", 8));
      }),
      "packed with UPX?"},
-    {"no_vb5_signature", ReasonCode::NoVb5Signature, Damaged([](VBImage& i) { i.PokeBytes(i.vbHeaderAt, "vb5!"); }),
+    {"no_vb5_signature", ReasonCode::NoVb5Signature, kRejected,
+     Damaged([](VBImage& i) { i.PokeBytes(i.vbHeaderAt, "vb5!"); }),
      "76 62 35 21"},
-    {"runtime_not_imported", ReasonCode::RuntimeNotImported,
+    {"runtime_not_imported", ReasonCode::RuntimeNotImported, kRejected,
      Damaged(nullptr, [](VBImageOptions& o) { o.imports = {"KERNEL32.DLL"}; }), "MSVBVM60.DLL"},
-    {"vb5_runtime_imported", ReasonCode::RuntimeNotImported,
+    {"vb5_runtime_imported", ReasonCode::RuntimeNotImported, kRejected,
      Damaged(nullptr, [](VBImageOptions& o) { o.imports = {"OLE32.DLL", "MSVBVM50.DLL"}; }), "imports MSVBVM50.DLL"},
-    {"invalid_path", ReasonCode::InvalidPath, [](const FixtureFolder&) { return PathText(); }, "path"},
-    {"path_too_long", ReasonCode::PathTooLong,
+    {"invalid_path", ReasonCode::InvalidPath, kError, [](const FixtureFolder&) { return PathText(); }, "path"},
+    {"path_too_long", ReasonCode::PathTooLong, kError,
      [](const FixtureFolder& d) {
        return (d.Path() / std::string(70'000, 'a')).native();
      },
      "longer"},
-    {"not_found", ReasonCode::NotFound, [](const FixtureFolder& d) { return (d.Path() / "missing.exe").native(); },
+    {"not_found", ReasonCode::NotFound, kError, [](const FixtureFolder& d) { return (d.Path() / "missing.exe").native(); },
      "no such file"},
-    {"folder", ReasonCode::NotRegularFile, [](const FixtureFolder& d) { return d.Path().native(); }, "not a regular file"},
+    {"folder", ReasonCode::NotRegularFile, kError,
+     [](const FixtureFolder& d) { return d.Path().native(); }, "not a regular file"},
 #ifndef _WIN32
     // Neither may block or be read: a pipe with no writer, and a device that never ends.
-    {"fifo", ReasonCode::NotRegularFile,
+    {"fifo", ReasonCode::NotRegularFile, kError,
      [](const FixtureFolder& d) {
        const fs::path fifo = d.Path() / "pipe.exe";
        ::mkfifo(fifo.c_str(), 0600);
        return fifo.native();
      },
      "not a regular file"},
-    {"device", ReasonCode::NotRegularFile, [](const FixtureFolder&) { return PathText("/dev/zero"); },
+    {"device", ReasonCode::NotRegularFile, kError, [](const FixtureFolder&) { return PathText("/dev/zero"); },
      "not a regular file"},
-    {"cannot_open", ReasonCode::CannotOpen,
+    {"cannot_open", ReasonCode::CannotOpen, kError,
      [](const FixtureFolder& d) {
        const fs::path loop = d.Path() / "loop.exe";
        fs::create_symlink(loop, loop);
@@ -103,29 +112,30 @@ const Case kCases[] = {
      },
      "system error"},
 #endif
-    {"too_many_sections", ReasonCode::TooManySections,
+    {"too_many_sections", ReasonCode::TooManySections, kError,
      Damaged(nullptr, [](VBImageOptions& o) { o.extraSections = 16; }), "17 sections"},
-    {"section_table_cut_off", ReasonCode::SectionTableCutOff,
+    {"section_table_cut_off", ReasonCode::SectionTableCutOff, kError,
      Damaged([](VBImage& i) { i.Truncate(static_cast<std::size_t>(i.sectionTableAt + 40 + 7)); },
              [](VBImageOptions& o) { o.extraSections = 1; }),
      "section 1"},
-    {"export_count_out_of_range", ReasonCode::ExportCountOutOfRange,
+    {"export_count_out_of_range", ReasonCode::ExportCountOutOfRange, kError,
      Damaged([](VBImage& i) { i.PokeU32(i.exportDirectoryAt + 24, 0); }, Library), "0 names"},
-    {"unload_export_outside_functions", ReasonCode::UnloadExportOutsideFunctions,
+    {"unload_export_outside_functions", ReasonCode::UnloadExportOutsideFunctions, kError,
      Damaged([](VBImage& i) { i.PokeU32(i.exportDirectoryAt + 20, 2); },
              [](VBImageOptions& o) {
                o.kind = ImageKind::Library;
                o.exports = {"A", "B", "DllCanUnloadNow"};
              }),
      "export name 2"},
-    {"invalid_offset", ReasonCode::InvalidOffset, Damaged([](VBImage& i) { i.PokeU32(i.entryStubAt + 1, 0x1000); }),
+    {"invalid_offset", ReasonCode::InvalidOffset, kError,
+     Damaged([](VBImage& i) { i.PokeU32(i.entryStubAt + 1, 0x1000); }),
      "the VB header: offset -"},
-    {"name_too_long", ReasonCode::NameTooLong,
+    {"name_too_long", ReasonCode::NameTooLong, kError,
      Damaged(nullptr, [](VBImageOptions& o) { o.declares = {{"lib", std::string(32'767, 'n')}}; }),
      "function name at offset"},
-    {"external_count_out_of_range", ReasonCode::ExternalCountOutOfRange,
+    {"external_count_out_of_range", ReasonCode::ExternalCountOutOfRange, kError,
      Damaged(nullptr, [](VBImageOptions& o) { o.externalCount = 40'000; }), "40000"},
-    {"table_cut_off", ReasonCode::TableCutOff,
+    {"table_cut_off", ReasonCode::TableCutOff, kError,
      Damaged([](VBImage& i) {
        i.PokeU32(i.projectInfoAt + 0x234, i.VaOfOffset(static_cast<std::int64_t>(i.bytes.size()) - 8));
        i.PokeU32(i.projectInfoAt + 0x238, 2);
@@ -142,7 +152,7 @@ TEST_P(LoadReasonCase, GivesItsCodeAndSaysWhatWasFound) {
   const LoadResult outcome = loader.Load(c.make(dir));
   ASSERT_TRUE(outcome.reason);
   EXPECT_EQ(ReasonCodeName(outcome.reason->code), ReasonCodeName(c.code));
-  EXPECT_EQ(outcome.status, IsRejection(c.code) ? LoadStatus::Rejected : LoadStatus::Unreadable);
+  EXPECT_EQ(outcome.status, c.status);
   EXPECT_NE(outcome.reason->detail.find(c.detailHolds), std::string::npos) << outcome.reason->detail;
 }
 
@@ -208,8 +218,8 @@ TEST(LoadReason, ReadErrorIsReadFailed) {
   }
 }
 
-// Every code is exercised by a case above, by the two tests just before, or
-// (standard input too large to be held) by the command line's tests.
+// Every code is exercised by a case above or by the two tests just before.
+// Standard input too large to be held is the command line's own, tested there.
 TEST(LoadReason, EveryCodeHasACase) {
   std::set<ReasonCode> covered = {ReasonCode::AccessDenied, ReasonCode::SharingViolation, ReasonCode::ReadFailed,
                                   ReasonCode::InputTooLarge};

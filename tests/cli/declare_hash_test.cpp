@@ -41,8 +41,8 @@ TEST_P(DeclareHashCase, MatchesTheIndependentDigest) {
   const HashCase& c = GetParam();
   fixtures::VBImageOptions options;
   options.declares = c.declares;
-  const auto analysis = testing::Analyze(fixtures::BuildVBImage(options).bytes);
-  ASSERT_EQ(analysis.verdict, testing::Verdict::Accepted);
+  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVBImage(options).bytes);
+  ASSERT_EQ(analysis.verdict, ::brasq::testing::Verdict::Accepted);
   const std::optional<std::string> hash = DeclareHash(analysis.entries);
   if (c.expected) {
     ASSERT_TRUE(hash);
@@ -59,8 +59,8 @@ TEST(DeclareHash, LongNamesAreHashedWhole) {
   // Names longer than the pieces the hash is fed in.
   fixtures::VBImageOptions options;
   options.declares = {{std::string(1000, 'L'), std::string(700, 'F')}};
-  const auto analysis = testing::Analyze(fixtures::BuildVBImage(options).bytes);
-  ASSERT_EQ(analysis.verdict, testing::Verdict::Accepted);
+  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVBImage(options).bytes);
+  ASSERT_EQ(analysis.verdict, ::brasq::testing::Verdict::Accepted);
   EXPECT_EQ(DeclareHash(analysis.entries), "2085dab77c948fc59ca2f0eea004f7ec");
 }
 

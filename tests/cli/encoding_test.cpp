@@ -72,6 +72,26 @@ TEST(Utf8FromUtf16Test, EncodesEveryRangeAndReplacesUnpairedSurrogates) {
   }
 }
 
+// A Windows argument crosses the option parser as WTF-8 and must come back as
+// the very units it was, whether or not they are valid UTF-16.
+TEST(Wtf8Test, SpellsAnyUtf16AndReadsItBackUnchanged) {
+  const Utf16Case cases[] = {
+      {u"sample.exe", "sample.exe"},
+      {u"\u00E9\u4E2D\U0001F600", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"},  // valid text: plain UTF-8
+      {std::u16string{u'a', char16_t(0xD800), u'b'}, "a\xED\xA0\x80" "b"},
+      {std::u16string{char16_t(0xDFFF)}, "\xED\xBF\xBF"},
+      {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xED\xB0\x80\xED\xA0\x80"},  // low before high
+      {std::u16string{char16_t(0xD83D), char16_t(0xDE00), char16_t(0xD83D)}, "\xF0\x9F\x98\x80\xED\xA0\xBD"},
+  };
+  for (const Utf16Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.utf8));
+    EXPECT_EQ(Wtf8FromUtf16(c.in), c.utf8);
+    EXPECT_EQ(Utf16FromWtf8(c.utf8), c.in);
+  }
+  // What WTF-8 never holds still decodes, as UTF-8 does.
+  EXPECT_EQ(Utf16FromWtf8("x\xFF\xED\xA0"), u"x\uFFFD\uFFFD\uFFFD");
+}
+
 struct EscapeCase {
   std::string in;
   std::string out;

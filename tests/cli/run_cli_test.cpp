@@ -13,7 +13,7 @@ namespace {
 
 using fixtures::StoredDeclare;
 
-const std::string kUsage = Str(kUsageLine) + "\n";
+const std::string kUsage = Str(kUsageLine) + "\n" + Str(kHelpPointer) + "\n";
 
 const std::string kSampleCsv =
     "path,function,library,declhash\r\n"
@@ -255,7 +255,7 @@ TEST_F(RunCliTest, ControlCharactersInPathsAreEscapedInTextAndMessages) {
 
   result = RunCommand({"--format\x1b]0;x\x07", "sample.exe"});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.err, "brasquellotherin-cli: unknown option '--format\\x1b]0;x\\x07'\n" + kUsage);
+  EXPECT_EQ(result.err, "brasquellotherin-cli: The following argument was not expected: --format\\x1b]0;x\\x07\n" + kUsage);
 
 #ifndef _WIN32
   // Only POSIX names may hold control characters.
@@ -342,26 +342,37 @@ struct UsageCase {
   std::string problem;
 };
 
-TEST_F(RunCliTest, UsageErrorsExitWith2AndOneUsageLine) {
+TEST_F(RunCliTest, UsageErrorsExitWith2AndShowTheUsageAndWhereHelpIs) {
   WriteStandardFiles();
   const UsageCase cases[] = {
       {{}, "no path given"},
       {{"--format", "jsonl"}, "no path given"},
-      {{"--bogus", "sample.exe"}, "unknown option '--bogus'"},
-      {{"-x", "sample.exe"}, "unknown option '-x'"},
-      {{"sample.exe", "--format"}, "option '--format' needs a value"},
-      {{"--format", "xml", "sample.exe"}, "unknown format 'xml' (text, jsonl or csv)"},
-      {{"--format=", "sample.exe"}, "unknown format '' (text, jsonl or csv)"},
-      {{"--format", "csv", "--format", "csv", "sample.exe"}, "option '--format' given twice"},
-      {{"--paths-from"}, "option '--paths-from' needs a value"},
-      {{"--paths-from="}, "option '--paths-from' needs a file name"},
-      {{"--paths-from", "-", "--paths-from", "-"}, "option '--paths-from' given twice"},
-      {{"-f"}, "option '--format' needs a value"},
-      {{"-f", "xml", "sample.exe"}, "unknown format 'xml' (text, jsonl or csv)"},
-      {{"-j", "0", "sample.exe"}, "option '--jobs' takes a number from 1 to 256, not '0'"},
-      {{"--jobs=257", "sample.exe"}, "option '--jobs' takes a number from 1 to 256, not '257'"},
-      {{"--jobs", "two", "sample.exe"}, "option '--jobs' takes a number from 1 to 256, not 'two'"},
-      {{"-j", "2", "-j", "2", "sample.exe"}, "option '--jobs' given twice"},
+      {{"--bogus", "sample.exe"}, "The following argument was not expected: --bogus"},
+      {{"-x", "sample.exe"}, "The following argument was not expected: -x"},
+      {{"sample.exe", "--format"}, "--format: 1 required FORMAT missing"},
+      {{"--format", "xml", "sample.exe"}, "--format: xml not in {text,jsonl,csv}"},
+      {{"--format=", "sample.exe"}, "--format:  not in {text,jsonl,csv}"},
+      {{"--format", "csv", "--format", "csv", "sample.exe"}, "--format: At Most 1 required but received 2"},
+      {{"--paths-from"}, "--paths-from: 1 required FILE missing"},
+      {{"--paths-from=", "sample.exe"}, "--paths-from: needs a file name"},
+      {{"--paths-from", "-", "--paths-from", "-"}, "--paths-from: At Most 1 required but received 2"},
+      {{"-", "--paths-from", "-"}, "standard input cannot be both an image (-) and the path list (--paths-from -)"},
+      {{"-f"}, "--format: 1 required FORMAT missing"},
+      {{"-f", "xml", "sample.exe"}, "--format: xml not in {text,jsonl,csv}"},
+      {{"-j", "0", "sample.exe"}, "--jobs: takes a whole number from 1 to 256, not '0'"},
+      {{"--jobs=257", "sample.exe"}, "--jobs: takes a whole number from 1 to 256, not '257'"},
+      {{"--jobs", "two", "sample.exe"}, "--jobs: takes a whole number from 1 to 256, not 'two'"},
+      {{"-j", "0x10", "sample.exe"}, "--jobs: takes a whole number from 1 to 256, not '0x10'"},
+      {{"-j", "-1", "sample.exe"}, "--jobs: takes a whole number from 1 to 256, not '-1'"},
+      {{"-j", "2", "-j", "2", "sample.exe"}, "--jobs: At Most 1 required but received 2"},
+      {{"--recursive=no", "sample.exe"}, "recursive was given a disallowed flag override"},
+      {{"--password"}, "--password: 1 required PW missing"},
+      {{"--max-member-size", "0", "z.zip"},
+       "--max-member-size: takes a whole number from 1 to 18446744073709551615, not '0'"},
+      {{"--max-member-size", "-1", "z.zip"},
+       "--max-member-size: takes a whole number from 1 to 18446744073709551615, not '-1'"},
+      {{"--max-member-size", "18446744073709551616", "z.zip"},
+       "--max-member-size: takes a whole number from 1 to 18446744073709551615, not '18446744073709551616'"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -378,7 +389,7 @@ TEST_F(RunCliTest, HelpAndVersionGoToStandardOutput) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const RunResult help = RunCommand(args);
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.substr(0, kUsage.size()), kUsage);
+    EXPECT_EQ(help.out, HelpText());
     EXPECT_NE(help.out.find("--paths-from FILE"), std::string::npos);
     EXPECT_EQ(help.err, "");
   }

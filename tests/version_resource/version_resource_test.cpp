@@ -1,5 +1,5 @@
-// Both programs carry the project version in their version resource, as
-// File Properties shows it: the fixed numbers and the strings.
+// Both programs carry the project version and the copyright in their version
+// resource, as File Properties shows it: the fixed numbers and the strings.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -109,6 +109,7 @@ TEST_P(VersionResource, CarriesTheProjectVersion) {
   EXPECT_EQ(info.String(L"ProductName"), Widened(BRASQ_EXPECTED_PRODUCT));
   EXPECT_EQ(info.String(L"OriginalFilename"), Widened(program.fileName));
   EXPECT_EQ(info.String(L"InternalName"), program.internalName);
+  EXPECT_EQ(info.String(L"LegalCopyright"), Widened(BRASQ_EXPECTED_COPYRIGHT) + L". Apache License 2.0.");
   const std::optional<std::wstring> description = info.String(L"FileDescription");
   ASSERT_TRUE(description.has_value());
   EXPECT_FALSE(description->empty());

@@ -1,0 +1,125 @@
+// The command line as parsed: every option in each of its spellings lands in
+// its field, paths come back exactly as given, and the help lists the options.
+// What a usage error prints and returns is tested through RunCli.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "cli/arguments.h"
+#include "cli/path_utf8.h"
+#include "tests/cli/run_command.h"
+
+namespace brasq::cli {
+namespace {
+
+using testing::Arg;
+using testing::Args;
+
+// Every field on one line, so that a failure shows the whole difference.
+std::string Fields(const RunOptions& o) {
+  std::ostringstream text;
+  text << "format=" << static_cast<int>(o.format) << " paths=[";
+  for (const PathText& path : o.paths) text << PathToUtf8(path) << ';';
+  text << "] from=" << (o.pathsFrom ? PathToUtf8(*o.pathsFrom) : "(none)") << " stdin=" << o.pathsFromStdin
+       << " recursive=" << o.recursive << " jobs=" << o.jobs << " archives=" << o.archives << " passwords=[";
+  for (const std::string& password : o.passwords) text << password << ';';
+  text << "] given=" << o.passwordsGiven << " max=" << o.maxMemberSize;
+  return text.str();
+}
+
+struct ParseCase {
+  std::vector<std::string> args;
+  // Turns the options of a bare run into those expected.
+  std::function<void(RunOptions&)> expect;
+};
+
+TEST(ParseArgumentsTest, EachOptionInEachSpellingSetsItsField) {
+  const auto paths = [](std::vector<std::string> utf8) { return Args(utf8); };
+  const ParseCase cases[] = {
+      {{"a.exe"}, [&](RunOptions& o) { o.paths = paths({"a.exe"}); }},
+      {{"-f", "jsonl", "a.exe"}, [&](RunOptions& o) { o.format = OutputFormat::Jsonl, o.paths = paths({"a.exe"}); }},
+      {{"--format", "csv", "a.exe"}, [&](RunOptions& o) { o.format = OutputFormat::Csv, o.paths = paths({"a.exe"}); }},
+      {{"--format=jsonl", "a.exe"}, [&](RunOptions& o) { o.format = OutputFormat::Jsonl, o.paths = paths({"a.exe"}); }},
+      {{"--format", "text", "a.exe"}, [&](RunOptions& o) { o.paths = paths({"a.exe"}); }},
+      // Options may follow the paths, whose order is kept.
+      {{"b.exe", "-f", "csv", "a.exe", "-r"},
+       [&](RunOptions& o) { o.format = OutputFormat::Csv, o.paths = paths({"b.exe", "a.exe"}), o.recursive = true; }},
+      {{"--", "-x.exe", "--format", "-"}, [&](RunOptions& o) { o.paths = paths({"-x.exe", "--format", "-"}); }},
+      {{"-", "a.exe"}, [&](RunOptions& o) { o.paths = paths({"-", "a.exe"}); }},
+      {{""}, [&](RunOptions& o) { o.paths = paths({""}); }},
+      {{"--paths-from", "-"}, [&](RunOptions& o) { o.pathsFrom = Arg("-"), o.pathsFromStdin = true; }},
+      {{"--paths-from=list.txt", "a.exe"},
+       [&](RunOptions& o) { o.pathsFrom = Arg("list.txt"), o.paths = paths({"a.exe"}); }},
+      {{"--recursive", "-r", "dir"}, [&](RunOptions& o) { o.recursive = true, o.paths = paths({"dir"}); }},
+      {{"-j", "3", "a.exe"}, [&](RunOptions& o) { o.jobs = 3, o.paths = paths({"a.exe"}); }},
+      {{"--jobs=256", "a.exe"}, [&](RunOptions& o) { o.jobs = 256, o.paths = paths({"a.exe"}); }},
+      // Decimal, whatever C's own reading of a leading zero.
+      {{"--jobs", "010", "a.exe"}, [&](RunOptions& o) { o.jobs = 10, o.paths = paths({"a.exe"}); }},
+      {{"-a", "z.zip"}, [&](RunOptions& o) { o.archives = true, o.paths = paths({"z.zip"}); }},
+      {{"--archives", "z.zip"}, [&](RunOptions& o) { o.archives = true, o.paths = paths({"z.zip"}); }},
+      {{"--password", "b", "z.zip", "--password=a b", "--password", ""},
+       [&](RunOptions& o) { o.passwords = {"b", "a b", ""}, o.passwordsGiven = true, o.paths = paths({"z.zip"}); }},
+      {{"--password", "infected", "z.zip"},
+       [&](RunOptions& o) { o.passwordsGiven = true, o.paths = paths({"z.zip"}); }},
+      {{"--max-member-size", "1", "z.zip"}, [&](RunOptions& o) { o.maxMemberSize = 1, o.paths = paths({"z.zip"}); }},
+      {{"--max-member-size=18446744073709551615", "z.zip"},
+       [&](RunOptions& o) { o.maxMemberSize = 18446744073709551615u, o.paths = paths({"z.zip"}); }},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ParsedArguments parsed = ParseArguments(Args(c.args));
+    ASSERT_EQ(parsed.action, Action::Run) << parsed.problem;
+    RunOptions expected;
+    expected.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, kMostJobs);
+    c.expect(expected);
+    EXPECT_EQ(Fields(parsed.options), Fields(expected));
+  }
+}
+
+TEST(ParseArgumentsTest, PathsComeBackExactlyAsTheSystemGaveThem) {
+#ifdef _WIN32
+  // Unpaired surrogates: no UTF-8 spells them, yet such a file can exist.
+  const std::vector<PathText> args = {L"bad\xD800.exe", L"--paths-from", L"list\xDC00.txt", L"\x4E2D\xD83D\xDE00"};
+#else
+  // Bytes that are no UTF-8, which a POSIX file name may hold.
+  const std::vector<PathText> args = {"bad\xFF.exe", "--paths-from", "list\xC3.txt", "\xE4\xB8\xAD\xF0\x9F\x98\x80"};
+#endif
+  const ParsedArguments parsed = ParseArguments(args);
+  ASSERT_EQ(parsed.action, Action::Run) << parsed.problem;
+  EXPECT_EQ(parsed.options.paths, (std::vector<PathText>{args[0], args[3]}));
+  EXPECT_EQ(parsed.options.pathsFrom, args[2]);
+}
+
+TEST(ParseArgumentsTest, HelpAndVersionWinOverEverythingElse) {
+  const std::pair<std::vector<std::string>, Action> cases[] = {
+      {{"--help"}, Action::Help},          {{"-h", "--bogus"}, Action::Help},
+      {{"a.exe", "--help"}, Action::Help}, {{"--version"}, Action::Version},
+      {{"--version", "a.exe"}, Action::Version},
+  };
+  for (const auto& [args, action] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_EQ(ParseArguments(Args(args)).action, action);
+  }
+}
+
+// The help is what the man page is made from: each option in it with its
+// value's name, the usage line first.
+TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
+  const std::string help = HelpText();
+  EXPECT_EQ(help.substr(0, kUsageLine.size() + 1), std::string(kUsageLine) + "\n");
+  for (const char* entry : {"\n  PATH ", "\n  -f, --format FORMAT ", "\n  -j, --jobs N ", "\n  -r, --recursive ",
+                            "\n  --paths-from FILE ", "\n  -h, --help ", "\n  --version ", "\nExit status: "}) {
+    EXPECT_NE(help.find(entry), std::string::npos) << entry;
+  }
+  // Every line but the usage fits a terminal of 80 columns.
+  std::istringstream lines(help.substr(kUsageLine.size() + 1));
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
+}  // namespace
+}  // namespace brasq::cli
