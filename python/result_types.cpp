@@ -4,6 +4,7 @@
 
 #include "cli/declare_hash.h"
 #include "cli/jsonl_record.h"
+#include "cli/name_spelling.h"
 #include "cli/utf8.h"
 
 namespace brasq::python {
@@ -15,7 +16,11 @@ namespace {
 constexpr std::size_t kRowsInRepr = 10;
 
 // A name's text as the command line prints it: one character a stored byte.
-py::str NameText(std::string_view bytes) { return py::str(cli::Utf8FromName(bytes)); }
+py::str NameText(std::string_view bytes) {
+  std::string text;
+  cli::NameSpelling::Plain().Append(text, bytes);
+  return py::str(text);
+}
 
 std::string ReprOf(const py::handle& value) { return py::repr(value).cast<std::string>(); }
 
