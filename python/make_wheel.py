@@ -2,7 +2,7 @@
 """Packs the built package folder as a wheel for the Python that runs this script, with Debian's
 `wheel` tool and nothing downloaded.
 
-    make_wheel.py --package BUILD/python/brasquellotherin --version 0.1.0 --out DIR [--strip STRIP]
+    make_wheel.py --package BUILD/python/brasquellotherin --version 0.1.0 --license LICENSE --out DIR [--strip STRIP]
 
 The wheel is tagged for this interpreter, its ABI and platform (such as cp311-cp311-linux_x86_64):
 the module inside is compiled for exactly those.
@@ -30,6 +30,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--package", type=Path, required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--license", type=Path, required=True, help="the licence's text, kept beside the metadata")
     parser.add_argument("--out", type=Path, required=True)
     parser.add_argument("--strip", help="the strip program: the wheel's module loses its debugging sections")
     args = parser.parse_args()
@@ -44,9 +45,11 @@ def main():
             subprocess.run([args.strip, "--strip-unneeded", str(root / NAME / module.name)], check=True)
         info = root / f"{NAME}-{args.version}.dist-info"
         info.mkdir()
+        shutil.copyfile(args.license, info / "LICENSE")
         version = sys.version_info
         (info / "METADATA").write_text(
             f"Metadata-Version: 2.1\nName: {NAME}\nVersion: {args.version}\nSummary: {SUMMARY}\n"
+            f"License: Apache-2.0\n"
             f"Requires-Python: >={version.major}.{version.minor},<{version.major}.{version.minor + 1}\n")
         (info / "WHEEL").write_text(
             f"Wheel-Version: 1.0\nGenerator: {NAME} make_wheel.py\nRoot-Is-Purelib: false\nTag: {tag()}\n")
