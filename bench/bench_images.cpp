@@ -62,39 +62,45 @@ VBImageOptions RealisticImageOptions(std::mt19937& random) {
 
 }  // namespace
 
-PathText WriteManyDeclaresImage(const FixtureFolder& folder) {
+PathText WriteSampleImage(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / "sample.exe";
+  fixtures::BuildVBImage(fixtures::SampleProgramOptions()).WriteTo(path);
+  return path.native();
+}
+
+PathText WriteManyDeclaresImage(const std::filesystem::path& folder) {
   VBImageOptions options;
   for (int i = 0; i < kManyDeclares; ++i) {
     options.declares.push_back({kLibraries[i % kLibraryCount], "DeclaredFunction" + std::to_string(i)});
   }
-  const std::filesystem::path path = folder.Path() / "many-declares.exe";
+  const std::filesystem::path path = folder / "many-declares.exe";
   fixtures::BuildVBImage(options).WriteTo(path);
   return path.native();
 }
 
-PathText WriteNoDeclaresImage(const FixtureFolder& folder) {
-  const std::filesystem::path path = folder.Path() / "no-declares.exe";
+PathText WriteNoDeclaresImage(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / "no-declares.exe";
   fixtures::BuildVBImage(VBImageOptions{}).WriteTo(path);
   return path.native();
 }
 
-std::vector<PathText> WriteBatchImages(const FixtureFolder& folder) {
+std::vector<PathText> WriteBatchImages(const std::filesystem::path& folder) {
   std::vector<PathText> paths;
   paths.reserve(kBatchFiles);
   for (std::size_t i = 0; i < kBatchFiles; ++i) {
-    const std::filesystem::path path = folder.Path() / ("program" + std::to_string(i) + ".exe");
+    const std::filesystem::path path = folder / ("program" + std::to_string(i) + ".exe");
     fixtures::BuildVBImage(BatchImageOptions(i)).WriteTo(path);
     paths.push_back(path.native());
   }
   return paths;
 }
 
-std::vector<PathText> WriteRealisticImages(const FixtureFolder& folder) {
+std::vector<PathText> WriteRealisticImages(const std::filesystem::path& folder) {
   std::mt19937 random(20261213);
   std::vector<PathText> paths;
   paths.reserve(kRealisticFiles);
   for (std::size_t i = 0; i < kRealisticFiles; ++i) {
-    const std::filesystem::path path = folder.Path() / ("realistic" + std::to_string(i) + ".exe");
+    const std::filesystem::path path = folder / ("realistic" + std::to_string(i) + ".exe");
     fixtures::BuildVBImage(RealisticImageOptions(random)).WriteTo(path);
     paths.push_back(path.native());
   }

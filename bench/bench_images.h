@@ -1,12 +1,11 @@
 #pragma once
-// The images the measurements load, written once to a fixture folder that is
-// removed again when the run ends.
+// The images the measurements load, written to a folder: brasq-bench's fixture
+// folder, removed again when its run ends, or the folder brasq-bench-images is given.
 #include <cstddef>
 #include <filesystem>
 #include <vector>
 
 #include "platform/path_text.h"
-#include "tests/fixtures/fixture_folder.h"
 
 namespace brasq::bench {
 
@@ -14,21 +13,22 @@ inline constexpr int kManyDeclares = 32'768;
 inline constexpr std::size_t kBatchFiles = 10'000;
 inline constexpr std::size_t kRealisticFiles = 2'000;
 
-using fixtures::FixtureFolder;
+// The sample program (tests/fixtures' SampleProgramOptions), as brasq-make-fixture writes it.
+PathText WriteSampleImage(const std::filesystem::path& folder);
 
 // One program whose external table holds kManyDeclares declares, the most a walk takes.
-PathText WriteManyDeclaresImage(const FixtureFolder& folder);
+PathText WriteManyDeclaresImage(const std::filesystem::path& folder);
 
 // A program that declares nothing: a whole run's cost without rows.
-PathText WriteNoDeclaresImage(const FixtureFolder& folder);
+PathText WriteNoDeclaresImage(const std::filesystem::path& folder);
 
 // kBatchFiles small programs of slightly different shapes, as a batch run meets them.
-std::vector<PathText> WriteBatchImages(const FixtureFolder& folder);
+std::vector<PathText> WriteBatchImages(const std::filesystem::path& folder);
 
 // kRealisticFiles programs and libraries of 64 to 512 KiB (most of them near the
 // small end) whose structures lie pages apart as a compiler lays them out: the
 // VB header early, the declare records after some code, the names further on,
 // near 60 KiB into the file in the middle case.
-std::vector<PathText> WriteRealisticImages(const FixtureFolder& folder);
+std::vector<PathText> WriteRealisticImages(const std::filesystem::path& folder);
 
 }  // namespace brasq::bench

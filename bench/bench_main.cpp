@@ -10,19 +10,21 @@
 #include "bench/cli_benchmarks.h"
 #include "bench/load_benchmarks.h"
 #include "bench/ratio_reporter.h"
+#include "tests/fixtures/fixture_folder.h"
 
 int main(int argc, char** argv) {
   using namespace brasq::bench;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
-  const FixtureFolder folder("brasq-bench");
+  const brasq::fixtures::FixtureFolder folder("brasq-bench");
   std::fprintf(stderr, "writing the measured images to %s\n", folder.Path().c_str());
-  const auto manyDeclares = WriteManyDeclaresImage(folder);
-  const auto batch = WriteBatchImages(folder);
-  const auto realistic = WriteRealisticImages(folder);
-  RegisterLoadBenchmarks(manyDeclares, batch, realistic);
-  RegisterCliBenchmarks(realistic, manyDeclares, WriteNoDeclaresImage(folder));
+  const auto sample = WriteSampleImage(folder.Path());
+  const auto manyDeclares = WriteManyDeclaresImage(folder.Path());
+  const auto batch = WriteBatchImages(folder.Path());
+  const auto realistic = WriteRealisticImages(folder.Path());
+  RegisterLoadBenchmarks(sample, manyDeclares, batch, realistic);
+  RegisterCliBenchmarks(realistic, manyDeclares, WriteNoDeclaresImage(folder.Path()));
 
   // Colours only on a terminal, so that a saved report stays plain text.
   RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular

@@ -21,20 +21,21 @@ constexpr std::size_t kFloorReadBytes = 64 * 1024;
 // Repetitions give a median that a busy neighbour on the machine moves less than one run.
 constexpr int kRepetitions = 5;
 
-void LoadManyDeclares(benchmark::State& state, const PathText& path) {
+// Loads one image again and again, as a loader kept from call to call does.
+void LoadOneImage(benchmark::State& state, const PathText& path) {
   Loader loader;
   std::size_t declares = 0;
   for (auto _ : state) {
     const LoadResult result = loader.Load(path);
     if (!result.IsLoaded()) {
-      state.SkipWithError("the image with many declares did not load");
+      state.SkipWithError("the image did not load");
       return;
     }
     declares = result.declares.size();
     benchmark::DoNotOptimize(result.declares.data());
   }
   state.counters["declares"] = static_cast<double>(declares);
-  state.SetItemsProcessed(state.iterations() * kManyDeclares);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(declares));
 }
 
 // Opens the file, reads its first 64 KiB with one call and closes it. With
@@ -99,9 +100,13 @@ void BatchLoad(benchmark::State& state, const std::vector<PathText>& paths) {
 
 }  // namespace
 
-void RegisterLoadBenchmarks(const PathText& manyDeclares, const std::vector<PathText>& batch,
+void RegisterLoadBenchmarks(const PathText& sample, const PathText& manyDeclares, const std::vector<PathText>& batch,
                             const std::vector<PathText>& realistic) {
-  benchmark::RegisterBenchmark(std::string(kManyDeclaresName).c_str(), LoadManyDeclares, manyDeclares)
+  benchmark::RegisterBenchmark(std::string(kSampleName).c_str(), LoadOneImage, sample)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime()
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark(std::string(kManyDeclaresName).c_str(), LoadOneImage, manyDeclares)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   // The floor, the load's own system calls and the load run one after the other

@@ -6,6 +6,8 @@
 
 namespace brasq::bench {
 
+// One load of the small sample program: what the Python module's load() adds to is measured against it.
+inline constexpr std::string_view kSampleName = "load/sample";
 inline constexpr std::string_view kManyDeclaresName = "load/32768_declares";
 inline constexpr std::string_view kBatchFloorName = "batch/floor_open_read_close";
 inline constexpr std::string_view kBatchLoadName = "batch/load";
@@ -17,7 +19,7 @@ inline constexpr std::string_view kRealisticLoadName = "realistic/load";
 
 // Registers the measurements over the images already written; the paths must
 // outlive the run.
-void RegisterLoadBenchmarks(const PathText& manyDeclares, const std::vector<PathText>& batch,
+void RegisterLoadBenchmarks(const PathText& sample, const PathText& manyDeclares, const std::vector<PathText>& batch,
                             const std::vector<PathText>& realistic);
 
 }  // namespace brasq::bench

@@ -1,18 +1,10 @@
 #include "cli/json_text.h"
+#include "cli/jsonl_record.h"
 #include "cli/name_spelling.h"
 #include "cli/record_format.h"
 
 namespace brasq::cli {
 namespace {
-
-std::string_view StatusName(LoadStatus status) {
-  switch (status) {
-    case LoadStatus::Loaded: return "ok";
-    case LoadStatus::Rejected: return "rejected";
-    case LoadStatus::Unreadable: return "error";
-  }
-  return "error";
-}
 
 void AppendJsonName(std::string& out, std::string_view name) {
   out += '"';

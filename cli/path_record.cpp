@@ -26,23 +26,6 @@ LoadReason TooLongForAPath() {
           "the list line is longer than the longest path the system accepts (" + longest + ")"};
 }
 
-// The path's own bytes, when its UTF-8 text does not spell them exactly (bytes
-// that are not UTF-8 on POSIX, an unpaired surrogate on Windows, as UTF-16LE).
-std::string BytesUnlessUtf8(PathView path, std::string_view utf8) {
-#ifdef _WIN32
-  if (PathFromUtf8(utf8) == path) return {};
-  std::string bytes(path.size() * sizeof(wchar_t), '\0');
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    bytes[2 * i] = static_cast<char>(path[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>(path[i] >> 8);
-  }
-  return bytes;
-#else
-  if (utf8 == path) return {};
-  return std::string(path);
-#endif
-}
-
 }  // namespace
 
 PathOutcome PathRecord::Load(const RunPath& path) {
@@ -51,7 +34,7 @@ PathOutcome PathRecord::Load(const RunPath& path) {
   if (path.folderError) {
     return {LoadStatus::Unreadable, path_, path_ + ": cannot read the folder: " + path.folderError.message()};
   }
-  pathBytes_ = BytesUnlessUtf8(path.path, path_);
+  pathBytes_ = PathBytesUnlessUtf8(path.path, path_);
   if (path.tooLong) {
     path_ += kCutShort;
     pathBytes_.clear();

@@ -12,10 +12,25 @@ PathText PathFromUtf8(std::string_view line) {
   const std::u16string wide = Utf16FromUtf8(line);
   return PathText(wide.begin(), wide.end());
 }
+
+std::string PathBytesUnlessUtf8(PathView path, std::string_view utf8) {
+  if (PathFromUtf8(utf8) == path) return {};
+  std::string bytes(path.size() * sizeof(wchar_t), '\0');
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(path[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(path[i] >> 8);
+  }
+  return bytes;
+}
 #else
 std::string PathToUtf8(PathView path) { return Utf8FromBytes(path); }
 
 PathText PathFromUtf8(std::string_view line) { return PathText(line); }
+
+std::string PathBytesUnlessUtf8(PathView path, std::string_view utf8) {
+  if (utf8 == path) return {};
+  return std::string(path);
+}
 #endif
 
 }  // namespace brasq::cli

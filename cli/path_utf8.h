@@ -29,6 +29,11 @@ inline constexpr std::size_t kLongestPathUtf8 = kLongestPath;
 // valid UTF-8. Windows paths are UTF-16.
 std::string PathToUtf8(PathView path);
 
+// The path's own bytes, when its UTF-8 text `utf8` (from PathToUtf8) does not
+// spell them exactly: bytes that are not UTF-8 on POSIX, an unpaired surrogate
+// on Windows (as UTF-16LE). Empty when the text is exact.
+std::string PathBytesUnlessUtf8(PathView path, std::string_view utf8);
+
 // A line of a path list (UTF-8) as a path: the bytes themselves on POSIX, where
 // the system takes bytes; decoded to UTF-16 on Windows.
 PathText PathFromUtf8(std::string_view line);

@@ -2,14 +2,19 @@
 # Builds the benchmarks in release mode and runs them: one load of an image with
 # 32,768 declares, and a batch of 10,000 small programs beside the floor that
 # only opens, reads and closes each file. The run ends with the ratios of the
-# batch to that floor and to the load's own system calls. Extra arguments go to
-# Google Benchmark (e.g. --benchmark_filter=batch).
+# batch to that floor and to the load's own system calls. Then the Python
+# module's measurement (bench/python_bench.py): scan(jobs=1) against the command
+# line over the realistic batch, and one load() call's cost over the C++ load.
+# Extra arguments go to Google Benchmark (e.g. --benchmark_filter=batch).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_ROOT=${BUILD_ROOT:-$ROOT/build}
 dir=$BUILD_ROOT/bench-release
-cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRASQ_BENCH=ON -DBRASQ_TESTS=OFF >/dev/null
-cmake --build "$dir" -j "${JOBS:-2}" --target brasq-bench
+cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRASQ_BENCH=ON -DBRASQ_TESTS=OFF -DBRASQ_PYTHON=ON >/dev/null
+cmake --build "$dir" -j "${JOBS:-2}" --target brasq-bench brasq-bench-images brasq_python brasquellotherin-cli \
+  brasq-make-fixture
 # Interleaving the repetitions of the batch benchmarks spreads a busy spell of the
 # machine over all of them instead of one.
 "$dir/bench/brasq-bench" --benchmark_enable_random_interleaving=true "$@"
+python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$dir/CMakeCache.txt")
+"$python" "$ROOT/bench/python_bench.py" "$dir"

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the Linux
-# unit and command-line tests, the same under ASan/UBSan, a fuzz run, the
-# Windows build under Wine, and the release packages. Each stage is a script
-# in scripts/stages/ that records its own tally (record, run_ctest in lib.sh);
-# this script times each one. Ends with "N passed, N failed" in test cases.
+# unit and command-line tests, the Python module's tests (the Dask example among
+# them), the C++ tests again under ASan/UBSan, a fuzz run, the Windows build
+# under Wine, and the release packages. Each stage is a script in
+# scripts/stages/ that records its own tally (record, run_ctest in lib.sh); this
+# script times each one. Ends with "N passed, N failed" in test cases.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
 # The steps in order; the stages of a step joined by "+" run side by side. The
 # packages are made from the native and Windows trees that the steps before
-# them built and tested. The fuzz run keeps one core busy for its minute, which
-# the Windows stage's build, running beside it, shares: the run ends before the
-# Windows stage gets to its tests.
-steps=(native sanitize windows+fuzz package)
+# them built and tested; the python stage tests the module of the native tree.
+# The fuzz run keeps one core busy for its minute, which the Windows stage's
+# build, running beside it, shares: the run ends before the Windows stage gets
+# to its tests.
+steps=(native python sanitize windows+fuzz package)
 
 clocks=$BUILD_ROOT/stage-clocks.txt
 started=$SECONDS

@@ -15,12 +15,12 @@ fail() {
 
 cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DBRASQ_FUZZ=ON -DBRASQ_TESTS=OFF || fail "configure failed"
-cmake --build "$dir" -j "$JOBS" --target brasq-fuzz-load brasq-fuzz-seeds || fail "build failed"
+cmake --build "$dir" -j "$JOBS" --target brasq-fuzz-load brasq-make-variants || fail "build failed"
 
 # Each run starts from the seeds alone, so that one run is like the next.
 rm -rf "$dir/seeds" "$dir/corpus"
 mkdir -p "$dir/seeds" "$dir/corpus" "$dir/artifacts"
-"$dir/fuzz/brasq-fuzz-seeds" "$dir/seeds" || fail "writing the seed corpus failed"
+"$dir/tests/fixtures/brasq-make-variants" "$dir/seeds" || fail "writing the seed corpus failed"
 
 # Inputs are bounded at 32 KiB: the walk stores each run of name bytes once,
 # but still measures the string at every distinct offset it is sent to, so one

@@ -7,7 +7,8 @@
 # output, standard error and exit status, byte for byte, in every format. Also
 # checked: the .deb's control fields and files, its licence and changelog, that
 # lintian finds nothing to report, that its man page renders, the zip's files,
-# README and licence, and that both print the CMake version.
+# README and licence, that both print the CMake version, and that the wheel
+# installs offline into a new virtual environment and loads the sample.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
 work=$BUILD_ROOT/package-check
@@ -101,6 +102,17 @@ zip_files() {
     tail -c +4 "$windows/README.txt" | tr -d '\r' | cmp -s - "$ROOT/README.md" &&
     tail -c +4 "$windows/LICENSE.txt" | tr -d '\r' | cmp -s - "$ROOT/LICENSE"
 }
+# The wheel installs from its file alone into a new virtual environment of the
+# Python it was built for, and lists the sample's five declares.
+wheel_installs() {
+  local python venv=$work/venv
+  python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$NATIVE_DIR/CMakeCache.txt")
+  "$python" -m venv "$venv" &&
+    "$venv/bin/pip" install -q --disable-pip-version-check --no-index "$BUILD_ROOT"/packages/brasquellotherin-*.whl &&
+    [ "$(cd "$work/run" && "$venv/bin/python" -c 'import brasquellotherin as b; r = b.load("sample.exe")
+print(b.__version__, r.status, *(d.function for d in r.declares))')" = \
+      "$version ok GetTickCount MessageBoxA Sleep RegOpenKeyExA ShellExecuteA" ]
+}
 check deb-control deb_control
 check deb-depends deb_depends
 check deb-files deb_files
@@ -109,6 +121,7 @@ check deb-changelog deb_changelog
 check deb-lintian deb_lintian
 check man-page man_renders
 check zip-files zip_files
+check wheel-installs wheel_installs
 
 # The zip's command line under Wine needs no display; one server for all runs.
 export WINEPREFIX=$WINDOWS_DIR/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -1,0 +1,21 @@
+#pragma once
+// The jsonl record of one path as one string: what `--format jsonl` writes for
+// it, for a caller that hands records on rather than streaming them (the Python
+// module's Result.to_dict()).
+#include <string>
+#include <string_view>
+
+#include "analysis/load_result.h"
+#include "platform/path_text.h"
+
+namespace brasq::cli {
+
+// The status of a record: "ok", "rejected" or "error".
+std::string_view StatusName(LoadStatus status);
+
+// The record of `result` for `path`, its newline included. It holds every row:
+// for an image of tens of thousands of long names that is a large string,
+// which the command line, writing a row at a time, never holds.
+std::string JsonlRecord(PathView path, const LoadResult& result);
+
+}  // namespace brasq::cli

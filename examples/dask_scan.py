@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Lists the declares of many samples on a Dask cluster, as one jsonl file.
+
+    python3 examples/dask_scan.py -o declares.jsonl [--scheduler ADDRESS] [--paths-from LIST] [PATH ...]
+
+Each PATH that is a folder stands for its files, walked as the command line's ``--recursive``
+walks it (regular files and links to files, links to folders not followed); LIST holds one path a
+line (LF or CR LF; empty lines skipped), each walked the same way. The paths are cut into
+partitions, each partition is loaded with ``brasquellotherin.scan`` on a worker, and the records
+come back to write one jsonl file, sorted by path: each line the same bytes as the command line's
+``brasquellotherin-cli --recursive --format jsonl`` writes for that path.
+
+Without ``--scheduler`` it starts a ``LocalCluster`` of worker processes on this machine. On a real
+cluster, give the scheduler's address: every worker needs the ``brasquellotherin`` wheel installed
+and the samples (and LIST) at the same paths as here, on a shared file system. The walk of the
+PATH folders runs here; LIST is read by the workers, a block each, so it is never held whole.
+"""
+
+import argparse
+import contextlib
+import heapq
+import json
+import os
+import sys
+import tempfile
+
+import dask.bag
+import distributed
+
+
+def walked(path):
+    """The paths that the command line's --recursive makes of `path`, in the byte order of names."""
+    if not os.path.isdir(path):
+        yield path
+        return
+    try:
+        names = sorted(os.listdir(path), key=os.fsencode)
+    except OSError as error:
+        print(f"{path}: cannot read the folder: {error.strerror}", file=sys.stderr)
+        return
+    for name in names:
+        child = os.path.join(path, name)
+        if os.path.islink(child):
+            if not os.path.isdir(child):
+                yield child
+        elif os.path.isdir(child):
+            yield from walked(child)
+        elif os.path.isfile(child):
+            yield child
+
+
+def record_line(result):
+    """The command line's jsonl line for a result, without its newline."""
+    return json.dumps(result.to_dict(), ensure_ascii=False, separators=(",", ":"))
+
+
+def sort_key(line):
+    return json.loads(line)["path"], line
+
+
+def scan_partition(paths, jobs, from_list):
+    """On a worker: the records of one partition's paths, sorted by path."""
+    import brasquellotherin
+
+    if from_list:
+        lines = (line.removesuffix("\n").removesuffix("\r") for line in paths)
+        paths = (path for line in lines if line for path in walked(line))
+    return sorted((record_line(result) for result in brasquellotherin.scan(paths, jobs=jobs)), key=sort_key)
+
+
+def partitions(args):
+    """The bag of record partitions for the given folders, files and list."""
+    bags = []
+    if args.paths:
+        given = [path for operand in args.paths for path in walked(operand)]
+        if given:
+            bags.append(dask.bag.from_sequence(given, partition_size=args.partition_size)
+                        .map_partitions(scan_partition, args.jobs, False))
+    if args.paths_from:
+        # Paths are bytes to the system: a line that is not UTF-8 keeps its bytes.
+        bags.append(dask.bag.read_text(args.paths_from, blocksize=args.list_block, errors="surrogateescape")
+                    .map_partitions(scan_partition, args.jobs, True))
+    return bags
+
+
+def write_sorted(futures, out_path, timeout):
+    """Waits for every partition, then merges their sorted records into `out_path`, one partition
+    in memory at a time."""
+    distributed.wait(futures, timeout=timeout)
+    with tempfile.TemporaryDirectory() as parts_dir:
+        parts = []
+        for index, future in enumerate(futures):
+            part = os.path.join(parts_dir, f"{index}.jsonl")
+            with open(part, "w", encoding="utf-8") as out:
+                out.writelines(line + "\n" for line in future.result())
+            future.release()
+            parts.append(part)
+        files = [open(part, encoding="utf-8") for part in parts]
+        try:
+            with open(out_path, "w", encoding="utf-8") as out:
+                out.writelines(heapq.merge(*files, key=lambda line: sort_key(line.rstrip("\n"))))
+        finally:
+            for file in files:
+                file.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("paths", nargs="*", metavar="PATH", help="a sample, or a folder of samples")
+    parser.add_argument("--paths-from", metavar="LIST", help="a file of paths, one a line")
+    parser.add_argument("-o", "--output", required=True, help="the jsonl file to write")
+    parser.add_argument("--scheduler", metavar="ADDRESS", help="a Dask scheduler, such as tcp://10.0.0.5:8786")
+    parser.add_argument("--local-workers", type=int, help="worker processes of the local cluster")
+    parser.add_argument("--jobs", type=int, help="scan threads in each partition (default: the processors)")
+    parser.add_argument("--partition-size", type=int, default=10_000, help="paths in a partition of the folders")
+    parser.add_argument("--list-block", default="4MiB", help="bytes of LIST in a partition")
+    parser.add_argument("--timeout", type=float, default=3600, help="seconds to wait for the whole scan")
+    args = parser.parse_args()
+    if not args.paths and not args.paths_from:
+        parser.error("give a PATH or --paths-from LIST")
+
+    cluster = None
+    if not args.scheduler:
+        cluster = distributed.LocalCluster(n_workers=args.local_workers, threads_per_worker=1, processes=True,
+                                           dashboard_address=None)
+    with cluster or contextlib.nullcontext(), distributed.Client(args.scheduler or cluster, timeout=60) as client:
+        futures = [future for bag in partitions(args) for future in client.compute(bag.to_delayed())]
+        write_sorted(futures, args.output, args.timeout)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,18 @@
+"""The ``Declare ... Lib`` table of Visual Basic 6 images: the DLL functions a program, ActiveX DLL or
+OCX declares for direct calling, read straight from the image's VB project structures.
+
+- ``load(path)`` loads a file, ``load_bytes(data, name)`` an image in memory (bytes, bytearray,
+  memoryview, mmap), and ``scan(paths, jobs)`` many paths on worker threads, in input order.
+- Each gives a ``Result``: ``status`` ("ok", "rejected", "error"), ``reason``, ``declares``,
+  ``declhash``, and ``to_dict()``, the command line's ``jsonl`` record.
+- A file that does not load is never an exception; only wrong argument types raise (TypeError).
+
+>>> import brasquellotherin
+>>> r = brasquellotherin.load("sample.exe")
+>>> for d in r.declares:
+...     print(d.function, d.library)
+"""
+
+from ._native import Declare, Reason, Result, ScanIterator, __version__, load, load_bytes, scan
+
+__all__ = ["Declare", "Reason", "Result", "ScanIterator", "__version__", "load", "load_bytes", "scan"]

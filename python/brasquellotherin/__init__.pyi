@@ -1,0 +1,69 @@
+import os
+from collections.abc import Iterable, Iterator
+from typing import Any, Literal, final
+
+from _typeshed import ReadableBuffer
+
+__version__: str
+
+_Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
+
+@final
+class Declare:
+    """One function the image declares for direct calling (a ``Declare ... Lib`` statement)."""
+
+    @property
+    def function(self) -> str: ...
+    @property
+    def library(self) -> str: ...
+    @property
+    def function_bytes(self) -> bytes: ...
+    @property
+    def library_bytes(self) -> bytes: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+
+@final
+class Reason:
+    """Why a file did not load: a stable code and an English sentence."""
+
+    @property
+    def code(self) -> str: ...
+    @property
+    def detail(self) -> str: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+
+@final
+class Result:
+    """What one load came to: the file's status, why it did not load, and the functions it declares."""
+
+    @property
+    def path(self) -> str: ...
+    @property
+    def status(self) -> Literal["ok", "rejected", "error"]: ...
+    @property
+    def message(self) -> str | None: ...
+    @property
+    def reason(self) -> Reason | None: ...
+    @property
+    def declares(self) -> list[Declare]: ...
+    @property
+    def declhash(self) -> str | None: ...
+    def to_dict(self) -> dict[str, Any]: ...
+
+@final
+class ScanIterator(Iterator[Result]):
+    """The results of scan(), in the order of its paths."""
+
+    def __iter__(self) -> ScanIterator: ...
+    def __next__(self) -> Result: ...
+
+def load(path: _Path) -> Result:
+    """Loads the file at ``path``, used exactly as given; a file that does not load is a Result, never an exception."""
+
+def load_bytes(data: ReadableBuffer, name: str = "<bytes>") -> Result:
+    """Loads an image held in memory, read in place without a copy and only during the call."""
+
+def scan(paths: Iterable[_Path], jobs: int | None = None) -> ScanIterator:
+    """Loads each path on ``jobs`` worker threads and yields the Results in input order."""

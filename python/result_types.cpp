@@ -1,0 +1,163 @@
+#include "python/result_types.h"
+
+#include <string>
+
+#include "cli/declare_hash.h"
+#include "cli/jsonl_record.h"
+#include "cli/name_spelling.h"
+#include "cli/utf8.h"
+
+namespace brasq::python {
+namespace py = pybind11;
+
+namespace {
+
+// A repr lists this many rows at most: a hostile table holds 32,768.
+constexpr std::size_t kRowsInRepr = 10;
+
+// A name's text as the command line prints it: one character a stored byte.
+py::str NameText(std::string_view bytes) {
+  std::string text;
+  cli::NameSpelling::Plain().Append(text, bytes);
+  return py::str(text);
+}
+
+std::string ReprOf(const py::handle& value) { return py::repr(value).cast<std::string>(); }
+
+// One row; it keeps the result's names alive and makes each str or bytes
+// only when asked, so a large table costs its names once, not once a row.
+struct DeclareRow {
+  std::shared_ptr<const KeptResult> owner;
+  Declare names;
+
+  std::string Repr() const {
+    return "Declare(function=" + ReprOf(NameText(names.function)) + ", library=" + ReprOf(NameText(names.library)) +
+           ")";
+  }
+};
+
+struct ReasonValue {
+  std::string code;
+  std::string detail;
+
+  std::string Repr() const { return "Reason(code=" + ReprOf(py::str(code)) + ", detail=" + ReprOf(py::str(detail)) + ")"; }
+  friend bool operator==(const ReasonValue&, const ReasonValue&) = default;
+};
+
+}  // namespace
+
+Result::Result(py::str shown, PathText recordPath, KeptResult kept)
+    : shown_(std::move(shown)),
+      recordPath_(std::move(recordPath)),
+      kept_(std::make_shared<const KeptResult>(std::move(kept))) {}
+
+py::str Result::Status() const { return py::str(std::string(cli::StatusName(kept_->Status()))); }
+
+py::object Result::Message() const {
+  if (!kept_->Reason()) return py::none();
+  return py::str(cli::Utf8FromUtf16(MessageText(kept_->Status())));
+}
+
+py::object Result::Reason() const {
+  const std::optional<LoadReason>& reason = kept_->Reason();
+  if (!reason) return py::none();
+  return py::cast(ReasonValue{std::string(ReasonCodeName(reason->code)), reason->detail});
+}
+
+py::list Result::Declares() const {
+  py::list rows;
+  for (const Declare& names : kept_->Declares()) rows.append(py::cast(DeclareRow{kept_, names}));
+  return rows;
+}
+
+py::object Result::DeclHash() const {
+  if (!kept_->Reason()) {
+    if (const std::optional<std::string> hash = cli::DeclareHash(kept_->Declares())) return py::str(*hash);
+  }
+  return py::none();
+}
+
+py::object Result::ToDict() const {
+  return py::module_::import("json").attr("loads")(py::str(cli::JsonlRecord(recordPath_, kept_->View())));
+}
+
+std::string Result::Repr() const {
+  std::string text = "Result(path=" + ReprOf(shown_) + ", status=" + ReprOf(Status());
+  if (kept_->Reason()) return text + ", reason=" + ReprOf(Reason()) + ")";
+  text += ", declhash=" + ReprOf(DeclHash()) + ", declares=[";
+  const std::span<const Declare> declares = kept_->Declares();
+  for (std::size_t i = 0; i < declares.size() && i < kRowsInRepr; ++i) {
+    if (i > 0) text += ", ";
+    text += DeclareRow{kept_, declares[i]}.Repr();
+  }
+  if (declares.size() > kRowsInRepr) text += ", ... " + std::to_string(declares.size() - kRowsInRepr) + " more";
+  return text + "])";
+}
+
+void BindResultTypes(py::module_& module) {
+  py::class_<DeclareRow>(module, "Declare",
+                         "One function the image declares for direct calling (a ``Declare ... Lib`` statement).\n\n"
+                         "Rows compare equal when their stored names are the same bytes.")
+      .def_property_readonly(
+          "function", [](const DeclareRow& row) { return NameText(row.names.function); },
+          "The function's name as the command line prints it: one character a stored byte, bytes 0x80-0xFF\n"
+          "through Windows-1252 (its five unassigned bytes as U+0081, U+008D, U+008F, U+0090, U+009D).")
+      .def_property_readonly(
+          "library", [](const DeclareRow& row) { return NameText(row.names.library); },
+          "The library's name as the command line prints it, with ``.dll`` appended when the stored name\n"
+          "holds no dot.")
+      .def_property_readonly(
+          "function_bytes", [](const DeclareRow& row) { return py::bytes(row.names.function); },
+          "The function's name as the bytes stored in the image.")
+      .def_property_readonly(
+          "library_bytes", [](const DeclareRow& row) { return py::bytes(row.names.library); },
+          "The library's name as stored in the image (with the ``.dll`` the rules append).")
+      .def("__eq__", [](const DeclareRow& a, const DeclareRow& b) { return a.names == b.names; }, py::is_operator())
+      .def("__hash__",
+           [](const DeclareRow& row) {
+             return py::hash(py::make_tuple(py::bytes(row.names.function), py::bytes(row.names.library)));
+           })
+      .def("__repr__", &DeclareRow::Repr);
+
+  py::class_<ReasonValue>(module, "Reason", "Why a file did not load: a stable code and an English sentence.")
+      .def_readonly("code", &ReasonValue::code,
+                    "The rule's stable short name, such as ``\"no-mz\"`` or ``\"not-found\"`` (the command line's\n"
+                    "codes, listed in the README).")
+      .def_readonly("detail", &ReasonValue::detail, "An English sentence naming the rule and the offset or value found.")
+      .def("__eq__", [](const ReasonValue& a, const ReasonValue& b) { return a == b; }, py::is_operator())
+      .def("__hash__", [](const ReasonValue& reason) { return py::hash(py::make_tuple(reason.code, reason.detail)); })
+      .def("__repr__", &ReasonValue::Repr);
+
+  py::class_<Result>(module, "Result",
+                     "What one load came to: the file's status, why it did not load, and the functions it declares.\n\n"
+                     "A Result owns everything it shows: it stays valid after the load, and holds no reference to\n"
+                     "the bytes it was loaded from.")
+      .def_property_readonly("path", &Result::Path,
+                             "The path as given (a bytes path decoded as ``os.fsdecode`` does), or the ``name`` given "
+                             "to\n``load_bytes``.")
+      .def_property_readonly("status", &Result::Status,
+                             "``\"ok\"`` (loaded), ``\"rejected\"`` (not a VB6 image of the kind that can be listed) "
+                             "or\n``\"error\"`` (could not be opened or read, or damaged).")
+      .def_property_readonly("message", &Result::Message,
+                             "The Chinese message the window shows for a file that did not load; ``None`` when ok.")
+      .def_property_readonly("reason", &Result::Reason, "Why it did not load, a :class:`Reason`; ``None`` when ok.")
+      .def_property_readonly("declares", &Result::Declares,
+                             "The declared functions in table order, a new ``list`` of :class:`Declare` on each use;\n"
+                             "empty unless ok.")
+      .def_property_readonly("declhash", &Result::DeclHash,
+                             "The declare hash (32 lowercase hex digits) as the command line gives it, which groups\n"
+                             "samples that declare the same functions in the same order; ``None`` for an image\n"
+                             "without rows or a file that did not load.")
+      .def("to_dict", &Result::ToDict,
+           "to_dict() -> dict\n\n"
+           "The command line's ``jsonl`` record of this path, parsed: the keys ``path``, ``status``,\n"
+           "``imports`` (a list of ``{\"function\", \"library\"}``), then ``declhash`` when ok, or ``message``\n"
+           "and ``reason`` (``{\"code\", \"detail\"}``) when not. Its path is the path's bytes as UTF-8, any\n"
+           "byte that does not decode shown as U+FFFD (and then ``path_bytes`` holds the bytes in base64), as\n"
+           "the command line writes it.\n\n"
+           "``json.dumps(r.to_dict(), ensure_ascii=False, separators=(\",\", \":\"))`` gives the command\n"
+           "line's line byte for byte.")
+      .def("__repr__", &Result::Repr);
+}
+
+}  // namespace brasq::python

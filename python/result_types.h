@@ -1,0 +1,39 @@
+#pragma once
+// The values the module gives Python: a Result, its Declare rows and its
+// Reason. Each owns what it shows, so nothing in it points into a caller's
+// buffer or a loader's storage once the load has returned.
+#include <pybind11/pybind11.h>
+
+#include <memory>
+
+#include "analysis/kept_result.h"
+#include "platform/path_text.h"
+
+namespace brasq::python {
+
+class Result {
+ public:
+  // `shown` is the path as given (or the name of bytes); `recordPath` its
+  // bytes as the system takes them, which the jsonl record shows as UTF-8.
+  Result(pybind11::str shown, PathText recordPath, KeptResult kept);
+
+  const pybind11::str& Path() const { return shown_; }
+  pybind11::str Status() const;
+  pybind11::object Message() const;
+  pybind11::object Reason() const;
+  pybind11::list Declares() const;
+  pybind11::object DeclHash() const;
+  pybind11::object ToDict() const;
+  std::string Repr() const;
+
+ private:
+  pybind11::str shown_;
+  PathText recordPath_;
+  // Shared with the Declare rows handed out, which view its names.
+  std::shared_ptr<const KeptResult> kept_;
+};
+
+// Adds Result, Declare and Reason to `module`.
+void BindResultTypes(pybind11::module_& module);
+
+}  // namespace brasq::python

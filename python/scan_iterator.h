@@ -1,0 +1,46 @@
+#pragma once
+// The iterator that scan() returns: it pulls paths from the caller's iterable
+// as it goes, holds a bounded window of them in flight on the workers, and
+// gives their results in input order.
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <deque>
+#include <exception>
+
+#include "python/path_loads.h"
+
+namespace brasq::python {
+
+// The most worker threads, as the command line's --jobs allows.
+inline constexpr unsigned kMostJobs = 256;
+
+class ScanIterator {
+ public:
+  // `jobs` from 1 to kMostJobs; with 1 the caller's thread loads each path as
+  // it is asked for, so the iterable is read no further than the results taken.
+  ScanIterator(pybind11::iterator paths, unsigned jobs);
+
+  // The next result; raises StopIteration at the end, and in its turn what
+  // the iterable raised or the TypeError of a value that is not a path.
+  pybind11::object Next();
+
+ private:
+  // Pulls paths until the window is full or the iterable has ended, or the
+  // oldest path is loaded: its result goes first, as the next path may be long
+  // in coming (from a slow source), as the command line does with its list.
+  void Fill();
+
+  pybind11::iterator paths_;
+  std::size_t window_;
+  bool pathsEnded_ = false;
+  bool running_ = false;                // a call of Next is under way (it lets go of the GIL)
+  std::deque<pybind11::str> shown_;     // the paths in flight as given, in input order
+  std::exception_ptr pathsError_;       // raised once the paths before it are given
+  PathLoads loads_;
+};
+
+// Adds the iterator type, which scan() returns, to `module`.
+void BindScanIterator(pybind11::module_& module);
+
+}  // namespace brasq::python
