@@ -33,12 +33,15 @@ OrderedWorkers::OrderedWorkers(unsigned workers, const MakeRecord& makeRecord, O
   try {
     for (const auto& record : records_) workers_.emplace_back([this, &record = *record] { Work(record); });
   } catch (...) {
-    this->~OrderedWorkers();
+    // The destructor does not run for an object whose constructor threw.
+    Stop();
     throw;
   }
 }
 
-OrderedWorkers::~OrderedWorkers() {
+OrderedWorkers::~OrderedWorkers() { Stop(); }
+
+void OrderedWorkers::Stop() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;

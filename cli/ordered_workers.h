@@ -48,6 +48,8 @@ class OrderedWorkers {
 
  private:
   struct Job;
+  // Ends the workers and waits for them.
+  void Stop();
   void Work(PathRecord& record);
   // In a worker: waits for the job's turn at the output; false when the run stopped.
   bool WaitForTurn(Job& job);
