@@ -18,8 +18,6 @@ namespace brasq::bench {
 namespace {
 
 constexpr std::size_t kFloorReadBytes = 64 * 1024;
-// Repetitions give a median that a busy neighbour on the machine moves less than one run.
-constexpr int kRepetitions = 5;
 
 void LoadManyDeclares(benchmark::State& state, const PathText& path) {
   AnalysisState analysis;
