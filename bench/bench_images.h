@@ -12,6 +12,8 @@ namespace brasq::bench {
 inline constexpr int kManyDeclares = 32'768;
 inline constexpr std::size_t kBatchFiles = 10'000;
 inline constexpr std::size_t kRealisticFiles = 2'000;
+// Repetitions give a median that a busy neighbour on the machine moves less than one run.
+inline constexpr int kRepetitions = 5;
 
 // The sample program (tests/fixtures' SampleProgramOptions), as brasq-make-fixture writes it.
 PathText WriteSampleImage(const std::filesystem::path& folder);

@@ -6,14 +6,13 @@
 #include <streambuf>
 #include <string>
 
+#include "bench/bench_images.h"
 #include "cli/exit_status.h"
 #include "cli/run_cli.h"
 #include "platform/byte_stream.h"
 
 namespace brasq::bench {
 namespace {
-
-constexpr int kRepetitions = 5;
 
 // Standard output that takes every byte and keeps none, as /dev/null.
 class NullOutput final : public ByteWriter {

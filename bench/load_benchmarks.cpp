@@ -18,8 +18,6 @@ namespace brasq::bench {
 namespace {
 
 constexpr std::size_t kFloorReadBytes = 64 * 1024;
-// Repetitions give a median that a busy neighbour on the machine moves less than one run.
-constexpr int kRepetitions = 5;
 
 // Loads one image again and again, as a loader kept from call to call does.
 void LoadOneImage(benchmark::State& state, const PathText& path) {

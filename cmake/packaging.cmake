@@ -53,13 +53,14 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   install(TARGETS brasquellotherin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-  # lintian reports no error or warning on the package. Of its notes, one is
-  # answered here (symbols bound at start-up, "hardening-no-bindnow"); three
+  # lintian reports no error or warning on the package. Of its notes (-I), one
+  # is answered here (symbols bound at start-up, "hardening-no-bindnow"); two
   # stay, on purpose: "hardening-no-fortify-functions" (the program calls no C
-  # library function that fortifying would check), "binary-has-unneeded-section
-  # .comment" (the compiler's version note, a few bytes), and
-  # "spelling-error-in-binary syste system", which is no misspelling but two of
-  # the program's messages that the compiler stored in overlapping pieces.
+  # library function that fortifying would check) and
+  # "binary-has-unneeded-section .comment" (the compiler's version note, a few
+  # bytes). Built a file at a time, the program may also draw
+  # "spelling-error-in-binary syste system": no misspelling, but two of its
+  # messages that the compiler stored in overlapping pieces.
   target_link_options(brasquellotherin-cli PRIVATE -Wl,-z,now)
 
   # The man page, written by help2man from the program's --help and --version.

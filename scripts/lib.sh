@@ -13,15 +13,21 @@ mkdir -p "$BUILD_ROOT"
 NATIVE_DIR=$BUILD_ROOT/native
 WINDOWS_DIR=$BUILD_ROOT/windows
 
+# Every tree of the test command compiles its files several to a unit (CMake's
+# unity build): most of a file's compile time goes to the headers it reads,
+# so the trees build in about half the processor time. A tree configured by
+# hand compiles each file alone, which catches a missing include.
+UNITY=(-DCMAKE_UNITY_BUILD=ON)
+
 # configure_native, configure_windows: configure a shared tree with the options
 # every stage and scripts/package.sh agree on; quiet when nothing changed.
 configure_native() {
   cmake -S "$ROOT" -B "$NATIVE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASQ_BENCH=ON -DBRASQ_PACKAGE=ON \
-    >"$BUILD_ROOT/configure-native.log" 2>&1 || { cat "$BUILD_ROOT/configure-native.log" >&2; return 1; }
+    "${UNITY[@]}" >"$BUILD_ROOT/configure-native.log" 2>&1 || { cat "$BUILD_ROOT/configure-native.log" >&2; return 1; }
 }
 configure_windows() {
   cmake -S "$ROOT" -B "$WINDOWS_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASQ_PACKAGE=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASQ_PACKAGE=ON "${UNITY[@]}" \
     >"$BUILD_ROOT/configure-windows.log" 2>&1 || { cat "$BUILD_ROOT/configure-windows.log" >&2; return 1; }
 }
 
