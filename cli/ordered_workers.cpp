@@ -11,18 +11,18 @@ constexpr std::size_t kLargestHeld = 1 << 20;
 // Finished records wait for the oldest path within this many paths per worker.
 constexpr std::size_t kPathsPerWorker = 4;
 
-// A record held until its job's turn: whole, or opened and still growing in
-// its worker (then its text is not here).
-struct HeldRecord {
-  PathOutcome outcome;
-  std::string text;
-  bool closed = false;
-};
-
 }  // namespace
 
 struct OrderedWorkers::Job {
   explicit Job(RunPath p) : path(std::move(p)) {}
+
+  // A record held until the job's turn: whole, or opened and still growing in
+  // its worker (then its text is not here).
+  struct HeldRecord {
+    PathOutcome outcome;
+    std::string text;
+    bool closed = false;
+  };
 
   RunPath path;
   std::vector<HeldRecord> records;  // only while the job has no turn
@@ -52,7 +52,7 @@ class OrderedWorkers::JobSink final : public RecordSink {
 
   bool Close(const PathOutcome& outcome, std::string& text) override {
     if (streaming_) return workers_.output_.Close(outcome, text);
-    HeldRecord& record = job_.records.back();
+    Job::HeldRecord& record = job_.records.back();
     held_ += text.size();
     record.text.swap(text);
     record.closed = true;
@@ -164,7 +164,7 @@ void OrderedWorkers::WriteOldest() {
     streaming = !job.done;
   }
   // What the job holds; its worker waits meanwhile, or is done with it.
-  for (HeldRecord& record : job.records) {
+  for (Job::HeldRecord& record : job.records) {
     output_.Open(record.outcome);
     if (record.closed) output_.Close(record.outcome, record.text);
   }
