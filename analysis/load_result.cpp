@@ -19,6 +19,11 @@ std::string_view ReasonCodeName(ReasonCode code) {
     case ReasonCode::CannotOpen: return "cannot-open";
     case ReasonCode::ReadFailed: return "read-failed";
     case ReasonCode::InputTooLarge: return "input-too-large";
+    case ReasonCode::ArchiveDamaged: return "archive-damaged";
+    case ReasonCode::ArchivePassword: return "archive-password";
+    case ReasonCode::ArchiveUnsupported: return "archive-unsupported";
+    case ReasonCode::ArchiveTooDeep: return "archive-too-deep";
+    case ReasonCode::MemberTooLarge: return "member-too-large";
     case ReasonCode::TooManySections: return "too-many-sections";
     case ReasonCode::SectionTableCutOff: return "section-table-cut-off";
     case ReasonCode::ExportCountOutOfRange: return "export-count-out-of-range";

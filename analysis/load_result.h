@@ -31,6 +31,12 @@ enum class ReasonCode {
   CannotOpen,
   ReadFailed,
   InputTooLarge,
+  // Unreadable: a member of an archive (or the archive) could not be read.
+  ArchiveDamaged,
+  ArchivePassword,
+  ArchiveUnsupported,
+  ArchiveTooDeep,
+  MemberTooLarge,
   // Unreadable: the file is damaged.
   TooManySections,
   SectionTableCutOff,

@@ -145,10 +145,17 @@ void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
       ->check(kNotEmpty)
       ->type_name("FILE");
 
-  // Parsed for the archive reader to come; until it is built, the help says
-  // that they are accepted and do nothing yet.
-  constexpr const char* kArchives = "Archives (accepted, not yet acted on)";
-  app.add_flag("-a,--archives", options.archives, "open archives and load their members from memory")
+  constexpr const char* kArchives = "Archives";
+  app.add_flag("-a,--archives", options.archives,
+               "a PATH whose content is an archive (zip, 7z, tar, each\n"
+               "maybe compressed, or one gzip, bzip2 or xz file)\n"
+               "loads each of its members from memory as\n"
+               "ARCHIVE!MEMBER, archives in it too, 4 deep at most;\n"
+               "nothing is written to disk"
+#ifdef _WIN32
+               " (not in the Windows build)"
+#endif
+               )
       ->disable_flag_override()
       ->group(kArchives);
   app.add_option("--password", texts.passwords,
@@ -159,8 +166,9 @@ void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
       ->allow_extra_args(false)
       ->group(kArchives);
   app.add_option("--max-member-size", options.maxMemberSize,
-                 "skip an archive member larger than BYTES\n"
-                 "(default: 268435456, 256 MiB)")
+                 "the most bytes of a member held in memory, the\n"
+                 "archives that hold it included; a larger member is an\n"
+                 "error record (default: 268435456, 256 MiB)")
       ->transform(DecimalIn(1, std::numeric_limits<std::uint64_t>::max()))
       ->type_name("BYTES")
       ->group(kArchives);
@@ -231,6 +239,9 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
   if (options.passwordsGiven) options.passwords = std::move(texts.passwords);
 
   if (options.paths.empty() && !options.pathsFrom) return UsageError("no path given");
+#ifdef _WIN32
+  if (options.archives) return UsageError("option '--archives' is not in this build (it has no archive library)");
+#endif
   if (options.pathsFromStdin && std::ranges::find(texts.paths, "-") != texts.paths.end()) {
     return UsageError("standard input cannot be both an image (-) and the path list (--paths-from -)");
   }

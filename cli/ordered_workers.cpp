@@ -5,8 +5,9 @@
 namespace brasq::cli {
 namespace {
 
-// A record longer than this waits for its turn and goes straight to the output.
-constexpr std::size_t kLargestHeldRecord = 1 << 20;
+// A job holding more than this of its records waits for its turn and goes
+// straight to the output.
+constexpr std::size_t kLargestHeld = 1 << 20;
 // Finished records wait for the oldest path within this many paths per worker.
 constexpr std::size_t kPathsPerWorker = 4;
 
@@ -15,9 +16,16 @@ constexpr std::size_t kPathsPerWorker = 4;
 struct OrderedWorkers::Job {
   explicit Job(RunPath p) : path(std::move(p)) {}
 
+  // A record held until the job's turn: whole, or opened and still growing in
+  // its worker (then its text is not here).
+  struct HeldRecord {
+    PathOutcome outcome;
+    std::string text;
+    bool closed = false;
+  };
+
   RunPath path;
-  PathOutcome outcome;
-  std::string text;
+  std::vector<HeldRecord> records;  // only while the job has no turn
   // Under the mutex:
   bool done = false;
   bool wantsTurn = false;
@@ -25,7 +33,45 @@ struct OrderedWorkers::Job {
   bool outOfMemory = false;
 };
 
-OrderedWorkers::OrderedWorkers(unsigned workers, const MakeRecord& makeRecord, OutputBlock& output,
+// A job's records as its worker makes them: held in the job, until they grow
+// too large; then, once the job's turn has come, written to the output.
+class OrderedWorkers::JobSink final : public RecordSink {
+ public:
+  JobSink(OrderedWorkers& workers, Job& job) : workers_(workers), job_(job) {}
+
+  void Open(const PathOutcome& outcome) override {
+    if (streaming_) return workers_.output_.Open(outcome);
+    job_.records.push_back({outcome, {}, false});
+    held_ += outcome.path.size() + outcome.errorLine.size();
+  }
+
+  bool Spill(std::string& text) override {
+    if (!streaming_ && !TakeTurn()) return false;
+    return workers_.output_.Spill(text);
+  }
+
+  bool Close(const PathOutcome& outcome, std::string& text) override {
+    if (streaming_) return workers_.output_.Close(outcome, text);
+    Job::HeldRecord& record = job_.records.back();
+    held_ += text.size();
+    record.text.swap(text);
+    record.closed = true;
+    return held_ < kLargestHeld || TakeTurn();
+  }
+
+ private:
+  bool TakeTurn() {
+    streaming_ = true;
+    return workers_.WaitForTurn(job_);
+  }
+
+  OrderedWorkers& workers_;
+  Job& job_;
+  std::size_t held_ = 0;
+  bool streaming_ = false;
+};
+
+OrderedWorkers::OrderedWorkers(unsigned workers, const MakeRecord& makeRecord, RecordSink& output,
                                std::atomic<bool>& stop)
     : output_(output), stop_(stop), capacity_(kPathsPerWorker * workers) {
   for (unsigned i = 0; i < workers; ++i) records_.push_back(makeRecord());
@@ -65,6 +111,7 @@ void OrderedWorkers::Add(RunPath path) {
 }
 
 void OrderedWorkers::Work(PathRecord& record) {
+  std::string text;
   for (;;) {
     Job* job = nullptr;
     {
@@ -77,17 +124,13 @@ void OrderedWorkers::Work(PathRecord& record) {
     bool outOfMemory = false;
     try {
       if (!stop_.load(std::memory_order_relaxed)) {
-        job->outcome = record.Load(job->path);
-        record.Write(job->text, kLargestHeldRecord, [this, job](std::string& text) {
-          if (!job->hasTurn && !WaitForTurn(*job)) return false;
-          output_.Append(text);
-          text.clear();
-          return !output_.Error();
-        });
+        JobSink sink(*this, *job);
+        record.Make(job->path, {text, kLargestHeld, sink});
       }
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     }
+    text.clear();
     {
       const std::lock_guard lock(mutex_);
       job->done = true;
@@ -111,7 +154,7 @@ bool OrderedWorkers::OldestReady() {
   return job.done || job.wantsTurn;
 }
 
-PathOutcome OrderedWorkers::WriteOldest(const Opening& opening) {
+void OrderedWorkers::WriteOldest() {
   Job& job = *window_.front();
   bool streaming = false;
   {
@@ -120,7 +163,11 @@ PathOutcome OrderedWorkers::WriteOldest(const Opening& opening) {
     if (job.outOfMemory) throw std::bad_alloc();
     streaming = !job.done;
   }
-  opening(job.outcome);
+  // What the job holds; its worker waits meanwhile, or is done with it.
+  for (Job::HeldRecord& record : job.records) {
+    output_.Open(record.outcome);
+    if (record.closed) output_.Close(record.outcome, record.text);
+  }
   if (streaming) {
     // The worker writes the rest itself; the output is its until the job is done.
     std::unique_lock lock(mutex_);
@@ -129,10 +176,7 @@ PathOutcome OrderedWorkers::WriteOldest(const Opening& opening) {
     jobChanged_.wait(lock, [&] { return job.done; });
     if (job.outOfMemory) throw std::bad_alloc();
   }
-  output_.Append(job.text);
-  PathOutcome outcome = std::move(job.outcome);
   window_.pop_front();
-  return outcome;
 }
 
 }  // namespace brasq::cli

@@ -2,10 +2,11 @@
 // Loads the paths of a run on worker threads and hands their records back in
 // input order. Each worker keeps its own PathRecord (loader and names) from
 // path to path; nothing is shared between workers but the queue of paths and
-// the window of jobs. A job holds its record's text up to a fixed size; a
-// larger record waits, its worker parked, until its turn comes, and is then
-// written by its worker straight to the output while the run waits. So memory
-// depends on the number of workers, never on the number of paths.
+// the window of jobs. A job holds its records' text up to a fixed size; a path
+// whose records pass it waits, its worker parked, until its turn comes, and is
+// then written by its worker straight to the output while the run waits. So
+// memory depends on the number of workers, never on the number of paths or of
+// the records a path gives.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -17,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/output_block.h"
 #include "cli/path_record.h"
+#include "cli/record_sink.h"
 #include "cli/path_source.h"
 
 namespace brasq::cli {
@@ -26,12 +27,11 @@ namespace brasq::cli {
 class OrderedWorkers {
  public:
   using MakeRecord = std::function<std::unique_ptr<PathRecord>()>;
-  // Writes what goes before a job's text (its message, a section's opening).
-  using Opening = std::function<void(const PathOutcome& outcome)>;
 
-  // `output` is written by the caller's thread, or by a worker while the
-  // caller waits for its job; `stop` is set by the caller to end the run.
-  OrderedWorkers(unsigned workers, const MakeRecord& makeRecord, OutputBlock& output, std::atomic<bool>& stop);
+  // `output` gets the records in input order from the caller's thread, or
+  // from a worker while the caller waits for its job; `stop` is set by the
+  // caller to end the run.
+  OrderedWorkers(unsigned workers, const MakeRecord& makeRecord, RecordSink& output, std::atomic<bool>& stop);
   ~OrderedWorkers();  // stops the workers and waits for them
   OrderedWorkers(const OrderedWorkers&) = delete;
   OrderedWorkers& operator=(const OrderedWorkers&) = delete;
@@ -40,21 +40,22 @@ class OrderedWorkers {
   bool Empty() const { return window_.empty(); }
   void Add(RunPath path);
 
-  // Whether the oldest path's record can be written without waiting.
+  // Whether the oldest path's records can be written without waiting.
   bool OldestReady();
-  // Waits for the oldest path, calls `opening` with its outcome, writes its
-  // record and forgets it. Rethrows std::bad_alloc from its worker.
-  PathOutcome WriteOldest(const Opening& opening);
+  // Waits for the oldest path, hands its records to the output and forgets
+  // it. Rethrows std::bad_alloc from its worker.
+  void WriteOldest();
 
  private:
   struct Job;
+  class JobSink;
   // Ends the workers and waits for them.
   void Stop();
   void Work(PathRecord& record);
   // In a worker: waits for the job's turn at the output; false when the run stopped.
   bool WaitForTurn(Job& job);
 
-  OutputBlock& output_;
+  RecordSink& output_;
   std::atomic<bool>& stop_;
   std::size_t capacity_;
   std::deque<std::unique_ptr<Job>> window_;  // in input order; only the caller's thread changes it

@@ -1,11 +1,13 @@
 #include "cli/path_record.h"
 
-#include <cstring>
-
 #include "cli/declare_hash.h"
 #include "cli/path_to_open.h"
 #include "cli/path_utf8.h"
 #include "cli/utf8.h"
+#ifdef BRASQ_ARCHIVES
+#include "archives/archive_reader.h"
+#include "cli/archive_members.h"
+#endif
 
 namespace brasq::cli {
 namespace {
@@ -28,50 +30,67 @@ LoadReason TooLongForAPath() {
 
 }  // namespace
 
-PathOutcome PathRecord::Load(const RunPath& path) {
-  hasRecord_ = false;
-  path_ = PathToUtf8(path.path);
+bool PathRecord::Make(const RunPath& path, RecordOutput output) {
+  std::string text = PathToUtf8(path.path);
   if (path.folderError) {
-    return {LoadStatus::Unreadable, path_, path_ + ": cannot read the folder: " + path.folderError.message()};
+    // Only a line on standard error: a folder is no file of the report.
+    const PathOutcome outcome{LoadStatus::Unreadable, text,
+                              text + ": cannot read the folder: " + path.folderError.message()};
+    output.sink.Open(outcome);
+    return output.sink.Close(outcome, output.text);
   }
-  pathBytes_ = PathBytesUnlessUtf8(path.path, path_);
+  std::string bytes = PathBytesUnlessUtf8(path.path, text);
   if (path.tooLong) {
-    path_ += kCutShort;
-    pathBytes_.clear();
-    result_ = LoadResult::NotLoaded(TooLongForAPath());
-  } else if (!path.standardInput) {
-    result_ = loader_.Load(PathToOpen(path.path));
-  } else if (std::optional<LoadReason> unread = input_.Read(standardInput_, kLargestInputImage)) {
-    result_ = LoadResult::NotLoaded(std::move(*unread));
-  } else {
-    result_ = loader_.Load(input_.Bytes());
+    text += kCutShort;
+    return Write(text, {}, LoadResult::NotLoaded(TooLongForAPath()), output);
   }
-  hasRecord_ = true;
-  hash_.clear();
-  if (result_.IsLoaded()) {
-    message_.clear();
-    if (format_.ShowsHash()) hash_ = DeclareHash(result_.declares).value_or(std::string());
-    return {LoadStatus::Loaded, path_, {}};
+  if (path.standardInput) {
+    if (std::optional<LoadReason> unread = input_.Read(standardInput_, kLargestInputImage)) {
+      return Write(text, bytes, LoadResult::NotLoaded(std::move(*unread)), output);
+    }
   }
-  message_ = Utf8FromUtf16(MessageText(result_.status));
-  return {result_.status, path_, path_ + ": " + message_ + " (" + std::string(ReasonCodeName(result_.reason->code)) + ": " +
-                              result_.reason->detail + ")"};
+#ifdef BRASQ_ARCHIVES
+  if (archives_) {
+    ArchiveMembers members(*this, text, bytes, output);
+    const bool wasArchive = path.standardInput ? archives::ReadArchive(input_.Bytes(), *archives_, members)
+                                               : archives::ReadArchive(PathToOpen(path.path), *archives_, members);
+    if (wasArchive) return members.Written();
+  }
+#endif
+  const LoadResult result = path.standardInput ? loader_.Load(input_.Bytes()) : loader_.Load(PathToOpen(path.path));
+  return Write(text, bytes, result, output);
 }
 
-bool PathRecord::Write(std::string& text, std::size_t spillAt, const Spill& spill) {
-  if (!hasRecord_) return true;
-  const RecordView record{path_, pathBytes_, result_, message_, hash_};
+bool PathRecord::Write(std::string_view path, std::string_view pathBytes, const LoadResult& result,
+                       RecordOutput output) {
+  outcome_.path.assign(path);
+  pathBytes_.assign(pathBytes);
+  outcome_.status = result.status;
+  hash_.clear();
+  if (result.IsLoaded()) {
+    message_.clear();
+    outcome_.errorLine.clear();
+    if (format_.ShowsHash()) hash_ = DeclareHash(result.declares).value_or(std::string());
+  } else {
+    message_ = Utf8FromUtf16(MessageText(result.status));
+    outcome_.errorLine = outcome_.path + ": " + message_ + " (" + std::string(ReasonCodeName(result.reason->code)) +
+                         ": " + result.reason->detail + ")";
+  }
+  output.sink.Open(outcome_);
+
+  std::string& text = output.text;
+  const RecordView record{outcome_.path, pathBytes_, result, message_, hash_};
   format_.Head(text, record);
   bool first = true;
   std::size_t row = 0;
-  for (const Declare& declare : result_.declares) {
-    if (++row % kRowsBetweenStops == 0 && stop_.load(std::memory_order_relaxed)) return false;
+  for (const Declare& declare : result.declares) {
+    if (++row % kRowsBetweenStops == 0 && Stopped()) return false;
     format_.Row(text, record, declare, first);
     first = false;
-    if (text.size() >= spillAt && !spill(text)) return false;
+    if (text.size() >= output.spillAt && !output.sink.Spill(text)) return false;
   }
   format_.Tail(text, record);
-  return true;
+  return output.sink.Close(outcome_, text);
 }
 
 }  // namespace brasq::cli

@@ -1,52 +1,63 @@
 #pragma once
-// One path of a run, loaded and written as its record. A maker belongs to one
-// thread: it keeps the loader (reader and name storage) from path to path, and
-// the record of its last path stays writable until its next load.
+// The records of one path, loaded and written in turn. A maker belongs to one
+// thread: it keeps the loader (reader and name storage) from path to path.
+// With archives read, a path whose content is an archive gives a record for
+// each of its members, loaded from memory.
 #include <atomic>
 #include <cstddef>
-#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "analysis/loader.h"
+#include "cli/path_outcome.h"
 #include "cli/path_source.h"
 #include "cli/read_image.h"
 #include "cli/record_format.h"
+#include "cli/record_sink.h"
 #include "platform/byte_stream.h"
+
+namespace brasq::archives {
+struct ArchiveOptions;
+}
 
 namespace brasq::cli {
 
-// What the run needs to know of a path before its record's text.
-struct PathOutcome {
-  LoadStatus status = LoadStatus::Loaded;
-  std::string path;       // UTF-8, as the record shows it
-  std::string errorLine;  // the line for standard error, or empty
+// Where a path's records are written: `text` gathers a record and goes to
+// `sink` whenever it passes `spillAt` bytes, and at the record's end.
+struct RecordOutput {
+  std::string& text;
+  std::size_t spillAt;
+  RecordSink& sink;
 };
 
 class PathRecord {
  public:
-  // Takes the text written so far, emptying it; false when the record is not
-  // wanted any more (the run has stopped).
-  using Spill = std::function<bool(std::string& text)>;
-
   // `standardInput` is read for the PATH "-"; `stop` is set when the run ends
-  // early, and a record then ends at its next row group.
-  PathRecord(const RecordFormat& format, ByteReader& standardInput, const std::atomic<bool>& stop)
-      : format_(format), standardInput_(standardInput), stop_(stop) {}
+  // early, and a record then ends at its next row group. `archives`, when
+  // given, opens a path whose content is an archive as one.
+  PathRecord(const RecordFormat& format, ByteReader& standardInput, const std::atomic<bool>& stop,
+             const archives::ArchiveOptions* archives)
+      : format_(format), standardInput_(standardInput), stop_(stop), archives_(archives) {}
 
-  PathOutcome Load(const RunPath& path);
-  // Appends the record of the path loaded last to `text`, handing `text` to
-  // `spill` whenever it passes `spillAt` bytes. False when it ended early.
-  bool Write(std::string& text, std::size_t spillAt, const Spill& spill);
+  // Loads `path` and writes its records; false when they ended early.
+  bool Make(const RunPath& path, RecordOutput output);
+
+  // For the members of an archive: loads bytes, and writes the record of a
+  // load under a path (`pathBytes` as in RecordView). The declares of a load
+  // stay valid until the next.
+  LoadResult Load(std::span<const std::uint8_t> bytes) { return loader_.Load(bytes); }
+  bool Write(std::string_view path, std::string_view pathBytes, const LoadResult& result, RecordOutput output);
+  bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
  private:
   const RecordFormat& format_;
   ByteReader& standardInput_;
   const std::atomic<bool>& stop_;
+  const archives::ArchiveOptions* archives_;
   Loader loader_;
   InputImage input_;
-  LoadResult result_;
-  bool hasRecord_ = false;
-  std::string path_;
+  PathOutcome outcome_;
   std::string pathBytes_;
   std::string message_;
   std::string hash_;

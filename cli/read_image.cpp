@@ -1,39 +1,21 @@
 #include "cli/read_image.h"
 
-#include <algorithm>
-#include <new>
 #include <string>
 
 namespace brasq::cli {
-namespace {
-
-constexpr std::size_t kFirstBlock = 64 * 1024;
-
-}  // namespace
 
 std::optional<LoadReason> InputImage::Read(ByteReader& input, std::size_t limit) {
-  size_ = 0;
-  for (;;) {
-    // One byte past the limit tells a larger input from one of exactly the limit.
-    if (size_ == capacity_) {
-      const std::size_t grown = std::min(limit + 1, std::max(kFirstBlock, 2 * capacity_));
-      void* moved = std::realloc(bytes_.get(), grown);
-      if (!moved) throw std::bad_alloc();
-      static_cast<void>(bytes_.release());
-      bytes_.reset(static_cast<std::uint8_t*>(moved));
-      capacity_ = grown;
-    }
-    const ReadResult got = input.Read(std::span(reinterpret_cast<char*>(bytes_.get()) + size_, capacity_ - size_));
-    if (got.error) return LoadReason{ReasonCode::ReadFailed, "cannot read standard input: " + got.error.message()};
-    if (got.count == 0) return std::nullopt;
-    size_ += got.count;
-    if (size_ > limit) {
-      bytes_.reset();
-      size_ = capacity_ = 0;
-      return LoadReason{ReasonCode::InputTooLarge, "standard input holds more than " + std::to_string(limit) +
-                                                       " bytes, the most that is read into memory as one image"};
-    }
+  const HeldBytes::Result read = bytes_.Read(input, limit);
+  switch (read.outcome) {
+    case HeldBytes::Outcome::Whole:
+      return std::nullopt;
+    case HeldBytes::Outcome::Failed:
+      return LoadReason{ReasonCode::ReadFailed, "cannot read standard input: " + read.error.message()};
+    case HeldBytes::Outcome::TooLarge:
+      break;
   }
+  return LoadReason{ReasonCode::InputTooLarge, "standard input holds more than " + std::to_string(limit) +
+                                                   " bytes, the most that is read into memory as one image"};
 }
 
 }  // namespace brasq::cli

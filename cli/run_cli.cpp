@@ -16,7 +16,11 @@
 #include "cli/path_utf8.h"
 #include "cli/progress_line.h"
 #include "cli/record_format.h"
+#include "cli/record_sink.h"
 #include "cli/visible_text.h"
+#ifdef BRASQ_ARCHIVES
+#include "archives/archive_reader.h"
+#endif
 
 namespace brasq::cli {
 namespace {
@@ -72,12 +76,18 @@ struct Streams {
 // records out in input order, each as soon as it and every path before it
 // are done. The first write that fails ends the run: nothing later could
 // reach the reader.
-class PathRun {
+class PathRun final : public RecordSink {
  public:
   PathRun(PathSource& source, const RunOptions& options, Streams streams)
       : source_(source), options_(options), io_(streams), format_(MakeFormat(options.format)),
         progress_(streams.err, streams.errIsTerminal) {
-    if (!options.pathsFrom && !options.recursive) counts_.total = options.paths.size();
+    // An archive's members are counted as they come.
+    if (!options.pathsFrom && !options.recursive && !options.archives) counts_.total = options.paths.size();
+#ifdef BRASQ_ARCHIVES
+    if (options.archives) archives_.emplace(options.passwords, options.maxMemberSize);
+#endif
+    // One path may give several records, each with its heading.
+    if (options.archives) severalPaths_ = true;
   }
 
   // Whether every path loaded.
@@ -97,7 +107,14 @@ class PathRun {
   }
 
  private:
-  std::unique_ptr<PathRecord> MakeRecord() { return std::make_unique<PathRecord>(*format_, io_.in, stop_); }
+  std::unique_ptr<PathRecord> MakeRecord() {
+#ifdef BRASQ_ARCHIVES
+    const archives::ArchiveOptions* archives = archives_ ? &*archives_ : nullptr;
+#else
+    const archives::ArchiveOptions* archives = nullptr;
+#endif
+    return std::make_unique<PathRecord>(*format_, io_.in, stop_, archives);
+  }
 
   // The next path, once what is done has reached the reader if the list may
   // wait. A list that runs out of memory ends there; the paths in flight are
@@ -121,27 +138,18 @@ class PathRun {
     while (!io_.out.Error()) {
       const std::optional<RunPath> path = NextPath();
       if (!path) break;
-      const PathOutcome outcome = record->Load(*path);
-      Open(outcome);
-      record->Write(text, kSpillAt, [this](std::string& part) {
-        io_.out.Append(part);
-        part.clear();
-        return !io_.out.Error();
-      });
-      io_.out.Append(text);
+      record->Make(*path, {text, kSpillAt, *this});
       text.clear();
-      Finish(outcome);
     }
   }
 
   void RunOnWorkers() {
-    OrderedWorkers workers(options_.jobs, [this] { return MakeRecord(); }, io_.out, stop_);
-    const auto open = [this](const PathOutcome& outcome) { Open(outcome); };
+    OrderedWorkers workers(options_.jobs, [this] { return MakeRecord(); }, *this, stop_);
     bool listEnded = false;
     for (;;) {
       // What is done is written before the list is read further, since the
       // next line may be long in coming.
-      while (!io_.out.Error() && !workers.Empty() && workers.OldestReady()) Finish(workers.WriteOldest(open));
+      while (!io_.out.Error() && !workers.Empty() && workers.OldestReady()) workers.WriteOldest();
       if (io_.out.Error()) return;
       // A list line that may be long in coming waits until every path in
       // flight is written, so the reader has all there is to see meanwhile.
@@ -156,12 +164,14 @@ class PathRun {
       }
       if (workers.Empty()) return;
       io_.out.Flush();
-      Finish(workers.WriteOldest(open));
+      workers.WriteOldest();
     }
   }
 
-  // What goes before a record: its message, and a section's separator and heading.
-  void Open(const PathOutcome& outcome) {
+  // The records in input order, from this thread or from a worker while this
+  // thread waits for it. What goes before a record: its message, and a
+  // section's separator and heading.
+  void Open(const PathOutcome& outcome) override {
     if (!outcome.errorLine.empty()) {
       progress_.Clear();
       WriteMessage(io_.err, outcome.errorLine);
@@ -179,6 +189,18 @@ class PathRun {
       format_->Heading(heading_, outcome.path);
       io_.out.Append(heading_);
     }
+  }
+
+  bool Spill(std::string& text) override {
+    io_.out.Append(text);
+    text.clear();
+    return !io_.out.Error();
+  }
+
+  bool Close(const PathOutcome& outcome, std::string& text) override {
+    const bool written = Spill(text);
+    Finish(outcome);
+    return written;
   }
 
   void Finish(const PathOutcome& outcome) {
@@ -204,6 +226,9 @@ class PathRun {
   bool allLoaded_ = true;
   std::string heading_;
   std::exception_ptr listFailure_;
+#ifdef BRASQ_ARCHIVES
+  std::optional<archives::ArchiveOptions> archives_;
+#endif
 };
 
 int Run(std::span<const PathText> args, Streams io) {

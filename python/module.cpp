@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "analysis/loader.h"
+#include "archives/archive_reader.h"
+#include "python/member_results.h"
 #include "python/path_argument.h"
 #include "python/result_types.h"
 #include "python/scan_iterator.h"
@@ -71,6 +73,90 @@ py::object LoadBytes(const py::handle& data, const py::handle& nameArgument) {
   return py::cast(Result(name, std::move(recordPath), std::move(*kept)));
 }
 
+// What load_archive and load_archive_bytes are given beside the archive.
+archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle& passwords,
+                                          const py::handle& maxMemberSize) {
+  archives::ArchiveOptions options;
+  if (!passwords.is_none()) {
+    if (PyUnicode_Check(passwords.ptr()) || PyBytes_Check(passwords.ptr())) {
+      throw py::type_error(std::string(function) + "(): passwords must be an iterable of str, not one password");
+    }
+    for (const py::handle password : py::iter(passwords)) {
+      if (!PyUnicode_Check(password.ptr())) {
+        throw py::type_error(std::string(function) + "(): a password must be a str, not " + TypeName(password));
+      }
+      options.passwords.push_back(password.cast<std::string>());
+    }
+  }
+  if (!maxMemberSize.is_none()) {
+    if (!PyLong_Check(maxMemberSize.ptr())) {
+      throw py::type_error(std::string(function) + "(): max_member_size must be an int or None, not " +
+                           TypeName(maxMemberSize));
+    }
+    int overflow = 0;
+    const long long bytes = PyLong_AsLongLongAndOverflow(maxMemberSize.ptr(), &overflow);
+    if (overflow != 0 || bytes < 1) {
+      throw py::value_error(std::string(function) + "(): max_member_size must be a number of bytes from 1, not " +
+                            py::repr(maxMemberSize).cast<std::string>());
+    }
+    options.largestMember = static_cast<std::uint64_t>(bytes);
+  }
+  return options;
+}
+
+// The Results of an archive's members, each under ARCHIVE!MEMBER: `shown` and
+// `path` are the archive's, as for a file.
+py::list MemberList(const py::str& shown, std::vector<MemberResult>& members) {
+  py::list results;
+  for (MemberResult& member : members) {
+    py::str memberShown = shown;
+    if (!member.name.empty()) {
+      const py::object name = py::reinterpret_steal<py::object>(
+          PyUnicode_DecodeFSDefaultAndSize(member.name.data(), static_cast<Py_ssize_t>(member.name.size())));
+      if (!name) throw py::error_already_set();
+      memberShown = py::str(shown + py::str("!") + name);
+    }
+    PathText memberPath = FileSystemBytes(memberShown);
+    results.append(py::cast(Result(memberShown, std::move(memberPath), std::move(member.result))));
+  }
+  return results;
+}
+
+py::list LoadArchive(const py::handle& path, const py::handle& passwords, const py::handle& maxMemberSize) {
+  const archives::ArchiveOptions options = ArchiveOptionsOf("load_archive", passwords, maxMemberSize);
+  PathArgument argument = PathArgumentOf(path);
+  MemberResults members(ThreadLoader());
+  std::optional<KeptResult> file;
+  {
+    const py::gil_scoped_release release;
+    if (!archives::ReadArchive(argument.path, options, members)) file.emplace(ThreadLoader().Load(argument.path));
+  }
+  if (!file) return MemberList(argument.shown, members.Results());
+  py::list results;
+  results.append(py::cast(Result(std::move(argument.shown), std::move(argument.path), std::move(*file))));
+  return results;
+}
+
+py::list LoadArchiveBytes(const py::handle& data, const py::handle& nameArgument, const py::handle& passwords,
+                          const py::handle& maxMemberSize) {
+  if (!PyUnicode_Check(nameArgument.ptr())) {
+    throw py::type_error("load_archive_bytes(): name must be a str, not " + TypeName(nameArgument));
+  }
+  const archives::ArchiveOptions options = ArchiveOptionsOf("load_archive_bytes", passwords, maxMemberSize);
+  const py::str name = py::reinterpret_borrow<py::str>(nameArgument);
+  MemberResults members(ThreadLoader());
+  std::optional<KeptResult> file;
+  {
+    const HeldBuffer buffer(data);
+    const py::gil_scoped_release release;
+    if (!archives::ReadArchive(buffer.Bytes(), options, members)) file.emplace(ThreadLoader().Load(buffer.Bytes()));
+  }
+  if (!file) return MemberList(name, members.Results());
+  py::list results;
+  results.append(py::cast(Result(name, FileSystemBytes(name), std::move(*file))));
+  return results;
+}
+
 py::object Scan(const py::handle& paths, const py::handle& jobs) {
   // A single path iterates as its characters, which is never what was meant.
   if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()) || py::hasattr(paths, "__fspath__")) {
@@ -118,6 +204,34 @@ PYBIND11_MODULE(_native, module) {
              "without a copy and only during the call. The Result's ``path`` is ``name``. The same bytes give\n"
              "the same Result as ``load`` of a file holding them. A ``data`` without the buffer protocol or a\n"
              "``name`` that is not a str raises TypeError. Other Python threads run while it is read.");
+  constexpr const char* kArchiveNote =
+      "An archive is recognised by its content, not its name: zip (classic and AES encryption), 7z, and\n"
+      "tar, each maybe compressed, or one gzip, bzip2, xz or zstd file. Each regular member is loaded\n"
+      "from memory, nothing is written to disk, and gives a Result whose ``path`` is ``ARCHIVE!MEMBER``\n"
+      "(the member's path as stored); archives inside are opened too, 4 deep at most. Encrypted members\n"
+      "are tried with each of ``passwords`` in order (default: \"infected\"). A member is held in memory\n"
+      "up to ``max_member_size`` bytes (default 256 MiB); larger, it gives an error Result\n"
+      "(``member-too-large``). A member that cannot be read gives an error Result with its reason\n"
+      "(``archive-password``, ``archive-damaged`` ...). Content that is no archive gives the one Result\n"
+      "of loading it as a file. Other Python threads run while the archive is read.";
+  module.def("load_archive", &LoadArchive, py::arg("path"), py::kw_only(), py::arg("passwords") = py::none(),
+             py::arg("max_member_size") = py::none(),
+             (std::string("load_archive(path: str | bytes | os.PathLike, *, passwords: Iterable[str] | None = None, "
+                          "max_member_size: int | None = None) -> list[Result]\n\n"
+                          "Loads the members of the archive at ``path``, in archive order. ") +
+              kArchiveNote + "\n\n"
+                             ">>> [r.path for r in brasquellotherin.load_archive(\"samples.zip\")]\n"
+                             "['samples.zip!sample.exe', 'samples.zip!notes.txt']")
+                 .c_str());
+  module.def("load_archive_bytes", &LoadArchiveBytes, py::arg("data"), py::arg("name") = "<bytes>", py::kw_only(),
+             py::arg("passwords") = py::none(), py::arg("max_member_size") = py::none(),
+             (std::string("load_archive_bytes(data: bytes | bytearray | memoryview | mmap.mmap, name: str = "
+                          "\"<bytes>\", *, passwords: Iterable[str] | None = None, max_member_size: int | None = "
+                          "None) -> list[Result]\n\n"
+                          "Loads the members of an archive held in memory (read in place, only during the call),\n"
+                          "named ``name`` in their paths. ") +
+              kArchiveNote)
+                 .c_str());
   module.def("scan", &Scan, py::arg("paths"), py::arg("jobs") = py::none(),
              "scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None) -> Iterator[Result]\n\n"
              "Loads each path of ``paths`` on ``jobs`` worker threads (default: the number of processors;\n"
@@ -131,7 +245,8 @@ PYBIND11_MODULE(_native, module) {
              "...     print(r.path, r.status, r.declhash)");
 
   // help() and the reprs of the types name the package, which is what users import.
-  for (const char* name : {"Declare", "Reason", "Result", "ScanIterator", "load", "load_bytes", "scan"}) {
+  for (const char* name : {"Declare", "Reason", "Result", "ScanIterator", "load", "load_archive", "load_archive_bytes", "load_bytes",
+                           "scan"}) {
     module.attr(name).attr("__module__") = "brasquellotherin";
   }
 }

@@ -3,6 +3,8 @@ OCX declares for direct calling, read straight from the image's VB project struc
 
 - ``load(path)`` loads a file, ``load_bytes(data, name)`` an image in memory (bytes, bytearray,
   memoryview, mmap), and ``scan(paths, jobs)`` many paths on worker threads, in input order.
+- ``load_archive(path)`` and ``load_archive_bytes(data, name)`` load each member of an archive (zip,
+  7z, tar, compressed files; password ``infected`` by default) from memory, one Result a member.
 - Each gives a ``Result``: ``status`` ("ok", "rejected", "error"), ``reason``, ``declares``,
   ``declhash``, and ``to_dict()``, the command line's ``jsonl`` record.
 - A file that does not load is never an exception; only wrong argument types raise (TypeError).
@@ -13,6 +15,8 @@ OCX declares for direct calling, read straight from the image's VB project struc
 ...     print(d.function, d.library)
 """
 
-from ._native import Declare, Reason, Result, ScanIterator, __version__, load, load_bytes, scan
+from ._native import (Declare, Reason, Result, ScanIterator, __version__, load, load_archive, load_archive_bytes,
+                      load_bytes, scan)
 
-__all__ = ["Declare", "Reason", "Result", "ScanIterator", "__version__", "load", "load_bytes", "scan"]
+__all__ = ["Declare", "Reason", "Result", "ScanIterator", "__version__", "load", "load_archive", "load_archive_bytes",
+           "load_bytes", "scan"]

@@ -65,5 +65,13 @@ def load(path: _Path) -> Result:
 def load_bytes(data: ReadableBuffer, name: str = "<bytes>") -> Result:
     """Loads an image held in memory, read in place without a copy and only during the call."""
 
+def load_archive(path: _Path, *, passwords: Iterable[str] | None = None,
+                 max_member_size: int | None = None) -> list[Result]:
+    """Loads each member of the archive at ``path`` from memory, one Result a member (``ARCHIVE!MEMBER``)."""
+
+def load_archive_bytes(data: ReadableBuffer, name: str = "<bytes>", *, passwords: Iterable[str] | None = None,
+                       max_member_size: int | None = None) -> list[Result]:
+    """Loads each member of an archive held in memory, one Result a member (``NAME!MEMBER``)."""
+
 def scan(paths: Iterable[_Path], jobs: int | None = None) -> ScanIterator:
     """Loads each path on ``jobs`` worker threads and yields the Results in input order."""

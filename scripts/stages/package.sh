@@ -94,13 +94,14 @@ man_renders() {
   MANWIDTH=80 man --warnings -P cat -l "$man_page" >"$work/man.txt" 2>"$work/man.err" &&
     [ ! -s "$work/man.err" ] && grep -Eq '^ +brasquellotherin-cli +- ' "$work/man.txt" && grep -q -- '--version' "$work/man.txt"
 }
-# The README and the licence as Windows text: a byte-order mark, CR LF everywhere, the same text.
+# The README, the licence and the third-party notices as Windows text: a byte-order mark, CR LF everywhere, the same text.
 zip_files() {
   [ -f "$windows/Brasquellotherin.exe" ] && [ -f "$windows/brasquellotherin-cli.exe" ] &&
     [ "$(head -c 3 "$windows/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
     awk '!/\r$/ { bare = 1 } END { exit bare }' "$windows/README.txt" &&
     tail -c +4 "$windows/README.txt" | tr -d '\r' | cmp -s - "$ROOT/README.md" &&
-    tail -c +4 "$windows/LICENSE.txt" | tr -d '\r' | cmp -s - "$ROOT/LICENSE"
+    tail -c +4 "$windows/LICENSE.txt" | tr -d '\r' | cmp -s - "$ROOT/LICENSE" &&
+    tail -c +4 "$windows/THIRD-PARTY-NOTICES.txt" | tr -d '\r' | cmp -s - "$ROOT/cmake/windows-third-party-notices.txt"
 }
 # The wheel installs from its file alone into a new virtual environment of the
 # Python it was built for, and lists the sample's five declares.

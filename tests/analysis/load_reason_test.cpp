@@ -218,11 +218,15 @@ TEST(LoadReason, ReadErrorIsReadFailed) {
   }
 }
 
-// Every code is exercised by a case above or by the two tests just before.
-// Standard input too large to be held is the command line's own, tested there.
+// Every code is exercised by a case above, by the two tests just before, or
+// (standard input too large to be held, and the members of archives) by the
+// command line's and the archive reader's tests.
 TEST(LoadReason, EveryCodeHasACase) {
-  std::set<ReasonCode> covered = {ReasonCode::AccessDenied, ReasonCode::SharingViolation, ReasonCode::ReadFailed,
-                                  ReasonCode::InputTooLarge};
+  std::set<ReasonCode> covered = {ReasonCode::AccessDenied,       ReasonCode::SharingViolation,
+                                  ReasonCode::ReadFailed,         ReasonCode::InputTooLarge,
+                                  ReasonCode::ArchiveDamaged,     ReasonCode::ArchivePassword,
+                                  ReasonCode::ArchiveUnsupported, ReasonCode::ArchiveTooDeep,
+                                  ReasonCode::MemberTooLarge};
 #ifdef _WIN32
   covered.insert(ReasonCode::CannotOpen);  // the symbolic-link loop is a POSIX case
 #endif

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "tests/cli/work_dir.h"
+#include "tests/fixtures/archive_fixtures.h"
 
 namespace brasq::cli::testing {
 namespace {
@@ -48,6 +50,16 @@ ProgramRun RunScript(const std::string& script) {
 }
 
 ProgramRun RunProgram(const std::string& arguments) { return RunScript("\"$CLI\" " + arguments); }
+
+// The most resident memory, in KiB, of a run that holds 256 MiB in one block
+// grown as it is read. realloc moves a large block by remapping its pages;
+// AddressSanitizer's allocator copies it instead, and keeps freed blocks a
+// while, so the sanitized program holds each size on the way too.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long kHoldingLimitKiB = 1536 * 1024;
+#else
+constexpr long kHoldingLimitKiB = 300 * 1024;
+#endif
 
 class CliProgramTest : public WorkDirTest {};
 
@@ -185,13 +197,7 @@ TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
   EXPECT_EQ(run.err, "-: " + std::string(kOpenErrorText) +
                          " (input-too-large: standard input holds more than 268435456 bytes, the most that is read "
                          "into memory as one image)\n");
-#ifdef __SANITIZE_ADDRESS__
-  // The sanitizer's allocator copies a block that grows and keeps freed ones a while.
-  constexpr long kMostKiB = 1536 * 1024;
-#else
-  constexpr long kMostKiB = 300 * 1024;
-#endif
-  EXPECT_LT(run.peakKiB, kMostKiB) << "largest resident size, in KiB";
+  EXPECT_LT(run.peakKiB, kHoldingLimitKiB) << "largest resident size, in KiB";
 }
 
 // A reader of a pipe sees each record as soon as the run has nothing newer to
@@ -231,6 +237,50 @@ TEST_F(CliProgramTest, TheStatusLineIsClearedBeforeAMessageAndAtTheEnd) {
   EXPECT_LT(drawn, message);
   EXPECT_TRUE(clearedBefore(message)) << terminal;
   EXPECT_TRUE(clearedBefore(terminal.size())) << terminal;
+}
+
+// 2 GiB of zeros in 2 MB: the member ends as too large once the limit is
+// passed, memory stays near the limit (256 MiB) and the run goes on to the
+// next member.
+TEST_F(CliProgramTest, AZipBombEndsAsTooLargeInBoundedTimeAndMemory) {
+  const fixtures::FixtureFolder dir("brasq-bomb");
+  ASSERT_TRUE(fixtures::MakeArchives(dir, {"bomb.zip"}));
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramRun run = RunProgram("--archives -f jsonl '" + (dir.Path() / "bomb.zip").string() + "'");
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("bomb.zip!zeros.bin: " + std::string(kOpenErrorText) +
+                         " (member-too-large: the member holds more than 268435456 bytes"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("bomb.zip!sample.exe\",\"status\":\"ok\""), std::string::npos);
+  EXPECT_LT(run.peakKiB, kHoldingLimitKiB) << "largest resident size, in KiB";
+  EXPECT_LT(took.count(), 60) << "seconds";
+  RecordProperty("peak_kib", std::to_string(run.peakKiB));
+  RecordProperty("seconds", std::to_string(took.count()));
+}
+
+// Members are read into memory only. With a shim preloaded that refuses and
+// tells every opening for writing, a run over archives with hostile member
+// names, nesting, damage and a bomb tells none; the same shim under a program
+// that does write (touch) tells its write, so it is in force.
+TEST_F(CliProgramTest, ReadingArchivesOpensNoFileForWriting) {
+  const fixtures::FixtureFolder dir("brasq-no-write");
+  ASSERT_TRUE(fixtures::MakeArchives(dir, {"names.zip", "deep5.zip", "samples.zip", "cut.zip", "samples.tar.xz",
+                                           "sample.exe.bz2", "small-bomb.zip", "encrypted.7z"}));
+  const std::string preload = "cd '" + dir.Path().string() +
+                              "' && export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"; "
+                              "shim='" BRASQ_NO_WRITE_SHIM "'; ";
+  const ProgramRun run = RunScript(
+      preload + "for format in text jsonl csv; do LD_PRELOAD=$shim \"$CLI\" -a -j 2 --max-member-size 1048576 "
+                "-f $format *.zip *.7z *.xz *.bz2 >/dev/null; done");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err.find("brasq-write-open"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cut.zip!noise.bin"), std::string::npos) << run.err;
+
+  const ProgramRun control = RunScript(preload + "LD_PRELOAD=$shim touch written.txt");
+  EXPECT_NE(control.err.find("brasq-write-open: "), std::string::npos) << control.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "written.txt"));
 }
 
 }  // namespace

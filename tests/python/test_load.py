@@ -216,4 +216,4 @@ def test_the_type_stubs_name_what_the_module_has():
     # The parameters are those of the signature line that begins each function's docstring.
     for name, node in functions.items():
         signature = getattr(brasquellotherin, name).__doc__.splitlines()[0]
-        assert [argument.arg for argument in node.args.args] == re.findall(r"[(,] ?(\w+):", signature), name
+        assert [argument.arg for argument in node.args.args + node.args.kwonlyargs] == re.findall(r"[(,] ?(\w+):", signature), name

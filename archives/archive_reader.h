@@ -1,0 +1,54 @@
+#pragma once
+// The members of an archive, read into memory one at a time and handed over in
+// archive order. Members that are archives are opened in turn, up to
+// kDeepestArchive archives deep. Nothing is written anywhere: a member's name
+// is only passed on, never used as a path.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/load_result.h"
+#include "platform/path_text.h"
+
+namespace brasq::archives {
+
+// The most archives opened one inside another: a member of the fourth that is
+// an archive itself is not opened.
+inline constexpr int kDeepestArchive = 4;
+// What samples are shared with, when no password is given.
+inline constexpr std::string_view kDefaultPassword = "infected";
+inline constexpr std::uint64_t kDefaultLargestMember = std::uint64_t{256} << 20;
+
+struct ArchiveOptions {
+  std::vector<std::string> passwords;  // tried in order; none given: kDefaultPassword
+  // The most bytes held at once, summed over a member and the archives that
+  // hold it, so a path never holds more however deep it nests.
+  std::uint64_t largestMember = kDefaultLargestMember;
+};
+
+class MemberVisitor {
+ public:
+  // A regular member that is no archive, read whole. `name` is its path as
+  // stored, after the names of the archives that hold it, joined by '!'
+  // ("inner.7z!x.exe"); `bytes` are valid during the call.
+  virtual void Member(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
+  // A member that could not be read, or, under an empty name, the archive
+  // itself, or under an archive member's name, that archive.
+  virtual void Unreadable(std::string_view name, LoadReason reason) = 0;
+  // Asked before each member: false ends the reading (the run has stopped).
+  virtual bool Wanted() const { return true; }
+
+ protected:
+  ~MemberVisitor() = default;
+};
+
+// Reads the file at `path` as an archive when its content is one, handing its
+// members to `visitor`. False, with nothing handed over, when it is no archive
+// or cannot be opened: then it is to be loaded as a file, which tells why.
+bool ReadArchive(const PathText& path, const ArchiveOptions& options, MemberVisitor& visitor);
+// The same over bytes in memory.
+bool ReadArchive(std::span<const std::uint8_t> bytes, const ArchiveOptions& options, MemberVisitor& visitor);
+
+}  // namespace brasq::archives

@@ -1,0 +1,37 @@
+#include "cli/archive_members.h"
+
+#include "cli/utf8.h"
+
+namespace brasq::cli {
+
+void ArchiveMembers::Member(std::string_view name, std::span<const std::uint8_t> bytes) {
+  Write(name, record_.Load(bytes));
+}
+
+void ArchiveMembers::Unreadable(std::string_view name, LoadReason reason) {
+  // The archive library's messages are its own text, not always UTF-8.
+  reason.detail = Utf8FromBytes(reason.detail);
+  Write(name, LoadResult::NotLoaded(std::move(reason)));
+}
+
+// A member's name is shown like any path: its bytes as UTF-8, U+FFFD where
+// they are not, and then the path's own bytes beside it. An empty name is the
+// archive itself.
+void ArchiveMembers::Write(std::string_view name, const LoadResult& result) {
+  if (!written_) return;
+  path_.assign(archivePath_);
+  pathBytes_.clear();
+  if (!name.empty()) {
+    const std::string shown = Utf8FromBytes(name);
+    path_ += '!';
+    path_ += shown;
+    if (!archiveBytes_.empty() || shown != name) {
+      pathBytes_.assign(archiveBytes_.empty() ? archivePath_ : archiveBytes_);
+      pathBytes_ += '!';
+      pathBytes_ += name;
+    }
+  }
+  written_ = record_.Write(path_, name.empty() ? archiveBytes_ : pathBytes_, result, output_);
+}
+
+}  // namespace brasq::cli

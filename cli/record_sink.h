@@ -1,0 +1,25 @@
+#pragma once
+// Where the records a path gives go, in order: each is opened, its text handed
+// over in parts as it grows, then closed. A path gives one record, or with
+// --archives one for each member of an archive.
+#include <string>
+
+#include "cli/path_outcome.h"
+
+namespace brasq::cli {
+
+class RecordSink {
+ public:
+  // Before the record's text: what the run shows ahead of it.
+  virtual void Open(const PathOutcome& outcome) = 0;
+  // Takes the record's text so far, leaving `text` empty or, while the sink
+  // holds it, growing; false when no more is wanted (the run has stopped).
+  virtual bool Spill(std::string& text) = 0;
+  // The record's end, `text` its last part; false as for Spill.
+  virtual bool Close(const PathOutcome& outcome, std::string& text) = 0;
+
+ protected:
+  ~RecordSink() = default;
+};
+
+}  // namespace brasq::cli

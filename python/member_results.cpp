@@ -1,0 +1,17 @@
+#include "python/member_results.h"
+
+#include "cli/utf8.h"
+
+namespace brasq::python {
+
+void MemberResults::Member(std::string_view name, std::span<const std::uint8_t> bytes) {
+  results_.push_back({std::string(name), KeptResult(loader_.Load(bytes))});
+}
+
+void MemberResults::Unreadable(std::string_view name, LoadReason reason) {
+  // The archive library's messages are its own text, not always UTF-8.
+  reason.detail = cli::Utf8FromBytes(reason.detail);
+  results_.push_back({std::string(name), KeptResult(LoadResult::NotLoaded(std::move(reason)))});
+}
+
+}  // namespace brasq::python

@@ -1,0 +1,200 @@
+// An archive's members as the reader hands them over: in archive order, named
+// as stored, their bytes those of the files they were made from, and each way a
+// member or an archive fails with its own code. The archives come from
+// tests/fixtures/make_archives.py, one a case.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+
+#include "archives/archive_reader.h"
+#include "tests/fixtures/archive_fixtures.h"
+
+namespace brasq::archives {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::FixtureFolder;
+
+std::vector<std::uint8_t> FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What the reader handed over, one entry a member in order.
+struct Seen {
+  std::string name;
+  std::optional<ReasonCode> code;  // set when it could not be read
+  std::string detail;
+  std::vector<std::uint8_t> bytes;
+
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+class Recorder final : public MemberVisitor {
+ public:
+  explicit Recorder(std::size_t wanted = SIZE_MAX) : wanted_(wanted) {}
+  void Member(std::string_view name, std::span<const std::uint8_t> bytes) override {
+    seen.push_back({std::string(name), std::nullopt, {}, {bytes.begin(), bytes.end()}});
+  }
+  void Unreadable(std::string_view name, LoadReason reason) override {
+    seen.push_back({std::string(name), reason.code, std::move(reason.detail), {}});
+  }
+  bool Wanted() const override { return seen.size() < wanted_; }
+
+  std::vector<Seen> seen;
+
+ private:
+  std::size_t wanted_;
+};
+
+// One member a case expects: its bytes are those of a file of the folder, or
+// it fails with a code and a sentence that holds `detailHolds`.
+struct Expected {
+  std::string name;
+  const char* sameAs = nullptr;
+  ReasonCode code = ReasonCode::ArchiveDamaged;
+  const char* detailHolds = "";
+};
+
+Expected Same(std::string name, const char* file) { return {std::move(name), file}; }
+Expected Fails(std::string name, ReasonCode code, const char* detailHolds = "") {
+  return {std::move(name), nullptr, code, detailHolds};
+}
+
+struct Case {
+  const char* name;
+  const char* archive;
+  std::vector<std::string> passwords;
+  std::vector<Expected> members;
+  // The member limit for the archives of the folder; none: the default.
+  std::function<std::uint64_t(const fs::path&)> largest = nullptr;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::uint64_t OneMebibyte(const fs::path&) { return 1 << 20; }
+
+const std::vector<Expected> kSamplePair = {Same("sample.exe", "sample.exe"), Same("other.exe", "other.exe")};
+const std::vector<Expected> kSamplesZip = {Same("sample.exe", "sample.exe"), Same("other.exe", "other.exe"),
+                                           Same("notes.txt", "notes.txt")};
+
+const Case kCases[] = {
+    // Folders are passed over; stored and deflated members read alike.
+    {"zip", "plain.zip", {},
+     {Same("sample.exe", "sample.exe"), Same("bin/other.exe", "other.exe"), Same("notes.txt", "notes.txt")}},
+    {"tar", "samples.tar", {}, kSamplePair},
+    {"tar_gzip", "samples.tar.gz", {}, kSamplePair},
+    {"tar_bzip2", "samples.tar.bz2", {}, kSamplePair},
+    {"tar_xz", "samples.tar.xz", {}, kSamplePair},
+    {"tar_zstd", "samples.tar.zst", {}, kSamplePair},
+    // 7z orders members by their kind, and stores them so.
+    {"seven_zip", "samples.7z", {}, {Same("other.exe", "other.exe"), Same("sample.exe", "sample.exe")}},
+    // A compressed file stores no name the library gives: its one member is "data".
+    {"gzip_file", "sample.exe.gz", {}, {Same("data", "sample.exe")}},
+    {"bzip2_file", "sample.exe.bz2", {}, {Same("data", "sample.exe")}},
+    {"xz_file", "sample.exe.xz", {}, {Same("data", "sample.exe")}},
+    {"a_member_of_exactly_the_limit_is_held", "sample.exe.gz", {}, {Same("data", "sample.exe")},
+     [](const fs::path& dir) { return fs::file_size(dir / "sample.exe"); }},
+    {"zip_with_the_default_password", "samples.zip", {}, kSamplesZip},
+    {"passwords_are_tried_in_order", "secret.zip", {"wrong", "s3cret"}, {Same("sample.exe", "sample.exe")}},
+    {"the_default_password_does_not_open_another", "secret.zip", {},
+     {Fails("sample.exe", ReasonCode::ArchivePassword, "the password tried does not open it")}},
+    {"no_password_given_opens_it", "secret.zip", {"wrong", "infected"},
+     {Fails("sample.exe", ReasonCode::ArchivePassword, "none of the 2 passwords tried opens it")}},
+    {"aes_zip", "aes.zip", {}, {Same("sample.exe", "sample.exe")}},
+    {"encrypted_7z", "encrypted.7z", {}, {Fails("sample.exe", ReasonCode::ArchiveUnsupported, "not supported")}},
+    {"7z_with_encrypted_names", "hidden-names.7z", {}, {Fails("", ReasonCode::ArchiveUnsupported, "header")}},
+    {"nested_four_deep", "deep4.zip", {}, {Same("d2.tar!d3.7z!d4.zip!sample.exe", "sample.exe")}},
+    {"nested_five_deep", "deep5.zip", {},
+     {Fails("e2.7z!e3.tar.gz!e4.zip!e5.zip", ReasonCode::ArchiveTooDeep, "inside 4 archives")}},
+    // The zip's directory is cut off, so it is read front to back up to the cut.
+    {"truncated_zip", "cut.zip", {},
+     {Same("sample.exe", "sample.exe"), Fails("noise.bin", ReasonCode::ArchiveDamaged, "member cannot be read")}},
+    {"truncated_7z", "cut.7z", {}, {Fails("", ReasonCode::ArchiveDamaged, "archive cannot be read")}},
+    // Zip stores each member's compressed size: the rest of a bomb is passed over.
+    {"zip_bomb", "small-bomb.zip", {},
+     {Fails("zeros.bin", ReasonCode::MemberTooLarge, "more than 1048576 bytes, the most held in memory"),
+      Same("sample.exe", "sample.exe")},
+     OneMebibyte},
+    // Passing over a member of a compressed tar means decompressing it: the
+    // archive ends there.
+    {"bomb_in_a_compressed_tar", "bomb.tar.gz", {},
+     {Fails("zeros.bin", ReasonCode::MemberTooLarge, "the rest of its archive is not read")}, OneMebibyte},
+    // The inner archive is held while its members are read: they share the limit.
+    {"nested_members_share_the_limit", "nested-budget.zip", {},
+     {Fails("inner.zip!sample.exe", ReasonCode::MemberTooLarge, "beside the")},
+     [](const fs::path& dir) { return fs::file_size(dir / "inner.zip") + fs::file_size(dir / "sample.exe") - 1; }},
+    // Names are handed over as stored, never cleaned or used as paths.
+    {"hostile_names", "names.zip", {},
+     {Same("../up.exe", "sample.exe"), Same("/abs.exe", "sample.exe"), Same("a!b.exe", "sample.exe"),
+      Same("ctl\x1b[2J\n.exe", "sample.exe"), Same("caf\xc3\xa9.exe", "sample.exe")}},
+};
+
+class ArchiveCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ArchiveCase, HandsOverEachMemberInArchiveOrder) {
+  const Case& c = GetParam();
+  const FixtureFolder dir("brasq-archive");
+  ASSERT_TRUE(fixtures::MakeArchives(dir, {c.archive}));
+  ArchiveOptions options;
+  options.passwords = c.passwords;
+  if (c.largest) options.largestMember = c.largest(dir.Path());
+
+  Recorder fromFile;
+  ASSERT_TRUE(ReadArchive(dir.Path() / c.archive, options, fromFile));
+  ASSERT_EQ(fromFile.seen.size(), c.members.size());
+  for (std::size_t i = 0; i < c.members.size(); ++i) {
+    const Expected& expected = c.members[i];
+    const Seen& seen = fromFile.seen[i];
+    SCOPED_TRACE(expected.name);
+    EXPECT_EQ(seen.name, expected.name);
+    if (expected.sameAs) {
+      EXPECT_FALSE(seen.code) << seen.detail;
+      EXPECT_EQ(seen.bytes, FileBytes(dir.Path() / expected.sameAs));
+    } else {
+      ASSERT_TRUE(seen.code);
+      EXPECT_EQ(ReasonCodeName(*seen.code), ReasonCodeName(expected.code));
+      EXPECT_NE(seen.detail.find(expected.detailHolds), std::string::npos) << seen.detail;
+    }
+  }
+
+  // The same archive in memory, as a member or standard input is read.
+  Recorder fromMemory;
+  ASSERT_TRUE(ReadArchive(FileBytes(dir.Path() / c.archive), options, fromMemory));
+  EXPECT_EQ(fromMemory.seen, fromFile.seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, ArchiveCase, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A file that is no archive, a program with an archive appended (a
+// self-extracting one) and a missing path are all loaded as files instead.
+TEST(ArchiveReader, WhatIsNoArchiveIsLeftToBeLoadedAsAFile) {
+  const FixtureFolder dir("brasq-archive");
+  ASSERT_TRUE(fixtures::MakeArchives(dir, {"sfx.exe"}));
+  dir.WriteBytes("empty.bin", {});
+  for (const char* name : {"notes.txt", "sample.exe", "sfx.exe", "empty.bin", "missing.zip"}) {
+    SCOPED_TRACE(name);
+    Recorder recorder;
+    EXPECT_FALSE(ReadArchive(dir.Path() / name, {}, recorder));
+    EXPECT_FALSE(ReadArchive(FileBytes(dir.Path() / name), {}, recorder));
+    EXPECT_TRUE(recorder.seen.empty());
+  }
+}
+
+// A run that stops wants no more members: the reading ends.
+TEST(ArchiveReader, StopsWhenNoMoreMembersAreWanted) {
+  const FixtureFolder dir("brasq-archive");
+  ASSERT_TRUE(fixtures::MakeArchives(dir, {"plain.zip"}));
+  Recorder recorder(1);
+  EXPECT_TRUE(ReadArchive(dir.Path() / "plain.zip", {}, recorder));
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  EXPECT_EQ(recorder.seen[0].name, "sample.exe");
+}
+
+}  // namespace
+}  // namespace brasq::archives

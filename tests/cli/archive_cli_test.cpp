@@ -1,0 +1,214 @@
+// --archives driven in-process: each member reported as its own file is, under
+// ARCHIVE!MEMBER, in archive order and input order whatever the number of
+// workers, in every format, with the exit status of its members.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/cli/run_command.h"
+#include "tests/fixtures/archive_fixtures.h"
+
+namespace brasq::cli::testing {
+namespace {
+
+using fixtures::FixtureFolder;
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Runs in its fixture folder, so records show short relative paths.
+class ArchiveCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.Path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  void Make(const std::vector<std::string>& archives) { ASSERT_TRUE(fixtures::MakeArchives(dir_, archives)); }
+
+  static std::string Contents(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  FixtureFolder dir_{"brasq-archive-cli"};
+  std::filesystem::path previous_;
+};
+
+// A zip as samples are shared, with the password "infected": its members'
+// records are the records of the files it was made from, under its name.
+TEST_F(ArchiveCliTest, EachMemberIsReportedAsItsFileIs) {
+  Make({"samples.zip"});
+  for (const char* format : {"jsonl", "csv", "text"}) {
+    SCOPED_TRACE(format);
+    const RunResult files = RunCommand({"-a", "-f", format, "sample.exe", "other.exe", "notes.txt"});
+    const RunResult members = RunCommand({"--archives", "--format", format, "samples.zip"});
+    std::string out = files.out;
+    std::string err = files.err;
+    for (const char* name : {"sample.exe", "other.exe", "notes.txt"}) {
+      out = ReplaceAll(out, name, "samples.zip!" + Str(name));
+      err = ReplaceAll(err, name, "samples.zip!" + Str(name));
+    }
+    EXPECT_EQ(members.out, out);
+    EXPECT_EQ(members.err, err);
+    EXPECT_EQ(members.exitCode, 1);  // notes.txt is no image
+    EXPECT_NE(members.out.find("GetTickCount"), std::string::npos);
+  }
+}
+
+struct OutputCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int exitCode;
+};
+
+TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
+  Make({"samples.zip", "deep4.zip", "secret.zip", "small-bomb.zip", "names.zip", "latin1-name.tar"});
+  const std::string sampleJson = "\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + ",\"declhash\":\"" +
+                                 Str(kSampleDeclhash) + "\"}\n";
+  const std::string tooLarge =
+      "member-too-large: the member holds more than 1048576 bytes, the most held in memory";
+  const OutputCase cases[] = {
+      {"a nested member, then a file: each under a heading",
+       {"-a", "deep4.zip", "sample.exe"},
+       "==> deep4.zip!d2.tar!d3.7z!d4.zip!sample.exe <==\n" + Str(kSampleText) + "\n==> sample.exe <==\n" +
+           Str(kSampleText),
+       "",
+       0},
+      {"without --archives an archive is a file like any other",
+       {"samples.zip"},
+       "",
+       "samples.zip: " + Str(kRejectedText) + " (no-mz: no MZ signature at offset 0 (found 50 4B))\n",
+       1},
+      {"a password given opens the member",
+       {"-a", "--password", "s3cret", "-f", "csv", "secret.zip"},
+       "path,function,library,declhash\r\n"
+       "secret.zip!sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
+       "secret.zip!sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
+       "secret.zip!sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
+       "secret.zip!sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
+       "secret.zip!sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342\r\n",
+       "",
+       0},
+      {"a member larger than --max-member-size is an error record, and the zip goes on",
+       {"-a", "--max-member-size", "1048576", "-f", "jsonl", "small-bomb.zip"},
+       "{\"path\":\"small-bomb.zip!zeros.bin\",\"status\":\"error\",\"imports\":[],\"message\":\"" +
+           Str(kOpenErrorText) +
+           "\",\"reason\":{\"code\":\"member-too-large\",\"detail\":\"the member holds more than 1048576 bytes, "
+           "the most held in memory\"}}\n"
+           "{\"path\":\"small-bomb.zip!sample.exe\"," +
+           sampleJson,
+       "small-bomb.zip!zeros.bin: " + Str(kOpenErrorText) + " (" + tooLarge + ")\n",
+       1},
+      {"names are shown, escaped as every path is",
+       {"-a", "-f", "text", "names.zip"},
+       "==> names.zip!../up.exe <==\n" + Str(kSampleText) + "\n==> names.zip!/abs.exe <==\n" + Str(kSampleText) +
+           "\n==> names.zip!a!b.exe <==\n" + Str(kSampleText) + "\n==> names.zip!ctl\\x1b[2J\\n.exe <==\n" +
+           Str(kSampleText) + "\n==> names.zip!caf\xc3\xa9.exe <==\n" + Str(kSampleText),
+       "",
+       0},
+      {"names in jsonl keep JSON's escapes",
+       {"-a", "-f", "jsonl", "names.zip"},
+       "{\"path\":\"names.zip!../up.exe\"," + sampleJson + "{\"path\":\"names.zip!/abs.exe\"," + sampleJson +
+           "{\"path\":\"names.zip!a!b.exe\"," + sampleJson + "{\"path\":\"names.zip!ctl\\u001b[2J\\n.exe\"," +
+           sampleJson + "{\"path\":\"names.zip!caf\xc3\xa9.exe\"," + sampleJson,
+       "",
+       0},
+      {"a name that is not UTF-8 has its bytes beside it, archive and member",
+       {"-a", "-f", "jsonl", "latin1-name.tar"},
+       // base64 of "latin1-name.tar!caf\xe9.exe"
+       "{\"path\":\"latin1-name.tar!caf\xef\xbf\xbd.exe\",\"path_bytes\":\"bGF0aW4xLW5hbWUudGFyIWNhZukuZXhl\"," +
+           sampleJson,
+       "",
+       0},
+  };
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = RunCommand(c.args);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
+}
+
+// Standard input holding an archive is read as one, from memory.
+TEST_F(ArchiveCliTest, StandardInputMayHoldAnArchive) {
+  Make({"deep4.zip"});
+  const RunResult result = RunCommand({"-a", "-f", "jsonl", "-"}, Contents("deep4.zip"));
+  EXPECT_EQ(result.out, "{\"path\":\"-!d2.tar!d3.7z!d4.zip!sample.exe\",\"status\":\"ok\",\"imports\":" +
+                            Str(kSampleImportsJson) + ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n");
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+// An archive of 4,000 members gives records of more than a mebibyte, which its
+// worker writes itself once its turn comes, each member's message and heading
+// just before its record, as when the records are held.
+TEST_F(ArchiveCliTest, ThousandsOfMembersAreWrittenInOrderWithTheirMessages) {
+  Make({"many.zip"});
+  const std::string sampleCsv = RunCommand({"-f", "csv", "sample.exe"}).out;
+  const std::string csvRows = sampleCsv.substr(sampleCsv.find("\r\n") + 2);
+  std::string jsonl, text, csv = "path,function,library,declhash\r\n", err;
+  for (int i = 0; i < 4000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many.zip!m%04d.%s", i, i % 3 ? "exe" : "txt");
+    if (i % 3 == 0) {
+      jsonl += "{\"path\":\"" + Str(name) + "\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
+               Str(kRejectedText) + "\"" + kNotVbJson + "}\n";
+      err += Str(name) + ": " + Str(kRejectedText) + kNotVbWhy + "\n";
+      continue;
+    }
+    jsonl += "{\"path\":\"" + Str(name) + "\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) +
+             ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
+    text += (text.empty() ? "" : "\n") + ("==> " + Str(name) + " <==\n") + Str(kSampleText);
+    csv += ReplaceAll(csvRows, "sample.exe", name);
+  }
+  ASSERT_GT(jsonl.size(), std::size_t{1} << 20);
+  const OutputCase cases[] = {
+      {"jsonl", {"-a", "-j", "2", "-f", "jsonl", "many.zip"}, jsonl, err, 1},
+      {"text", {"-a", "-j", "2", "-f", "text", "many.zip"}, text, err, 1},
+      {"csv", {"-a", "-j", "2", "-f", "csv", "many.zip"}, csv, err, 1},
+  };
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = RunCommand(c.args);
+    EXPECT_TRUE(result.out == c.out) << "the output differs";
+    EXPECT_TRUE(result.err == c.err) << "the messages differ";
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
+}
+
+// Members of archives and files, in input order: several workers write
+// exactly what one writes.
+TEST_F(ArchiveCliTest, SeveralWorkersWriteMembersExactlyAsOneWorker) {
+  Make({"many.zip", "samples.zip", "deep5.zip", "cut.zip"});
+  const std::vector<std::string> paths = {"many.zip", "sample.exe", "deep5.zip", "samples.zip", "cut.zip",
+                                          "notes.txt"};
+  for (const char* format : {"jsonl", "text", "csv"}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> args = {"-a", "-f", format, "-j", "1"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const RunResult one = RunCommand(args);
+    args[4] = "4";
+    const RunResult four = RunCommand(args);
+    EXPECT_TRUE(four.out == one.out) << "the output differs";
+    EXPECT_EQ(four.err, one.err);
+    EXPECT_EQ(four.exitCode, 1);
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_NE(one.err.find("many.zip!m3999.txt: "), std::string::npos);
+    EXPECT_NE(one.err.find("cut.zip!noise.bin: "), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace brasq::cli::testing

@@ -1,0 +1,94 @@
+"""load_archive and load_archive_bytes: each member of an archive a Result, the same as the command
+line's --archives record of it and as the file it was made from, with the reasons of members that do
+not load."""
+
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import brasquellotherin
+from conftest import cli_records
+
+MAKE_ARCHIVES = Path(__file__).resolve().parents[1] / "fixtures" / "make_archives.py"
+
+
+@pytest.fixture(scope="module")
+def archives(tmp_path_factory, images):
+    """A folder with sample.exe, other.exe (an image declaring many functions), notes.txt (no image)
+    and the archives made of them."""
+    folder = tmp_path_factory.mktemp("archives")
+    shutil.copy(images / "sample.exe", folder / "sample.exe")
+    shutil.copy(images / "many-declares.exe", folder / "other.exe")
+    (folder / "notes.txt").write_bytes(b"just notes")
+    subprocess.run([sys.executable, MAKE_ARCHIVES, folder, "samples.zip", "secret.zip", "deep4.zip", "deep5.zip",
+                    "small-bomb.zip", "latin1-name.tar", "cut.zip"], check=True, timeout=120)
+    return folder
+
+
+def test_members_are_the_files_they_were_made_from(archives):
+    archive = archives / "samples.zip"  # zip -P infected, as samples are shared
+    results = brasquellotherin.load_archive(archive)
+    names = ["sample.exe", "other.exe", "notes.txt"]
+    assert [r.path for r in results] == [f"{archive}!{name}" for name in names]
+    assert [r.to_dict() for r in results] == cli_records("--archives", archive)
+    for result, name in zip(results, names):
+        file = brasquellotherin.load(archives / name)
+        assert (result.status, result.declares, result.declhash) == (file.status, file.declares, file.declhash)
+    assert len(results[1].declares) > 100
+    in_memory = brasquellotherin.load_archive_bytes((archives / "samples.zip").read_bytes(), "samples.zip")
+    assert [r.path for r in in_memory] == [f"samples.zip!{name}" for name in names]
+    assert [(r.status, r.declares) for r in in_memory] == [(r.status, r.declares) for r in results]
+
+
+CASES = [
+    # (archive, keyword arguments, [(member, status, reason code or None)])
+    ("secret.zip", {}, [("sample.exe", "error", "archive-password")]),
+    ("secret.zip", {"passwords": ["wrong", "s3cret"]}, [("sample.exe", "ok", None)]),
+    ("secret.zip", {"passwords": ("wrong",)}, [("sample.exe", "error", "archive-password")]),
+    ("small-bomb.zip", {"max_member_size": 1 << 20},
+     [("zeros.bin", "error", "member-too-large"), ("sample.exe", "ok", None)]),
+    ("deep4.zip", {}, [("d2.tar!d3.7z!d4.zip!sample.exe", "ok", None)]),
+    ("deep5.zip", {}, [("e2.7z!e3.tar.gz!e4.zip!e5.zip", "error", "archive-too-deep")]),
+    ("latin1-name.tar", {}, [("caf\udce9.exe", "ok", None)]),  # as os.fsdecode gives the stored bytes
+]
+
+
+@pytest.mark.parametrize("archive, options, members", CASES, ids=[f"{c[0]}-{i}" for i, c in enumerate(CASES)])
+def test_each_member_has_its_status_and_reason(archives, archive, options, members):
+    results = brasquellotherin.load_archive(archives / archive, **options)
+    got = [(r.path, r.status, r.reason.code if r.reason else None) for r in results]
+    assert got == [(f"{archives / archive}!{name}", status, code) for name, status, code in members]
+    args = [f"--max-member-size={options['max_member_size']}"] if "max_member_size" in options else []
+    for password in options.get("passwords", ()):
+        args += ["--password", password]
+    assert [r.to_dict() for r in results] == cli_records("--archives", *args, archives / archive)
+
+
+def test_a_damaged_archive_gives_what_it_can_and_says_why(archives):
+    results = brasquellotherin.load_archive(archives / "cut.zip")
+    assert results[-1].status == "error"
+    assert results[-1].reason.code == "archive-damaged"
+    assert [r.to_dict() for r in results] == cli_records("--archives", archives / "cut.zip")
+
+
+def test_content_that_is_no_archive_is_loaded_as_a_file(archives):
+    for name in ("sample.exe", "notes.txt"):
+        [result] = brasquellotherin.load_archive(archives / name)
+        assert result.to_dict() == brasquellotherin.load(archives / name).to_dict()
+    [result] = brasquellotherin.load_archive_bytes(b"not an archive", "x.bin")
+    assert (result.path, result.reason.code) == ("x.bin", "no-mz")
+
+
+@pytest.mark.parametrize("options, error", [
+    ({"passwords": "infected"}, TypeError),
+    ({"passwords": [b"infected"]}, TypeError),
+    ({"max_member_size": 0}, ValueError),
+    ({"max_member_size": 1 << 70}, ValueError),
+    ({"max_member_size": "1M"}, TypeError),
+])
+def test_wrong_options_raise(archives, options, error):
+    with pytest.raises(error):
+        brasquellotherin.load_archive(archives / "samples.zip", **options)
