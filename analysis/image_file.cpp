@@ -34,10 +34,19 @@ void ImageFile::Opened(std::uint64_t size) {
   open_ = true;
 }
 
-void ImageFile::Open(const PathText& path) {
+SystemFile& ImageFile::ClosedSystemFile() {
   Close();
   if (!system_) system_ = std::make_unique<SystemFile>();
-  const OpenStatus status = system_->Open(path, /*denyWrite=*/true);
+  return *system_;
+}
+
+void ImageFile::Open(const PathText& path) { UseSystemFile(ClosedSystemFile().Open(path, /*denyWrite=*/true)); }
+
+void ImageFile::Open(const FolderHandle& folder, const PathText& name) {
+  UseSystemFile(ClosedSystemFile().OpenAt(folder, name, /*denyWrite=*/true));
+}
+
+void ImageFile::UseSystemFile(const OpenStatus& status) {
   if (!status.Opened()) {
     LoadReason reason = ReasonOfOpenFailure(status);
     throw ImageReadError(reason.code, std::move(reason.detail));

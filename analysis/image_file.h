@@ -13,6 +13,7 @@
 
 #include "analysis/load_result.h"
 #include "platform/byte_source.h"
+#include "platform/folder_handle.h"
 #include "platform/path_text.h"
 #include "platform/system_file.h"
 
@@ -34,6 +35,8 @@ class ImageFile {
   // Opens the path read-only, denying other processes write access while it is
   // open; closes what was open before. Throws ImageReadError with the reason.
   void Open(const PathText& path);
+  // The same for the file `name` inside `folder`.
+  void Open(const FolderHandle& folder, const PathText& name);
   // Reads `bytes`, which the caller keeps alive and unchanged until Close or
   // the next opening.
   void Open(std::span<const std::uint8_t> bytes);
@@ -101,6 +104,10 @@ class ImageFile {
   };
 
   void Opened(std::uint64_t size);
+  // The system file, closed, for an opening.
+  SystemFile& ClosedSystemFile();
+  // Reads the system file once `status` says it opened; throws ImageReadError when not.
+  void UseSystemFile(const OpenStatus& status);
   // The byte at `offset`, which need not be a valid offset: a multi-byte read
   // checks its first offset only.
   std::uint8_t ByteAt(std::int64_t offset);

@@ -14,8 +14,21 @@ constexpr std::size_t kKeptDeclares = 4096;
 
 LoadResult Loader::Load(PathView path) {
   path_.assign(path);
+  return LoadFile(nullptr);
+}
+
+LoadResult Loader::Load(const FolderHandle& folder, PathView name) {
+  path_.assign(name);
+  return LoadFile(&folder);
+}
+
+LoadResult Loader::LoadFile(const FolderHandle* folder) {
   try {
-    reader_.Open(path_);
+    if (folder) {
+      reader_.Open(*folder, path_);
+    } else {
+      reader_.Open(path_);
+    }
   } catch (const ImageReadError& error) {
     return LoadResult::NotLoaded(error.Reason());
   }

@@ -10,6 +10,7 @@
 #include "analysis/image_file.h"
 #include "analysis/load_result.h"
 #include "analysis/name_pool.h"
+#include "platform/folder_handle.h"
 #include "platform/path_text.h"
 
 namespace brasq {
@@ -29,6 +30,8 @@ class Loader {
   // denied write access while it is open (where the system offers that), and
   // validation and the walk read that one opening.
   LoadResult Load(PathView path);
+  // The same for the file `name` inside `folder`, opened through the folder.
+  LoadResult Load(const FolderHandle& folder, PathView name);
   // The same over an image in memory. `bytes` stays the caller's and is read
   // only during the call; the names are copied out of it.
   LoadResult Load(std::span<const std::uint8_t> bytes);
@@ -38,6 +41,8 @@ class Loader {
   std::size_t HeldBytes() const;
 
  private:
+  // Opens `path_`, inside `folder` when one is given, then validates and walks.
+  LoadResult LoadFile(const FolderHandle* folder);
   // Validation and the walk over the opened reader.
   LoadResult ValidateAndWalk();
 

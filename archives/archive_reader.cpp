@@ -221,8 +221,14 @@ class Walk {
 
 bool ReadArchive(const PathText& path, const ArchiveOptions& options, MemberVisitor& visitor) {
   SystemFile file;
-  if (!file.Open(path, /*denyWrite=*/true).Opened()) return false;
-  return Walk(options, visitor).Read(static_cast<ByteSource&>(file));
+  return file.Open(path, /*denyWrite=*/true).Opened() && Walk(options, visitor).Read(static_cast<ByteSource&>(file));
+}
+
+bool ReadArchive(const FolderHandle& folder, const PathText& name, const ArchiveOptions& options,
+                 MemberVisitor& visitor) {
+  SystemFile file;
+  return file.OpenAt(folder, name, /*denyWrite=*/true).Opened() &&
+         Walk(options, visitor).Read(static_cast<ByteSource&>(file));
 }
 
 bool ReadArchive(std::span<const std::uint8_t> bytes, const ArchiveOptions& options, MemberVisitor& visitor) {

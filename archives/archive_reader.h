@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/load_result.h"
+#include "platform/folder_handle.h"
 #include "platform/path_text.h"
 
 namespace brasq::archives {
@@ -48,6 +49,9 @@ class MemberVisitor {
 // members to `visitor`. False, with nothing handed over, when it is no archive
 // or cannot be opened: then it is to be loaded as a file, which tells why.
 bool ReadArchive(const PathText& path, const ArchiveOptions& options, MemberVisitor& visitor);
+// The same for the file `name` inside `folder`, opened through the folder.
+bool ReadArchive(const FolderHandle& folder, const PathText& name, const ArchiveOptions& options,
+                 MemberVisitor& visitor);
 // The same over bytes in memory.
 bool ReadArchive(std::span<const std::uint8_t> bytes, const ArchiveOptions& options, MemberVisitor& visitor);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 
 namespace brasq::cli {
 
@@ -10,17 +9,17 @@ namespace fs = std::filesystem;
 
 std::optional<RunPath> FolderWalk::Start(const PathText& folder) {
   levels_.clear();
-  return Enter(folder);
+  path_ = folder;
+  std::error_code error;
+  std::shared_ptr<const FolderHandle> opened = FolderHandle::Open(folder, error);
+  return Enter(std::move(opened), error);
 }
 
-std::optional<RunPath> FolderWalk::Enter(const PathText& folder) {
-  Level level{folder, {}, 0};
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    level.names.push_back(entry->path().filename().native());
-  }
+std::optional<RunPath> FolderWalk::Enter(std::shared_ptr<const FolderHandle> folder, std::error_code error) {
+  Level level{std::move(folder), {}, 0, path_.size()};
+  if (!error) error = level.folder->ReadNames(level.names);
   if (error) {
-    RunPath failed(folder);
+    RunPath failed(path_);
     failed.folderError = error;
     return failed;
   }
@@ -36,20 +35,27 @@ std::optional<RunPath> FolderWalk::Next() {
       levels_.pop_back();
       continue;
     }
-    PathText path = (fs::path(level.folder) / level.names[level.next++]).native();
-    std::error_code error;
-    const fs::file_status entry = fs::symlink_status(path, error);
-    if (error) return RunPath(std::move(path));  // gone meanwhile: its load tells
-    if (fs::is_directory(entry)) {
-      if (std::optional<RunPath> failed = Enter(path)) return failed;
-      continue;
+    path_.resize(level.pathLength);  // back from a folder inside this one
+    const PathText& name = level.names[level.next++];
+    PathText path = (fs::path(path_) / name).native();
+    switch (level.folder->KindOf(name)) {
+      case EntryKind::Folder: {
+        std::error_code error;
+        std::shared_ptr<const FolderHandle> inside = level.folder->OpenInside(name, error);
+        path_ = std::move(path);
+        if (std::optional<RunPath> failed = Enter(std::move(inside), error)) return failed;
+        continue;
+      }
+      case EntryKind::File: {
+        RunPath file(std::move(path));
+        file.folder = level.folder;
+        file.name = name;
+        return file;
+      }
+      case EntryKind::LinkToFolder:
+      case EntryKind::Special:  // a pipe, socket or device in the folder is no file of it to load
+        continue;
     }
-    if (fs::is_symlink(entry)) {
-      if (fs::is_directory(fs::status(path, error))) continue;
-      return RunPath(std::move(path));
-    }
-    if (fs::is_regular_file(entry)) return RunPath(std::move(path));
-    // A pipe, socket or device in the folder is no file of it to load.
   }
   return std::nullopt;
 }

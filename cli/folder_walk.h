@@ -2,13 +2,20 @@
 // The files of a folder for --recursive: its regular files in the byte order of
 // their names, depth first. A symbolic link to a folder is not followed (so a
 // walk can never loop); a link to anything else is handed out like a file, and
-// its load says what it is. Only the names of the folders on the way down are
-// held, never a whole tree's.
+// its load says what it is. Each folder on the way down is held open and what
+// is inside it is reached through it, so a tree of any depth is walked even
+// where its paths grow longer than the system accepts; the depth is bounded
+// by the descriptors a process may hold, and a folder past that bound is one
+// that cannot be read. Only the names of the folders on the way down are held,
+// never a whole tree's.
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "cli/path_source.h"
+#include "platform/folder_handle.h"
 #include "platform/path_text.h"
 
 namespace brasq::cli {
@@ -23,13 +30,19 @@ class FolderWalk {
 
  private:
   struct Level {
-    PathText folder;
+    std::shared_ptr<const FolderHandle> folder;
     std::vector<PathText> names;  // sorted
     std::size_t next = 0;
+    std::size_t pathLength = 0;  // of path_ while the walk is in this folder
   };
-  std::optional<RunPath> Enter(const PathText& folder);
+  // Reads the folder at path_, opened as `folder` unless `error` says it could
+  // not be; gives its error when it cannot be read.
+  std::optional<RunPath> Enter(std::shared_ptr<const FolderHandle> folder, std::error_code error);
 
   std::vector<Level> levels_;
+  // The path of the folder being read, as shown: a folder's is its parent's
+  // followed by its name, so it grows and shrinks as the walk goes down and up.
+  PathText path_;
 };
 
 }  // namespace brasq::cli

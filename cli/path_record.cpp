@@ -53,11 +53,14 @@ bool PathRecord::Make(const RunPath& path, RecordOutput output) {
   if (archives_) {
     ArchiveMembers members(*this, text, bytes, output);
     const bool wasArchive = path.standardInput ? archives::ReadArchive(input_.Bytes(), *archives_, members)
+                            : path.folder      ? archives::ReadArchive(*path.folder, path.name, *archives_, members)
                                                : archives::ReadArchive(PathToOpen(path.path), *archives_, members);
     if (wasArchive) return members.Written();
   }
 #endif
-  const LoadResult result = path.standardInput ? loader_.Load(input_.Bytes()) : loader_.Load(PathToOpen(path.path));
+  const LoadResult result = path.standardInput ? loader_.Load(input_.Bytes())
+                            : path.folder      ? loader_.Load(*path.folder, path.name)
+                                               : loader_.Load(PathToOpen(path.path));
   return Write(text, bytes, result, output);
 }
 

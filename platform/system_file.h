@@ -12,6 +12,8 @@
 
 namespace brasq {
 
+class FolderHandle;
+
 // Why an opening failed. `InvalidPath` and `NotRegularFile` are this program's
 // own refusals; the others carry the system's error number.
 enum class OpenError {
@@ -46,6 +48,10 @@ class SystemFile final : public ByteSource {
   // a FIFO or a device has effects of its own (a blocked writer goes on, a
   // tape rewinds), and checked again once open.
   OpenStatus Open(const PathText& path, bool denyWrite);
+  // The same for the file `name` inside `folder`, reached through the folder
+  // rather than by a path, so its full path may be longer than the system
+  // accepts (on POSIX).
+  OpenStatus OpenAt(const FolderHandle& folder, const PathText& name, bool denyWrite);
   // Closing a closed file does nothing.
   void Close();
   bool IsOpen() const;
@@ -57,6 +63,8 @@ class SystemFile final : public ByteSource {
 #ifdef _WIN32
   ScopedHandle handle_;  // empty when closed
 #else
+  // Open and OpenAt: `name` inside the folder of descriptor `folder` (AT_FDCWD: a path).
+  OpenStatus OpenIn(int folder, const PathText& name);
   int fd_ = -1;
 #endif
   std::uint64_t size_ = 0;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/folder_handle.h"
 #include "platform/system_file.h"
 
 namespace brasq {
@@ -27,16 +28,22 @@ OpenStatus Refused(int error) {
 }  // namespace
 
 // POSIX has no mandatory sharing modes, so `denyWrite` cannot be honoured here.
-OpenStatus SystemFile::Open(const PathText& path, bool /*denyWrite*/) {
+OpenStatus SystemFile::Open(const PathText& path, bool /*denyWrite*/) { return OpenIn(AT_FDCWD, path); }
+
+OpenStatus SystemFile::OpenAt(const FolderHandle& folder, const PathText& name, bool /*denyWrite*/) {
+  return OpenIn(folder.Descriptor(), name);
+}
+
+OpenStatus SystemFile::OpenIn(int folder, const PathText& path) {
   Close();
   if (!IsUsablePath(path)) return {OpenError::InvalidPath, 0};
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return Refused(errno);
+  if (::fstatat(folder, path.c_str(), &info, 0) != 0) return Refused(errno);
   if (!S_ISREG(info.st_mode)) return {OpenError::NotRegularFile, 0};
   // Something else may take the path's place before the open: O_NONBLOCK and
   // O_NOCTTY keep a FIFO or a terminal from blocking or being taken, and the
   // open file is checked again.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Refused(errno);
   if (::fstat(fd, &info) != 0) {
     const int error = errno;

@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/folder_handle.h"
 #include "platform/system_file.h"
 
 namespace brasq {
@@ -90,6 +92,10 @@ OpenStatus SystemFile::Open(const PathText& path, bool denyWrite) {
   handle_ = std::move(handle);
   size_ = static_cast<std::uint64_t>(size.QuadPart);
   return {};
+}
+
+OpenStatus SystemFile::OpenAt(const FolderHandle& folder, const PathText& name, bool denyWrite) {
+  return Open((std::filesystem::path(folder.Path()) / name).native(), denyWrite);
 }
 
 void SystemFile::Close() {

@@ -10,6 +10,7 @@
 
 #include "analysis/check_vb_image.h"
 #include "analysis/declared_imports.h"
+#include "platform/folder_handle.h"
 #include "tests/analysis/in_memory.h"
 #include "tests/fixtures/fixture_folder.h"
 
@@ -33,6 +34,9 @@ namespace fs = std::filesystem;
 using fixtures::BuildVBImage;
 using testing::Declares;
 using testing::Entry;
+
+// A file name as the system spells it.
+PathText Native(const char* name) { return fs::path(name).native(); }
 
 class LoaderTest : public ::testing::Test {
  protected:
@@ -122,6 +126,41 @@ TEST_F(LoaderTest, LoadsThatDoNotSucceedSayWhy) {
   EXPECT_FALSE(fs::exists(folder_.Path() / "missing.exe"));
 }
 
+// A file named inside an opened folder is opened through the folder: it loads
+// as by its path, is refused for the same reasons, and stays the folder's own
+// file wherever the folder has moved since it was opened.
+TEST_F(LoaderTest, AFileInsideAnOpenedFolderLoadsThroughTheFolder) {
+  fs::create_directories(folder_.Path() / "inner" / "sub");
+  Sample("inner/sample.exe");
+  folder_.WriteBytes("inner/notes.txt", {'h', 'e', 'l', 'l', 'o'});
+  std::error_code error;
+  const std::shared_ptr<const FolderHandle> inner = FolderHandle::Open((folder_.Path() / "inner").native(), error);
+  ASSERT_TRUE(inner) << error.message();
+#ifndef _WIN32
+  // The folder's old path now leads to a sample.exe that is no image.
+  fs::rename(folder_.Path() / "inner", folder_.Path() / "moved");
+  fs::create_directory(folder_.Path() / "inner");
+  folder_.WriteBytes("inner/sample.exe", {'h', 'e', 'l', 'l', 'o'});
+#endif
+
+  const LoadResult loaded = loader_.Load(*inner, Native("sample.exe"));
+  ASSERT_TRUE(loaded.IsLoaded());
+  EXPECT_EQ(loaded.declares.size(), 5u);
+  struct Case {
+    PathText name;
+    LoadStatus status;
+    ReasonCode code;
+  };
+  const Case cases[] = {
+      {Native("notes.txt"), LoadStatus::Rejected, ReasonCode::NoMz},
+      {Native("missing.exe"), LoadStatus::Unreadable, ReasonCode::NotFound},
+      {Native("sub"), LoadStatus::Unreadable, ReasonCode::NotRegularFile},
+      {PathText(), LoadStatus::Unreadable, ReasonCode::InvalidPath},
+      {Native("sample.exe") + PathChar(0) + PathChar('x'), LoadStatus::Unreadable, ReasonCode::InvalidPath},
+  };
+  for (const Case& c : cases) ExpectNotLoaded(loader_.Load(*inner, c.name), c.status, c.code);
+}
+
 TEST_F(LoaderTest, ReadsWithoutChangingTheFile) {
   const PathText path = Sample();
   const auto before = fs::last_write_time(path);
@@ -202,6 +241,10 @@ TEST_F(LoaderTest, AFifoIsRefusedWithoutBeingOpened) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ExpectNotLoaded(loader_.Load(fifo.native()), LoadStatus::Unreadable, ReasonCode::NotRegularFile);
+  std::error_code error;
+  const std::shared_ptr<const FolderHandle> folder = FolderHandle::Open(folder_.Path().native(), error);
+  ASSERT_TRUE(folder) << error.message();
+  ExpectNotLoaded(loader_.Load(*folder, Native("pipe.exe")), LoadStatus::Unreadable, ReasonCode::NotRegularFile);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(writerReleased) << "the load opened the FIFO";
   // Release the writer.

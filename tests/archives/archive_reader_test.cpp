@@ -162,6 +162,14 @@ TEST_P(ArchiveCase, HandsOverEachMemberInArchiveOrder) {
     }
   }
 
+  // The same archive through its folder, as a walk reads it.
+  std::error_code error;
+  const std::shared_ptr<const FolderHandle> folder = FolderHandle::Open(dir.Path().native(), error);
+  ASSERT_TRUE(folder) << error.message();
+  Recorder fromFolder;
+  ASSERT_TRUE(ReadArchive(*folder, fs::path(c.archive).native(), options, fromFolder));
+  EXPECT_EQ(fromFolder.seen, fromFile.seen);
+
   // The same archive in memory, as a member or standard input is read.
   Recorder fromMemory;
   ASSERT_TRUE(ReadArchive(FileBytes(dir.Path() / c.archive), options, fromMemory));
@@ -177,10 +185,14 @@ TEST(ArchiveReader, WhatIsNoArchiveIsLeftToBeLoadedAsAFile) {
   const FixtureFolder dir("brasq-archive");
   ASSERT_TRUE(fixtures::MakeArchives(dir, {"sfx.exe"}));
   dir.WriteBytes("empty.bin", {});
+  std::error_code error;
+  const std::shared_ptr<const FolderHandle> folder = FolderHandle::Open(dir.Path().native(), error);
+  ASSERT_TRUE(folder) << error.message();
   for (const char* name : {"notes.txt", "sample.exe", "sfx.exe", "empty.bin", "missing.zip"}) {
     SCOPED_TRACE(name);
     Recorder recorder;
     EXPECT_FALSE(ReadArchive(dir.Path() / name, {}, recorder));
+    EXPECT_FALSE(ReadArchive(*folder, fs::path(name).native(), {}, recorder));
     EXPECT_FALSE(ReadArchive(FileBytes(dir.Path() / name), {}, recorder));
     EXPECT_TRUE(recorder.seen.empty());
   }

@@ -28,11 +28,6 @@ std::string SampleJson(std::string_view jsonPath) {
          ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
 }
 
-// One text row as the report lays it out, for names without wide characters.
-std::string TextRow(const std::string& function, const std::string& library) {
-  return function + std::string(std::max<std::size_t>(function.size() + 1, 50) - function.size(), ' ') + library + "\n";
-}
-
 class RunCliTest : public WorkDirTest {};
 
 struct FormatCase {

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the command line in-process over fake standard streams.
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,5 +37,10 @@ inline RunResult RunCommand(const std::vector<std::string>& utf8Args, const std:
 }
 
 inline std::string Str(std::string_view text) { return std::string(text); }
+
+// One text row as the report lays it out, for names without wide characters.
+inline std::string TextRow(const std::string& function, const std::string& library) {
+  return function + std::string(std::max<std::size_t>(function.size() + 1, 50) - function.size(), ' ') + library + "\n";
+}
 
 }  // namespace brasq::cli::testing

@@ -1,0 +1,90 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/folder_handle.h"
+
+namespace brasq {
+namespace {
+
+std::error_code SystemError(int number) { return {number, std::generic_category()}; }
+
+// A NUL would make the system name a different, shorter path.
+bool HoldsNul(const PathText& path) { return path.find('\0') != PathText::npos; }
+
+// The descriptor of the folder `name` inside `folder`, or -1 with errno set.
+int OpenFolderAt(int folder, const PathText& name, int flags) {
+  if (HoldsNul(name)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+}
+
+}  // namespace
+
+FolderHandle::~FolderHandle() { ::close(fd_); }
+
+std::shared_ptr<const FolderHandle> FolderHandle::Held(int fd, std::error_code& error) {
+  error.clear();
+  if (fd < 0) {
+    error = SystemError(errno);
+    return nullptr;
+  }
+  return std::shared_ptr<const FolderHandle>(new FolderHandle(fd));
+}
+
+std::shared_ptr<const FolderHandle> FolderHandle::Open(const PathText& path, std::error_code& error) {
+  return Held(OpenFolderAt(AT_FDCWD, path, 0), error);
+}
+
+std::shared_ptr<const FolderHandle> FolderHandle::OpenInside(const PathText& name, std::error_code& error) const {
+  // O_NOFOLLOW: a link put in the folder's place since it was looked at is
+  // refused, so a walk never leaves its tree.
+  return Held(OpenFolderAt(fd_, name, O_NOFOLLOW), error);
+}
+
+std::error_code FolderHandle::ReadNames(std::vector<PathText>& names) const {
+  // The stream takes over the descriptor it reads, so it gets a copy: this one
+  // stays open for what is opened inside the folder.
+  const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return SystemError(errno);
+  DIR* stream = ::fdopendir(copy);
+  if (!stream) {
+    const int error = errno;
+    ::close(copy);
+    return SystemError(error);
+  }
+  // The copy shares the reading position of any earlier reading.
+  ::rewinddir(stream);
+  std::error_code error;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(stream);
+    if (!entry) {
+      if (errno != 0) error = SystemError(errno);
+      break;
+    }
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(stream);
+  return error;
+}
+
+EntryKind FolderHandle::KindOf(const PathText& name) const {
+  struct stat info {};
+  if (HoldsNul(name) || ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::File;
+  if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
+  if (S_ISLNK(info.st_mode)) {
+    const bool leadsToFolder = ::fstatat(fd_, name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+    return leadsToFolder ? EntryKind::LinkToFolder : EntryKind::File;
+  }
+  return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Special;
+}
+
+}  // namespace brasq
