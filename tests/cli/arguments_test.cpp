@@ -58,8 +58,10 @@ TEST(ParseArgumentsTest, EachOptionInEachSpellingSetsItsField) {
       {{"--jobs=256", "a.exe"}, [&](RunOptions& o) { o.jobs = 256, o.paths = paths({"a.exe"}); }},
       // Decimal, whatever C's own reading of a leading zero.
       {{"--jobs", "010", "a.exe"}, [&](RunOptions& o) { o.jobs = 10, o.paths = paths({"a.exe"}); }},
+#ifndef _WIN32  // the Windows build reads no archives: a usage error there
       {{"-a", "z.zip"}, [&](RunOptions& o) { o.archives = true, o.paths = paths({"z.zip"}); }},
       {{"--archives", "z.zip"}, [&](RunOptions& o) { o.archives = true, o.paths = paths({"z.zip"}); }},
+#endif
       {{"--password", "b", "z.zip", "--password=a b", "--password", ""},
        [&](RunOptions& o) { o.passwords = {"b", "a b", ""}, o.passwordsGiven = true, o.paths = paths({"z.zip"}); }},
       {{"--password", "infected", "z.zip"},

@@ -368,6 +368,10 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndShowTheUsageAndWhereHelpIs) {
        "--max-member-size: takes a whole number from 1 to 18446744073709551615, not '-1'"},
       {{"--max-member-size", "18446744073709551616", "z.zip"},
        "--max-member-size: takes a whole number from 1 to 18446744073709551615, not '18446744073709551616'"},
+#ifdef _WIN32
+      {{"--archives", "sample.exe"}, "option '--archives' is not in this build (it has no archive library)"},
+      {{"sample.exe", "-a"}, "option '--archives' is not in this build (it has no archive library)"},
+#endif
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
