@@ -82,8 +82,7 @@ void ImageFile::Forget() {
     block.data = block.bytes.get();
   }
   useClock_ = 0;
-  lastFetchEnd_ = -1;
-  lastFetchLength_ = 0;
+  fetched_ = false;
 }
 
 void ImageFile::Close() {
@@ -115,14 +114,20 @@ ImageFile::Block& ImageFile::Fetch(std::int64_t offset) {
 
   // The first read of an opening takes a whole block from the start: the headers
   // and, in most images, the structures behind them. After that a page at a
-  // time, twice as much each time a read goes on where the last one ended.
+  // time, twice as much each time a read goes on where an earlier one ended: a
+  // walk reads the table, the records and the names side by side, each a run of
+  // its own.
   std::int64_t start = offset - offset % kPageBytes;
   std::size_t want = kPageBytes;
-  if (lastFetchEnd_ < 0) {
+  if (!fetched_) {
     start = offset < static_cast<std::int64_t>(kBlockBytes) ? 0 : start;
     want = kBlockBytes;
-  } else if (start == lastFetchEnd_) {
-    want = std::min(kBlockBytes, 2 * lastFetchLength_);
+  } else {
+    for (const Block& before : blocks_) {
+      if (before.start >= 0 && before.start + static_cast<std::int64_t>(before.length) == start) {
+        want = std::min(kBlockBytes, 2 * before.runLength);
+      }
+    }
   }
   want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), size_ - start));
 
@@ -158,9 +163,8 @@ ImageFile::Block& ImageFile::Fetch(std::int64_t offset) {
   blockOfWindow_[WindowOf(start)] = static_cast<std::uint8_t>(slot);
   blockOfWindow_[WindowOf(start + static_cast<std::int64_t>(have) - 1)] = static_cast<std::uint8_t>(slot);
   // The first read is no run of its own: a read that goes on after it starts small.
-  const bool first = lastFetchEnd_ < 0;
-  lastFetchEnd_ = start + static_cast<std::int64_t>(have);
-  lastFetchLength_ = first ? kPageBytes : std::max<std::size_t>(have, kPageBytes);
+  block.runLength = fetched_ ? std::max<std::size_t>(have, kPageBytes) : kPageBytes;
+  fetched_ = true;
   return block;
 }
 

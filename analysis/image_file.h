@@ -99,6 +99,7 @@ class ImageFile {
     std::int64_t start = -1;  // -1: holds nothing
     std::size_t length = 0;
     std::uint64_t lastUse = 0;
+    std::size_t runLength = 0;  // what its read counts as, for the next read going on where it ends
     const std::uint8_t* data = nullptr;  // `bytes`, or the caller's bytes in memory
     std::unique_ptr<std::uint8_t[]> bytes;
   };
@@ -146,8 +147,7 @@ class ImageFile {
   static std::size_t WindowOf(std::int64_t offset) { return static_cast<std::size_t>(offset) / kBlockBytes % kWindows; }
   std::array<std::uint8_t, kWindows> blockOfWindow_{};
   std::uint64_t useClock_ = 0;
-  std::int64_t lastFetchEnd_ = -1;  // where the last read from the file ended
-  std::size_t lastFetchLength_ = 0;
+  bool fetched_ = false;  // whether this opening has read from the file yet
 };
 
 }  // namespace brasq
