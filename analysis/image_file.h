@@ -5,8 +5,10 @@
 // takes the headers and what usually follows them in one call, later ones only
 // the pages a walk touches, growing while it reads on in order. One object
 // serves a whole batch of loads without allocating again.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +83,24 @@ class ImageFile {
   std::string ReadCString(std::int64_t offset);
 
   std::size_t CStringLength(std::int64_t offset) { return ScanCString(offset, nullptr); }
+  // The zero-terminated string at `offset`: its length and, when it lies
+  // whole in one block, its bytes there (valid until the next read), else null.
+  struct StoredString {
+    const char* bytes;
+    std::size_t length;
+  };
+  StoredString CStringAt(std::int64_t offset) {
+    RequireValid(offset);
+    if (offset < size_) {
+      std::size_t available = 0;
+      const std::uint8_t* begin = BytesAt(offset, available);
+      const std::size_t room = std::min(available, kMaxCStringBytes);
+      if (const auto* zero = static_cast<const std::uint8_t*>(std::memchr(begin, 0, room))) {
+        return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(zero - begin)};
+      }
+    }
+    return {nullptr, ScanCString(offset, nullptr)};
+  }
   // Copies the `count` bytes at `offset` to `out`, zeros past the end.
   void CopyBytes(std::int64_t offset, std::size_t count, char* out);
   // Whether the bytes at `offset` are exactly `expected` (zeros past the end).

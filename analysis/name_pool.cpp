@@ -1,6 +1,7 @@
 #include "analysis/name_pool.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace brasq {
 namespace {
@@ -16,31 +17,36 @@ void NamePool::Begin(ImageFile& file, std::size_t expectedNames) {
   arena_.Reset();
   runs_.clear();
   runs_.reserve(expectedNames);
-  lengthAt_.Reset(expectedNames);
+  stringAt_.Reset(expectedNames);
   runEndingAt_.Reset(expectedNames);
 }
 
 void NamePool::End() {
   file_ = nullptr;
   if (runs_.capacity() * sizeof(Run) > kKeptTableBytes) runs_ = {};
-  lengthAt_.Release(kKeptTableBytes);
+  stringAt_.Release(kKeptTableBytes);
   runEndingAt_.Release(kKeptTableBytes);
 }
 
 std::size_t NamePool::HeldBytes() const {
-  return arena_.CapacityBytes() + runs_.capacity() * sizeof(Run) + lengthAt_.HeldBytes() + runEndingAt_.HeldBytes();
+  return arena_.CapacityBytes() + runs_.capacity() * sizeof(Run) + stringAt_.HeldBytes() + runEndingAt_.HeldBytes();
 }
 
-std::size_t NamePool::LengthAt(std::int64_t offset) {
-  auto [length, added] = lengthAt_.FindOrAdd(offset);
-  // Measuring validates the offset and the length limit; a failure ends the walk.
-  if (added) length = static_cast<std::uint32_t>(file_->CStringLength(offset));
-  return length;
+NamePool::StringAt& NamePool::Find(std::int64_t offset) {
+  auto [string, added] = stringAt_.FindOrAdd(offset);
+  if (added) {
+    // Measuring validates the offset and the length limit; a failure ends the walk.
+    const ImageFile::StoredString stored = file_->CStringAt(offset);
+    string.length = static_cast<std::uint32_t>(stored.length);
+    // The other table's insertion leaves this reference valid.
+    string.run = RunEndingAt(offset + static_cast<std::int64_t>(stored.length), offset, stored.bytes);
+  }
+  return string;
 }
 
-NamePool::Run& NamePool::RunEndingAt(std::int64_t end, std::int64_t from) {
+std::uint32_t NamePool::RunEndingAt(std::int64_t end, std::int64_t from, const char* bytes) {
   auto [index, created] = runEndingAt_.FindOrAdd(end);
-  if (!created && runs_[index].start <= from) return runs_[index];
+  if (!created && runs_[index].start <= from) return index;
   // A run starts where its first string does. A string that ends here but starts
   // before the run gets a new run reaching back twice as far (to the byte after
   // the last zero before it), so a run end is copied a few times at most however
@@ -58,23 +64,30 @@ NamePool::Run& NamePool::RunEndingAt(std::int64_t end, std::int64_t from) {
   Run& run = runs_.emplace_back();
   run.start = static_cast<std::uint32_t>(start);
   const auto length = static_cast<std::size_t>(end - start);
-  char* bytes = arena_.Allocate(length + kDll.size());
-  file_->CopyBytes(start, length, bytes);
-  kDll.copy(bytes + length, kDll.size());
-  run.bytes = bytes;
-  return run;
+  char* stored = arena_.Allocate(length + kDll.size());
+  // A new run's string was read just before; reads on the way here may have
+  // moved the file's blocks.
+  if (bytes && created) {
+    std::memcpy(stored, bytes, length);
+  } else {
+    file_->CopyBytes(start, length, stored);
+  }
+  kDll.copy(stored + length, kDll.size());
+  run.bytes = stored;
+  return index;
 }
 
 std::string_view NamePool::Name(std::int64_t offset) {
-  const std::size_t length = LengthAt(offset);
-  const Run& run = RunEndingAt(offset + static_cast<std::int64_t>(length), offset);
-  return {run.bytes + (offset - run.start), length};
+  const StringAt& string = Find(offset);
+  const Run& run = runs_[string.run];
+  return {run.bytes + (offset - run.start), string.length};
 }
 
 std::string_view NamePool::LibraryName(std::int64_t offset) {
-  const std::size_t length = LengthAt(offset);
+  const StringAt& string = Find(offset);
+  const std::size_t length = string.length;
+  Run& run = runs_[string.run];
   const std::int64_t end = offset + static_cast<std::int64_t>(length);
-  Run& run = RunEndingAt(end, offset);
   const auto within = static_cast<std::size_t>(offset - run.start);
   if (run.lastDot == kUnknown) {
     const std::size_t dot = std::string_view(run.bytes, static_cast<std::size_t>(end - run.start)).rfind('.');

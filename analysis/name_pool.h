@@ -44,15 +44,25 @@ class NamePool {
     std::uint32_t lastDot = kUnknown;
   };
 
-  std::size_t LengthAt(std::int64_t offset);
-  Run& RunEndingAt(std::int64_t end, std::int64_t from);
+  // A string already read: its length and a run that holds it. A run stays
+  // where it is once stored, so the string's first run serves it for the walk.
+  struct StringAt {
+    std::uint32_t length = 0;
+    std::uint32_t run = 0;
+  };
+
+  // The string at `offset` and its run, read and stored when it is new.
+  StringAt& Find(std::int64_t offset);
+  // The run holding the string from `from` to `end`, stored when there is none;
+  // `bytes`, when not null, are the string's bytes where the file holds them.
+  std::uint32_t RunEndingAt(std::int64_t end, std::int64_t from, const char* bytes);
 
   ImageFile* file_ = nullptr;
   NameArena arena_;
   std::vector<Run> runs_;
   // Small slots keep the tables in cache: string lengths (at most kMaxCStringBytes)
   // and indexes into runs_.
-  OffsetTable<std::uint32_t> lengthAt_;
+  OffsetTable<StringAt> stringAt_;
   OffsetTable<std::uint32_t> runEndingAt_;
 };
 
