@@ -11,10 +11,11 @@ source "$(dirname "$0")/lib.sh"
 # The steps in order; the stages of a step joined by "+" run side by side. The
 # packages are made from the native and Windows trees that the steps before
 # them built and tested; the python stage tests the module of the native tree.
-# The fuzz run keeps one core busy for its minute, which the Windows stage's
-# build, running beside it, shares: the run ends before the Windows stage gets
-# to its tests.
-steps=(native python sanitize windows+fuzz package)
+# The sanitizer tree, the Windows tree and the fuzz target build and run side
+# by side: a build keeps both cores busy, but the Windows stage spends minutes
+# waiting on Wine and its window, and the fuzz run takes one core, which the
+# other builds then share.
+steps=(native python sanitize+windows+fuzz package)
 
 clocks=$BUILD_ROOT/stage-clocks.txt
 started=$SECONDS
