@@ -95,6 +95,8 @@ OpenStatus SystemFile::Open(const PathText& path, bool denyWrite) {
 }
 
 OpenStatus SystemFile::OpenAt(const FolderHandle& folder, const PathText& name, bool denyWrite) {
+  // An empty name is no file inside the folder: joined, it would name the folder itself.
+  if (!IsUsablePath(name)) return {OpenError::InvalidPath, 0};
   return Open((std::filesystem::path(folder.Path()) / name).native(), denyWrite);
 }
 

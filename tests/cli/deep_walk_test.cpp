@@ -135,6 +135,11 @@ class DescriptorLimit {
 // no more, that folder is told as one that cannot be read, and the walk goes
 // on with what follows it.
 TEST_F(DeepWalkTest, AFolderPastTheDescriptorsAProcessMayHoldIsToldAndTheWalkGoesOn) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' runtime checks memory through a pipe of its own, which a
+  // process out of descriptors cannot open: it then reports sound objects as bad.
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
   constexpr int kDepth = 40;
   const DeepTree tree(kDepth);
   tree.Image(Chain(kDepth, "bottom.exe"), "Bottom");
