@@ -16,18 +16,20 @@ WINDOWS_DIR=$BUILD_ROOT/windows
 # Every tree of the test command compiles its files several to a unit (CMake's
 # unity build): most of a file's compile time goes to the headers it reads,
 # so the trees build in about half the processor time. A tree configured by
-# hand compiles each file alone, which catches a missing include.
-UNITY=(-DCMAKE_UNITY_BUILD=ON)
+# hand compiles each file alone, which catches a missing include. Their debug
+# information is line tables only (-g1): a stack trace keeps its files and
+# lines, for a fifth less compile time; the packages are stripped anyway.
+TREE_FLAGS=(-DCMAKE_UNITY_BUILD=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_DEBUG=-g1")
 
 # configure_native, configure_windows: configure a shared tree with the options
 # every stage and scripts/package.sh agree on; quiet when nothing changed.
 configure_native() {
   cmake -S "$ROOT" -B "$NATIVE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASQ_BENCH=ON -DBRASQ_PACKAGE=ON \
-    "${UNITY[@]}" >"$BUILD_ROOT/configure-native.log" 2>&1 || { cat "$BUILD_ROOT/configure-native.log" >&2; return 1; }
+    "${TREE_FLAGS[@]}" >"$BUILD_ROOT/configure-native.log" 2>&1 || { cat "$BUILD_ROOT/configure-native.log" >&2; return 1; }
 }
 configure_windows() {
   cmake -S "$ROOT" -B "$WINDOWS_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASQ_PACKAGE=ON "${UNITY[@]}" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASQ_PACKAGE=ON "${TREE_FLAGS[@]}" \
     >"$BUILD_ROOT/configure-windows.log" 2>&1 || { cat "$BUILD_ROOT/configure-windows.log" >&2; return 1; }
 }
 

@@ -14,7 +14,7 @@ fail() {
 }
 
 cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DBRASQ_FUZZ=ON -DBRASQ_TESTS=OFF "${UNITY[@]}" || fail "configure failed"
+  -DBRASQ_FUZZ=ON -DBRASQ_TESTS=OFF "${TREE_FLAGS[@]}" || fail "configure failed"
 cmake --build "$dir" -j "$JOBS" --target brasq-fuzz-load brasq-make-variants || fail "build failed"
 
 # Each run starts from the seeds alone, so that one run is like the next.
