@@ -8,14 +8,14 @@
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
-# The steps in order; the stages of a step joined by "+" run side by side. The
-# packages are made from the native and Windows trees that the steps before
-# them built and tested; the python stage tests the module of the native tree.
-# The sanitizer tree, the Windows tree and the fuzz target build and run side
-# by side: a build keeps both cores busy, but the Windows stage spends minutes
-# waiting on Wine and its window, and the fuzz run takes one core, which the
-# other builds then share.
-steps=(native python sanitize+windows+fuzz package)
+# The steps in order. A step's lanes, joined by "+", run side by side; the
+# stages of a lane, joined by ",", one after the other. The packages are made
+# from the native and Windows trees that the steps before them built and
+# tested; the python stage tests the module of the native tree. The Windows
+# stage spends minutes waiting on Wine and its window, and the fuzz run keeps
+# one core, so the native, Python and sanitizer stages run beside them: a build
+# keeps both cores busy, and takes up what the others leave idle.
+steps=(native,python,sanitize+windows+fuzz package)
 
 clocks=$BUILD_ROOT/stage-clocks.txt
 started=$SECONDS
@@ -40,19 +40,20 @@ run_stage() {
 }
 
 for step in "${steps[@]}"; do
-  IFS=+ read -ra side_by_side <<<"$step"
-  if [ ${#side_by_side[@]} -eq 1 ]; then
+  IFS=+ read -ra lanes <<<"$step"
+  if [ ${#lanes[@]} -eq 1 ] && [[ $step != *,* ]]; then
     echo "==== $step ===="
     run_stage "$step"
     continue
   fi
   # Each stage's output is held in its own log and shown once all have ended,
   # so that the output reads one stage after the other.
-  for stage in "${side_by_side[@]}"; do
-    run_stage "$stage" >"$BUILD_ROOT/$stage-stage.log" 2>&1 &
+  for lane in "${lanes[@]}"; do
+    IFS=, read -ra in_turn <<<"$lane"
+    for stage in "${in_turn[@]}"; do run_stage "$stage" >"$BUILD_ROOT/$stage-stage.log" 2>&1; done &
   done
   wait
-  for stage in "${side_by_side[@]}"; do
+  for stage in ${step//[+,]/ }; do
     echo "==== $stage ===="
     cat "$BUILD_ROOT/$stage-stage.log"
   done
