@@ -56,6 +56,10 @@ class NamePool {
   // The run holding the string from `from` to `end`, stored when there is none;
   // `bytes`, when not null, are the string's bytes where the file holds them.
   std::uint32_t RunEndingAt(std::int64_t end, std::int64_t from, const char* bytes);
+  // Whether a string read before may end at `end`; marks it for the next asking.
+  bool EndSeen(std::int64_t end);
+  // Fills runEndingAt_ with the run of every string read so far but the one at `reading`.
+  void IndexRunsByEnd(std::int64_t reading);
 
   ImageFile* file_ = nullptr;
   NameArena arena_;
@@ -63,6 +67,11 @@ class NamePool {
   // Small slots keep the tables in cache: string lengths (at most kMaxCStringBytes)
   // and indexes into runs_.
   OffsetTable<StringAt> stringAt_;
+  // Most images give every name an end of its own, so runs are looked up by
+  // their end only once two strings may share one: a bit a possible end (its
+  // offset modulo the bits) tells, and the table is filled from then on.
+  std::vector<std::uint64_t> endsSeen_;
+  bool runsByEnd_ = false;
   OffsetTable<std::uint32_t> runEndingAt_;
 };
 

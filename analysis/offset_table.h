@@ -30,6 +30,14 @@ class OffsetTable {
   }
   std::size_t HeldBytes() const { return slots_.capacity() * sizeof(Slot); }
 
+  // Calls `visit(offset, value)` for each entry, in no particular order.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const Slot& slot : slots_) {
+      if (slot.key != kEmpty) visit(static_cast<std::int64_t>(slot.key), slot.value);
+    }
+  }
+
   // The value stored under `key`, default-made when it is new, and whether it is.
   // The reference holds until the next insertion.
   std::pair<Value&, bool> FindOrAdd(std::int64_t offset) {
