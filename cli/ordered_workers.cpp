@@ -26,6 +26,7 @@ struct OrderedWorkers::Job {
 
   RunPath path;
   std::vector<HeldRecord> records;  // only while the job has no turn
+  bool onCaller = false;            // loaded on the caller's thread
   // Under the mutex:
   bool done = false;
   bool wantsTurn = false;
@@ -62,7 +63,7 @@ class OrderedWorkers::JobSink final : public RecordSink {
  private:
   bool TakeTurn() {
     streaming_ = true;
-    return workers_.WaitForTurn(job_);
+    return workers_.TakeTurn(job_);
   }
 
   OrderedWorkers& workers_;
@@ -71,13 +72,13 @@ class OrderedWorkers::JobSink final : public RecordSink {
   bool streaming_ = false;
 };
 
-OrderedWorkers::OrderedWorkers(unsigned workers, const MakeRecord& makeRecord, RecordSink& output,
+OrderedWorkers::OrderedWorkers(unsigned loaders, const MakeRecord& makeRecord, RecordSink& output,
                                std::atomic<bool>& stop)
-    : output_(output), stop_(stop), capacity_(kPathsPerWorker * workers) {
-  for (unsigned i = 0; i < workers; ++i) records_.push_back(makeRecord());
-  workers_.reserve(workers);
+    : output_(output), stop_(stop), capacity_(kPathsPerWorker * loaders) {
+  for (unsigned i = 0; i < loaders; ++i) records_.push_back(makeRecord());
+  workers_.reserve(loaders - 1);
   try {
-    for (const auto& record : records_) workers_.emplace_back([this, &record = *record] { Work(record); });
+    for (unsigned i = 0; i + 1 < loaders; ++i) workers_.emplace_back([this, &record = *records_[i]] { Work(record); });
   } catch (...) {
     // The destructor does not run for an object whose constructor threw.
     Stop();
@@ -121,26 +122,55 @@ void OrderedWorkers::Work(PathRecord& record) {
       job = queue_.front();
       queue_.pop_front();
     }
-    bool outOfMemory = false;
-    try {
-      if (!stop_.load(std::memory_order_relaxed)) {
-        JobSink sink(*this, *job);
-        record.Make(job->path, {text, kLargestHeld, sink});
-      }
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
-    }
-    text.clear();
-    {
-      const std::lock_guard lock(mutex_);
-      job->done = true;
-      job->outOfMemory = outOfMemory;
-    }
-    jobChanged_.notify_all();
+    Load(*job, record, text);
   }
 }
 
-bool OrderedWorkers::WaitForTurn(Job& job) {
+bool OrderedWorkers::Load(Job& job, PathRecord& record, std::string& text) {
+  bool outOfMemory = false;
+  try {
+    if (!stop_.load(std::memory_order_relaxed)) {
+      JobSink sink(*this, job);
+      record.Make(job.path, {text, kLargestHeld, sink});
+    }
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  text.clear();
+  {
+    const std::lock_guard lock(mutex_);
+    job.done = true;
+    job.outOfMemory = outOfMemory;
+  }
+  jobChanged_.notify_all();
+  return !outOfMemory;
+}
+
+bool OrderedWorkers::LoadQueued() {
+  Job* job = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    if (queue_.empty()) return false;
+    job = queue_.front();
+    queue_.pop_front();
+  }
+  job->onCaller = true;
+  if (!Load(*job, *records_.back(), callerText_)) throw std::bad_alloc();
+  return true;
+}
+
+bool OrderedWorkers::TakeTurn(Job& job) {
+  if (job.onCaller) {
+    // Every job before this one was taken earlier, so its loader finishes it
+    // without waiting for this thread, except for a turn that WriteOldest gives.
+    while (window_.front().get() != &job) WriteOldest();
+    for (Job::HeldRecord& record : job.records) {
+      output_.Open(record.outcome);
+      if (record.closed) output_.Close(record.outcome, record.text);
+    }
+    job.records.clear();
+    return !stop_.load(std::memory_order_relaxed);
+  }
   std::unique_lock lock(mutex_);
   job.wantsTurn = true;
   jobChanged_.notify_all();

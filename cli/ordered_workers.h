@@ -1,6 +1,7 @@
 #pragma once
 // Loads the paths of a run on worker threads and hands their records back in
-// input order. Each worker keeps its own PathRecord (loader and names) from
+// input order. The caller's thread is one of the loaders: while the oldest
+// path is not ready, it loads a queued one instead of waiting. Each worker keeps its own PathRecord (loader and names) from
 // path to path; nothing is shared between workers but the queue of paths and
 // the window of jobs. A job holds its records' text up to a fixed size; a path
 // whose records pass it waits, its worker parked, until its turn comes, and is
@@ -28,10 +29,11 @@ class OrderedWorkers {
  public:
   using MakeRecord = std::function<std::unique_ptr<PathRecord>()>;
 
-  // `output` gets the records in input order from the caller's thread, or
-  // from a worker while the caller waits for its job; `stop` is set by the
-  // caller to end the run.
-  OrderedWorkers(unsigned workers, const MakeRecord& makeRecord, RecordSink& output, std::atomic<bool>& stop);
+  // `loaders` threads load: the caller's and loaders − 1 workers. `output`
+  // gets the records in input order from the caller's thread, or from a
+  // worker while the caller waits for its job; `stop` is set by the caller to
+  // end the run.
+  OrderedWorkers(unsigned loaders, const MakeRecord& makeRecord, RecordSink& output, std::atomic<bool>& stop);
   ~OrderedWorkers();  // stops the workers and waits for them
   OrderedWorkers(const OrderedWorkers&) = delete;
   OrderedWorkers& operator=(const OrderedWorkers&) = delete;
@@ -42,6 +44,9 @@ class OrderedWorkers {
 
   // Whether the oldest path's records can be written without waiting.
   bool OldestReady();
+  // Loads the next queued path on the caller's thread, writing first what
+  // comes before it should its records grow large; false when none is queued.
+  bool LoadQueued();
   // Waits for the oldest path, hands its records to the output and forgets
   // it. Rethrows std::bad_alloc from its worker.
   void WriteOldest();
@@ -52,8 +57,11 @@ class OrderedWorkers {
   // Ends the workers and waits for them.
   void Stop();
   void Work(PathRecord& record);
-  // In a worker: waits for the job's turn at the output; false when the run stopped.
-  bool WaitForTurn(Job& job);
+  // Takes the job's turn at the output: in a worker, by waiting for it (false
+  // when the run stopped); on the caller's thread, by writing the jobs before it.
+  bool TakeTurn(Job& job);
+  // Loads the job with `record`, marking it done; false when it ran out of memory.
+  bool Load(Job& job, PathRecord& record, std::string& text);
 
   RecordSink& output_;
   std::atomic<bool>& stop_;
@@ -66,7 +74,8 @@ class OrderedWorkers {
   std::condition_variable turnGiven_;
   std::deque<Job*> queue_;
   bool stopping_ = false;
-  std::vector<std::unique_ptr<PathRecord>> records_;
+  std::vector<std::unique_ptr<PathRecord>> records_;  // the workers', then the caller's
+  std::string callerText_;
   std::vector<std::thread> workers_;  // last: they start once the rest is built
 };
 

@@ -163,6 +163,8 @@ class PathRun final : public RecordSink {
         continue;
       }
       if (workers.Empty()) return;
+      // Rather than wait for the oldest path, this thread loads the next one.
+      if (workers.LoadQueued()) continue;
       io_.out.Flush();
       workers.WriteOldest();
     }
