@@ -76,19 +76,13 @@ OrderedWorkers::OrderedWorkers(unsigned loaders, const MakeRecord& makeRecord, R
                                std::atomic<bool>& stop)
     : output_(output), stop_(stop), capacity_(kPathsPerWorker * loaders) {
   for (unsigned i = 0; i < loaders; ++i) records_.push_back(makeRecord());
-  workers_.reserve(loaders - 1);
-  try {
-    for (unsigned i = 0; i + 1 < loaders; ++i) workers_.emplace_back([this, &record = *records_[i]] { Work(record); });
-  } catch (...) {
-    // The destructor does not run for an object whose constructor threw.
-    Stop();
-    throw;
-  }
+  // The last record is the caller's own.
+  workers_.Start(loaders - 1, [this](unsigned i) { Work(*records_[i]); }, [this] { TellToStop(); });
 }
 
 OrderedWorkers::~OrderedWorkers() { Stop(); }
 
-void OrderedWorkers::Stop() {
+void OrderedWorkers::TellToStop() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -96,9 +90,11 @@ void OrderedWorkers::Stop() {
   stop_ = true;
   workReady_.notify_all();
   turnGiven_.notify_all();
-  for (std::thread& worker : workers_) {
-    if (worker.joinable()) worker.join();
-  }
+}
+
+void OrderedWorkers::Stop() {
+  TellToStop();
+  workers_.Join();
 }
 
 void OrderedWorkers::Add(RunPath path) {

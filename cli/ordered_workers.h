@@ -1,13 +1,14 @@
 #pragma once
 // Loads the paths of a run on worker threads and hands their records back in
 // input order. The caller's thread is one of the loaders: while the oldest
-// path is not ready, it loads a queued one instead of waiting. Each worker keeps its own PathRecord (loader and names) from
-// path to path; nothing is shared between workers but the queue of paths and
-// the window of jobs. A job holds its records' text up to a fixed size; a path
-// whose records pass it waits, its worker parked, until its turn comes, and is
-// then written by its worker straight to the output while the run waits. So
-// memory depends on the number of workers, never on the number of paths or of
-// the records a path gives.
+// path is not ready, it loads a queued one instead of waiting. Each loader
+// keeps its own PathRecord (loader and names) from path to path; nothing is
+// shared between them but the queue of paths and the window of jobs. A job
+// holds its records' text up to a fixed size; a path whose records pass it
+// waits, its worker parked, until its turn comes, and is then written by its
+// worker straight to the output while the run waits (on the caller's thread,
+// the paths before it are written first). So memory depends on the number of
+// loaders, never on the number of paths or of the records a path gives.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -16,12 +17,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "cli/path_record.h"
 #include "cli/record_sink.h"
 #include "cli/path_source.h"
+#include "platform/worker_threads.h"
 
 namespace brasq::cli {
 
@@ -56,6 +57,8 @@ class OrderedWorkers {
   class JobSink;
   // Ends the workers and waits for them.
   void Stop();
+  // Tells the workers to return, without waiting for them.
+  void TellToStop();
   void Work(PathRecord& record);
   // Takes the job's turn at the output: in a worker, by waiting for it (false
   // when the run stopped); on the caller's thread, by writing the jobs before it.
@@ -76,7 +79,7 @@ class OrderedWorkers {
   bool stopping_ = false;
   std::vector<std::unique_ptr<PathRecord>> records_;  // the workers', then the caller's
   std::string callerText_;
-  std::vector<std::thread> workers_;  // last: they start once the rest is built
+  WorkerThreads workers_;  // last: they start once the rest is built
 };
 
 }  // namespace brasq::cli

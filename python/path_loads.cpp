@@ -3,31 +3,27 @@
 namespace brasq::python {
 
 PathLoads::PathLoads(unsigned workers) {
-  workers_.reserve(workers);
-  try {
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
-  } catch (...) {
-    Stop();
-    throw;
-  }
+  workers_.Start(workers, [this](unsigned) { Work(); }, [this] { TellToStop(); });
 }
 
 PathLoads::~PathLoads() { Stop(); }
 
-void PathLoads::Stop() {
+void PathLoads::TellToStop() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   workReady_.notify_all();
-  for (std::thread& worker : workers_) {
-    if (worker.joinable()) worker.join();
-  }
+}
+
+void PathLoads::Stop() {
+  TellToStop();
+  workers_.Join();
 }
 
 void PathLoads::Add(PathText path) {
   window_.push_back(std::make_unique<Job>(Job{std::move(path), std::nullopt, nullptr}));
-  if (workers_.empty()) return;
+  if (workers_.Empty()) return;
   {
     const std::lock_guard lock(mutex_);
     queue_.push_back(window_.back().get());
@@ -63,7 +59,7 @@ void PathLoads::Work() {
 }
 
 bool PathLoads::OldestDone() {
-  if (window_.empty() || workers_.empty()) return false;
+  if (window_.empty() || workers_.Empty()) return false;
   const std::lock_guard lock(mutex_);
   const Job& job = *window_.front();
   return job.result || job.error;
@@ -72,7 +68,7 @@ bool PathLoads::OldestDone() {
 PathLoaded PathLoads::TakeOldest() {
   const std::unique_ptr<Job> job = std::move(window_.front());
   window_.pop_front();
-  if (workers_.empty()) {
+  if (workers_.Empty()) {
     KeptResult result(ownLoader_.Load(job->path));
     return {std::move(job->path), std::move(result)};
   }

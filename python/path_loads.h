@@ -10,12 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "analysis/kept_result.h"
 #include "analysis/loader.h"
 #include "platform/path_text.h"
+#include "platform/worker_threads.h"
 
 namespace brasq::python {
 
@@ -50,6 +50,8 @@ class PathLoads {
     std::exception_ptr error;
   };
   void Stop();
+  // Tells the workers to return, without waiting for them.
+  void TellToStop();
   void Work();
 
   std::deque<std::unique_ptr<Job>> window_;  // in input order; only the caller's thread changes it
@@ -60,7 +62,7 @@ class PathLoads {
   std::condition_variable jobDone_;
   std::deque<Job*> queue_;
   bool stopping_ = false;
-  std::vector<std::thread> workers_;  // last: they start once the rest is built
+  WorkerThreads workers_;  // last: they start once the rest is built
 };
 
 }  // namespace brasq::python
