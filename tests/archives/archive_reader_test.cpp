@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 
 #include "archives/archive_reader.h"
@@ -18,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixtures::FixtureFolder;
-
-std::vector<std::uint8_t> FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // What the reader handed over, one entry a member in order.
 struct Seen {
@@ -154,7 +147,7 @@ TEST_P(ArchiveCase, HandsOverEachMemberInArchiveOrder) {
     EXPECT_EQ(seen.name, expected.name);
     if (expected.sameAs) {
       EXPECT_FALSE(seen.code) << seen.detail;
-      EXPECT_EQ(seen.bytes, FileBytes(dir.Path() / expected.sameAs));
+      EXPECT_EQ(seen.bytes, dir.ReadBytes(expected.sameAs));
     } else {
       ASSERT_TRUE(seen.code);
       EXPECT_EQ(ReasonCodeName(*seen.code), ReasonCodeName(expected.code));
@@ -172,7 +165,7 @@ TEST_P(ArchiveCase, HandsOverEachMemberInArchiveOrder) {
 
   // The same archive in memory, as a member or standard input is read.
   Recorder fromMemory;
-  ASSERT_TRUE(ReadArchive(FileBytes(dir.Path() / c.archive), options, fromMemory));
+  ASSERT_TRUE(ReadArchive(dir.ReadBytes(c.archive), options, fromMemory));
   EXPECT_EQ(fromMemory.seen, fromFile.seen);
 }
 
@@ -193,7 +186,7 @@ TEST(ArchiveReader, WhatIsNoArchiveIsLeftToBeLoadedAsAFile) {
     Recorder recorder;
     EXPECT_FALSE(ReadArchive(dir.Path() / name, {}, recorder));
     EXPECT_FALSE(ReadArchive(*folder, fs::path(name).native(), {}, recorder));
-    EXPECT_FALSE(ReadArchive(FileBytes(dir.Path() / name), {}, recorder));
+    EXPECT_FALSE(ReadArchive(dir.ReadBytes(name), {}, recorder));
     EXPECT_TRUE(recorder.seen.empty());
   }
 }

@@ -3,18 +3,16 @@
 // workers, in every format, with the exit status of its members.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "tests/cli/run_command.h"
 #include "tests/fixtures/archive_fixtures.h"
 
 namespace brasq::cli::testing {
 namespace {
-
-using fixtures::FixtureFolder;
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -24,24 +22,9 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 }
 
 // Runs in its fixture folder, so records show short relative paths.
-class ArchiveCliTest : public ::testing::Test {
+class ArchiveCliTest : public WorkDirTest {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
-  }
-  void TearDown() override { std::filesystem::current_path(previous_); }
-
-  void Make(const std::vector<std::string>& archives) { ASSERT_TRUE(fixtures::MakeArchives(dir_, archives)); }
-
-  static std::string Contents(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
- private:
-  FixtureFolder dir_{"brasq-archive-cli"};
-  std::filesystem::path previous_;
+  void Make(const std::vector<std::string>& archives) { ASSERT_TRUE(fixtures::MakeArchives(Folder(), archives)); }
 };
 
 // A zip as samples are shared, with the password "infected": its members'
@@ -65,21 +48,13 @@ TEST_F(ArchiveCliTest, EachMemberIsReportedAsItsFileIs) {
   }
 }
 
-struct OutputCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int exitCode;
-};
-
 TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
   Make({"samples.zip", "deep4.zip", "secret.zip", "small-bomb.zip", "names.zip", "latin1-name.tar"});
   const std::string sampleJson = "\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + ",\"declhash\":\"" +
                                  Str(kSampleDeclhash) + "\"}\n";
   const std::string tooLarge =
       "member-too-large: the member holds more than 1048576 bytes, the most held in memory";
-  const OutputCase cases[] = {
+  const CommandCase cases[] = {
       {"a nested member, then a file: each under a heading",
        {"-a", "deep4.zip", "sample.exe"},
        "==> deep4.zip!d2.tar!d3.7z!d4.zip!sample.exe <==\n" + Str(kSampleText) + "\n==> sample.exe <==\n" +
@@ -133,19 +108,14 @@ TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
        "",
        0},
   };
-  for (const OutputCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult result = RunCommand(c.args);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.exitCode, c.exitCode);
-  }
+  ExpectCommands(cases);
 }
 
 // Standard input holding an archive is read as one, from memory.
 TEST_F(ArchiveCliTest, StandardInputMayHoldAnArchive) {
   Make({"deep4.zip"});
-  const RunResult result = RunCommand({"-a", "-f", "jsonl", "-"}, Contents("deep4.zip"));
+  const std::vector<std::uint8_t> archive = Folder().ReadBytes("deep4.zip");
+  const RunResult result = RunCommand({"-a", "-f", "jsonl", "-"}, std::string(archive.begin(), archive.end()));
   EXPECT_EQ(result.out, "{\"path\":\"-!d2.tar!d3.7z!d4.zip!sample.exe\",\"status\":\"ok\",\"imports\":" +
                             Str(kSampleImportsJson) + ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n");
   EXPECT_EQ(result.exitCode, 0);
@@ -174,18 +144,40 @@ TEST_F(ArchiveCliTest, ThousandsOfMembersAreWrittenInOrderWithTheirMessages) {
     csv += ReplaceAll(csvRows, "sample.exe", name);
   }
   ASSERT_GT(jsonl.size(), std::size_t{1} << 20);
-  const OutputCase cases[] = {
+  const CommandCase cases[] = {
       {"jsonl", {"-a", "-j", "2", "-f", "jsonl", "many.zip"}, jsonl, err, 1},
       {"text", {"-a", "-j", "2", "-f", "text", "many.zip"}, text, err, 1},
       {"csv", {"-a", "-j", "2", "-f", "csv", "many.zip"}, csv, err, 1},
   };
-  for (const OutputCase& c : cases) {
+  for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult result = RunCommand(c.args);
     EXPECT_TRUE(result.out == c.out) << "the output differs";
     EXPECT_TRUE(result.err == c.err) << "the messages differ";
     EXPECT_EQ(result.exitCode, c.exitCode);
   }
+}
+
+// The run's own thread loads too. Here it takes the large image first, by
+// whose end a worker is long awake; the worker takes the first archive and the
+// run's thread the second, whose records outgrow a job while the first is not
+// yet written: it writes the first, then its own.
+TEST_F(ArchiveCliTest, TheRunsOwnThreadWritesThePathsBeforeItsOwnFirst) {
+  Make({"many.zip"});
+  std::vector<fixtures::StoredDeclare> many;
+  for (int i = 0; i < 20'000; ++i) many.push_back({"kernel32", "Declared" + std::to_string(i)});
+  WriteImage("large.exe", Declaring(many));
+  std::filesystem::copy_file("many.zip", "many-again.zip");
+  const std::vector<std::string> paths = {"-a", "-f", "jsonl", "large.exe", "many.zip", "many-again.zip"};
+  std::vector<std::string> twoLoaders = paths;
+  twoLoaders.insert(twoLoaders.begin(), {"-j", "2"});
+  std::vector<std::string> oneLoader = paths;
+  oneLoader.insert(oneLoader.begin(), {"-j", "1"});
+  const RunResult one = RunCommand(oneLoader);
+  const RunResult two = RunCommand(twoLoaders);
+  EXPECT_TRUE(two.out == one.out) << "the output differs";
+  EXPECT_EQ(two.err, one.err);
+  EXPECT_NE(one.out.find("many-again.zip!m3998.exe"), std::string::npos);
 }
 
 // Members of archives and files, in input order: several workers write

@@ -30,14 +30,6 @@ std::string SampleJson(std::string_view jsonPath) {
 
 class RunCliTest : public WorkDirTest {};
 
-struct FormatCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int exitCode;
-};
-
 // A load that fails halfway through the walk: the first row is read, then the
 // second record's library address 0 is an invalid offset.
 fixtures::VBImageOptions HalfWalked() { return Declaring({{"k", "First"}, {std::nullopt, "Second"}}); }
@@ -50,7 +42,7 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
   const std::string halfWhy =
       " (invalid-offset: a declared library name: offset -4194304 lies outside the valid file offsets)";
 
-  const FormatCase cases[] = {
+  const CommandCase cases[] = {
       {"text, one path: rows only", {"sample.exe"}, Str(kSampleText), "", 0},
       {"text is the default, --format text the same", {"--format", "text", "sample.exe"}, Str(kSampleText), "", 0},
       {"text, several paths: headings for loaded files, blank line between",
@@ -102,13 +94,7 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
       {"a lone - reads one image from standard input, here empty", {"-"}, "",
        "-: " + Str(kRejectedText) + " (no-mz: no MZ signature at offset 0 (found 00 00))\n", 1},
   };
-  for (const FormatCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult result = RunCommand(c.args);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.exitCode, c.exitCode);
-  }
+  ExpectCommands(cases);
 }
 
 // On Windows a file name cannot hold a double quote, so quotes only quote and
@@ -118,7 +104,7 @@ TEST_F(RunCliTest, QuotesInAPathAreRemovedOnlyOnWindows) {
   WriteStandardFiles();
   const std::string quotedJson = "\\\"sample.exe\\\"";
 #ifdef _WIN32
-  const FormatCase cases[] = {
+  const CommandCase cases[] = {
       {"a quoted path loads the file", {"--format=jsonl", "\"sample.exe\""}, SampleJson(quotedJson), "", 0},
       {"quotes inside a path are removed too", {"--format=jsonl", "sam\"ple.exe"}, SampleJson("sam\\\"ple.exe"), "", 0},
   };
@@ -126,7 +112,7 @@ TEST_F(RunCliTest, QuotesInAPathAreRemovedOnlyOnWindows) {
   WriteText("x\"y.exe", "just a text file, whose name holds a quote");
   WriteImage("xy.exe", fixtures::SampleProgramOptions());
   WriteImage("\"sample.exe\"", Declaring({{"k", "Quoted"}}));
-  const FormatCase cases[] = {
+  const CommandCase cases[] = {
       {"a quote is part of the name",
        {"--format=jsonl", "x\"y.exe"},
        "{\"path\":\"x\\\"y.exe\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
@@ -147,13 +133,7 @@ TEST_F(RunCliTest, QuotesInAPathAreRemovedOnlyOnWindows) {
        1},
   };
 #endif
-  for (const FormatCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult result = RunCommand(c.args, "\"sample.exe\"\n");
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.exitCode, c.exitCode);
-  }
+  ExpectCommands(cases, "\"sample.exe\"\n");
 }
 
 TEST_F(RunCliTest, TextPadsFunctionNamesTo50CharactersOrOneSpace) {

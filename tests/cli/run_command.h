@@ -1,6 +1,7 @@
 #pragma once
 // Runs the command line in-process over fake standard streams.
 #include <algorithm>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,27 @@ inline RunResult RunCommand(const std::vector<std::string>& utf8Args, const std:
 }
 
 inline std::string Str(std::string_view text) { return std::string(text); }
+
+// A run of the command line and everything it must give.
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int exitCode;
+};
+
+// Runs each case with `input` as standard input and expects its exact output,
+// messages and exit status.
+inline void ExpectCommands(std::span<const CommandCase> cases, const std::string& input = "") {
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = RunCommand(c.args, input);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
+}
 
 // One text row as the report lays it out, for names without wide characters.
 inline std::string TextRow(const std::string& function, const std::string& library) {

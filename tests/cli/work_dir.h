@@ -48,6 +48,7 @@ class WorkDirTest : public ::testing::Test {
   }
 
   const std::filesystem::path& Dir() const { return folder_.Path(); }
+  const fixtures::FixtureFolder& Folder() const { return folder_; }
 
  private:
   const fixtures::FixtureFolder folder_{"brasq-cli"};
