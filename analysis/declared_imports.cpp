@@ -20,7 +20,7 @@ constexpr std::int32_t kMinExternalCount = -32'767;
 
 }  // namespace
 
-void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, std::vector<Declare>& declares, NamePool& names) {
+void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, BlockVector<Declare>& declares, NamePool& names) {
   file.Reading("the VB header");
   const std::int64_t header = file.RequireValid(info.OffsetOfVa(info.VBHeaderVA));
   const std::int32_t projectInfoVA = file.ReadI32(header + kProjectInfoVAAt);

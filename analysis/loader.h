@@ -5,12 +5,12 @@
 // own.
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "analysis/image_file.h"
 #include "analysis/load_result.h"
 #include "analysis/name_pool.h"
 #include "platform/folder_handle.h"
+#include "platform/large_block.h"
 #include "platform/path_text.h"
 
 namespace brasq {
@@ -48,7 +48,7 @@ class Loader {
 
   ImageFile reader_;
   NamePool names_;
-  std::vector<Declare> declares_;
+  BlockVector<Declare> declares_;
   PathText path_;
 };
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/large_block.h"
+
 namespace brasq {
 
 class NameArena {
@@ -25,10 +27,12 @@ class NameArena {
   std::size_t CapacityBytes() const;
 
  private:
-  struct Chunk {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
+  // A chunk's deleter knows its size, which giving the block back needs.
+  struct ChunkSize {
+    std::size_t bytes = 0;
+    void operator()(char* chunk) const noexcept { FreeBlock(chunk, bytes); }
   };
+  using Chunk = std::unique_ptr<char[], ChunkSize>;
 
   void NewChunk(std::size_t count);
 

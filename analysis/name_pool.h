@@ -12,6 +12,7 @@
 #include "analysis/image_file.h"
 #include "analysis/name_arena.h"
 #include "analysis/offset_table.h"
+#include "platform/large_block.h"
 
 namespace brasq {
 
@@ -63,14 +64,14 @@ class NamePool {
 
   ImageFile* file_ = nullptr;
   NameArena arena_;
-  std::vector<Run> runs_;
+  BlockVector<Run> runs_;
   // Small slots keep the tables in cache: string lengths (at most kMaxCStringBytes)
   // and indexes into runs_.
   OffsetTable<StringAt> stringAt_;
   // Most images give every name an end of its own, so runs are looked up by
   // their end only once two strings may share one: a bit a possible end (its
   // offset modulo the bits) tells, and the table is filled from then on.
-  std::vector<std::uint64_t> endsSeen_;
+  BlockVector<std::uint64_t> endsSeen_;
   bool runsByEnd_ = false;
   OffsetTable<std::uint32_t> runEndingAt_;
 };

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
-#include <vector>
+
+#include "platform/large_block.h"
 
 namespace brasq {
 
@@ -72,14 +73,14 @@ class OffsetTable {
   }
 
   void Rebuild(std::size_t size) {
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+    BlockVector<Slot> old = std::exchange(slots_, BlockVector<Slot>(size));
     shift_ = 64 - std::countr_zero(size);
     for (Slot& slot : old) {
       if (slot.key != kEmpty) slots_[SlotOf(slot.key)] = std::move(slot);
     }
   }
 
-  std::vector<Slot> slots_;
+  BlockVector<Slot> slots_;
   std::size_t used_ = 0;
   int shift_ = 0;
 };

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "cli/hex_digits.h"
@@ -14,10 +15,41 @@ namespace {
 constexpr std::string_view kDroppedExtensions[] = {".dll", ".ocx", ".sys"};
 // The hashed text is gathered into pieces of this size: MD5 takes large pieces
 // faster than many small ones.
-constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr std::size_t kPieceBytes = 8 * 1024;
 
-char LowerAscii(char c) {
-  return static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
+char LowerAscii(char c) { return static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0)); }
+
+// Lowers the ASCII capitals of eight bytes at once. In each byte, the high bit
+// of `capital` ends up set exactly when the byte is 'A' to 'Z': its low seven
+// bits reach 'A' but not past 'Z', and its own high bit is clear. No sum
+// carries into the next byte, as each byte's low seven bits stay under 0x80.
+std::uint64_t LowerEight(std::uint64_t bytes) {
+  constexpr std::uint64_t kEach = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  const std::uint64_t low = bytes & ~kHighBits;
+  const std::uint64_t fromA = low + kEach * (0x80 - 'A');
+  const std::uint64_t pastZ = low + kEach * (0x80 - 'Z' - 1);
+  const std::uint64_t capital = fromA & ~pastZ & ~bytes & kHighBits;
+  return bytes | (capital >> 2);  // 0x80 >> 2 is the 0x20 of lower case
+}
+
+void LowerEightInto(char* out, const char* in) {
+  std::uint64_t eight = 0;
+  std::memcpy(&eight, in, 8);
+  eight = LowerEight(eight);
+  std::memcpy(out, &eight, 8);
+}
+
+// Writes `count` bytes of `in`, lowered, to `out`; returns the end of what it wrote.
+inline char* LowerInto(char* out, const char* in, std::size_t count) {
+  if (count < 8) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = LowerAscii(in[i]);
+    return out + count;
+  }
+  for (std::size_t i = 0; i + 8 <= count; i += 8) LowerEightInto(out + i, in + i);
+  // The last eight bytes, overlapping what is done: lowering twice changes nothing.
+  LowerEightInto(out + count - 8, in + count - 8);
+  return out + count;
 }
 
 std::string_view WithoutExtension(std::string_view library) {
@@ -34,26 +66,43 @@ std::string_view WithoutExtension(std::string_view library) {
 // The hashed text, lowered as it is added and handed to MD5 a full piece at a time.
 class LoweredPieces {
  public:
-  explicit LoweredPieces(Md5& md5) : md5_(md5), piece_(std::make_unique_for_overwrite<char[]>(kPieceBytes)) {}
+  explicit LoweredPieces(Md5& md5) : md5_(md5) {}
+
+  // One item, "library.function", after a "," unless it is the first: written
+  // in one go when it fits the piece, as nearly all do.
+  void AddItem(bool first, std::string_view library, std::string_view function) {
+    if (library.size() + function.size() + 2 > kPieceBytes - used_) {
+      if (!first) Add(",");
+      Add(library);
+      Add(".");
+      Add(function);
+      return;
+    }
+    char* out = piece_.data() + used_;
+    if (!first) *out++ = ',';
+    out = LowerInto(out, library.data(), library.size());
+    *out++ = '.';
+    out = LowerInto(out, function.data(), function.size());
+    used_ = static_cast<std::size_t>(out - piece_.data());
+  }
 
   void Add(std::string_view bytes) {
     while (!bytes.empty()) {
       const std::size_t count = std::min(bytes.size(), kPieceBytes - used_);
-      char* out = piece_.get() + used_;
-      for (std::size_t i = 0; i < count; ++i) out[i] = LowerAscii(bytes[i]);
+      LowerInto(piece_.data() + used_, bytes.data(), count);
       used_ += count;
       bytes.remove_prefix(count);
       if (used_ == kPieceBytes) Finish();
     }
   }
   void Finish() {
-    md5_.Update(std::string_view(piece_.get(), used_));
+    md5_.Update(std::string_view(piece_.data(), used_));
     used_ = 0;
   }
 
  private:
   Md5& md5_;
-  std::unique_ptr<char[]> piece_;
+  std::array<char, kPieceBytes> piece_;
   std::size_t used_ = 0;
 };
 
@@ -65,11 +114,8 @@ std::optional<std::string> DeclareHash(std::span<const Declare> rows) {
   LoweredPieces text(md5);
   bool first = true;
   for (const Declare& row : rows) {
-    if (!first) text.Add(",");
+    text.AddItem(first, WithoutExtension(row.library), row.function);
     first = false;
-    text.Add(WithoutExtension(row.library));
-    text.Add(".");
-    text.Add(row.function);
   }
   text.Finish();
   std::string hex;

@@ -6,12 +6,6 @@
 namespace brasq::cli {
 namespace {
 
-void AppendJsonName(std::string& out, std::string_view name) {
-  out += '"';
-  NameSpelling::Json().Append(out, name);
-  out += '"';
-}
-
 class JsonlFormat final : public RecordFormat {
  public:
   bool ShowsHash() const override { return true; }
@@ -30,11 +24,14 @@ class JsonlFormat final : public RecordFormat {
   }
 
   void Row(std::string& out, const RecordView& /*record*/, const Declare& declare, bool first) const override {
-    out += first ? "{\"function\":" : ",{\"function\":";
-    AppendJsonName(out, declare.function);
-    out += ",\"library\":";
-    AppendJsonName(out, declare.library);
-    out += '}';
+    // The quotes around each name go in with the text beside them: a row is
+    // five appends, not nine.
+    const NameSpelling& json = NameSpelling::Json();
+    out += first ? "{\"function\":\"" : ",{\"function\":\"";
+    json.Append(out, declare.function);
+    out += "\",\"library\":\"";
+    json.Append(out, declare.library);
+    out += "\"}";
   }
 
   void Tail(std::string& out, const RecordView& record) const override {

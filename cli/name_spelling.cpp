@@ -54,6 +54,7 @@ std::size_t NameSpelling::Append(std::string& out, std::string_view bytes) const
   while (i < bytes.size()) {
     // Runs of bytes written as they are (most names) go in at once.
     std::size_t run = i;
+    while (run + 8 <= bytes.size() && EightAsIs(bytes.data() + run)) run += 8;
     while (run < bytes.size() && asIs_[static_cast<unsigned char>(bytes[run])]) ++run;
     out.append(bytes.data() + i, run - i);
     width += run - i;

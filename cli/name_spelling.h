@@ -32,8 +32,15 @@ class NameSpelling {
   template <typename Spell>
   explicit NameSpelling(Spell spell);
 
+  // Whether the eight bytes from `bytes` are all spelled as themselves: one
+  // test for eight bytes instead of a branch for each.
+  bool EightAsIs(const char* bytes) const {
+    const auto at = [&](int i) { return asIs_[static_cast<unsigned char>(bytes[i])]; };
+    return (at(0) & at(1) & at(2) & at(3) & at(4) & at(5) & at(6) & at(7)) != 0;
+  }
+
   std::array<Spelled, 256> bytes_{};
-  std::array<bool, 256> asIs_{};  // spelled as the byte itself
+  std::array<std::uint8_t, 256> asIs_{};  // 1: spelled as the byte itself
 };
 
 }  // namespace brasq::cli

@@ -55,7 +55,10 @@ class OrderedWorkers::JobSink final : public RecordSink {
     if (streaming_) return workers_.output_.Close(outcome, text);
     Job::HeldRecord& record = job_.records.back();
     held_ += text.size();
-    record.text.swap(text);
+    // Copied, not swapped: the worker's buffer keeps its size for the next
+    // record, instead of growing again from nothing.
+    record.text.assign(text);
+    text.clear();
     record.closed = true;
     return held_ < kLargestHeld || TakeTurn();
   }

@@ -197,7 +197,7 @@ TEST_F(LoaderTest, TheWalkReadsTheFileThatWasValidated) {
 #else
   ASSERT_FALSE(replaced) << replaced.message();
 #endif
-  std::vector<Declare> declares;
+  BlockVector<Declare> declares;
   NamePool names;
   ReadDeclaredImports(reader, *validation, declares, names);
   reader.Close();

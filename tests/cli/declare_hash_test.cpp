@@ -1,8 +1,9 @@
 // The declare hash of images built with known declares, against digests
 // computed independently of this code (Python's hashlib over the item text).
+#include "cli/declare_hash.h"
+
 #include <gtest/gtest.h>
 
-#include "cli/declare_hash.h"
 #include "tests/analysis/in_memory.h"
 
 namespace brasq::cli {
@@ -28,6 +29,10 @@ const HashCase kCases[] = {
     {"only_a_final_dll_ocx_or_sys_goes",
      {{"drv.SYS", "X"}, {"ctl.ocx", "Y"}, {"odd.", "Z"}, {"a.b.dll", "W"}},
      "1390f44b0ddbb2aaf5093ee3d2794509"},
+    // Only 'A' to 'Z' are lowered: their neighbours '@', '[', '`' and '{' stay.
+    {"letters_and_their_neighbours",
+     {{"MixedCase", "@AZ[`az{aBcDeFgHiJkLmNoPqRsTuVwXyZ"}},
+     "7f58b2e3833755d58c8ff6f2372153dc"},
     {"empty_library_name", {{"", "F"}}, "080140a463ef48d7305b3a11330fc327"},
     {"no_rows", {}, nullptr},
     {"only_entries_that_are_no_declares", {{"kernel32", "F", 6}}, nullptr},
@@ -62,6 +67,34 @@ TEST(DeclareHash, LongNamesAreHashedWhole) {
   const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVBImage(options).bytes);
   ASSERT_EQ(analysis.verdict, ::brasq::testing::Verdict::Accepted);
   EXPECT_EQ(DeclareHash(analysis.entries), "2085dab77c948fc59ca2f0eea004f7ec");
+}
+
+TEST(DeclareHash, ItemsAcrossThePiecesTheHashIsFedIn) {
+  // Twelve items of about 1,100 bytes: some begin in one piece and end in the next.
+  fixtures::VBImageOptions options;
+  std::string library;
+  for (int i = 0; i < 100; ++i) library += "MiXeD";
+  for (int row = 0; row < 12; ++row) {
+    const std::string part = (row < 10 ? "Fn0" : "Fn") + std::to_string(row);
+    std::string function;
+    for (int i = 0; i < 150; ++i) function += part;
+    options.declares.push_back({library + ".DLL", function});
+  }
+  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVBImage(options).bytes);
+  ASSERT_EQ(analysis.verdict, ::brasq::testing::Verdict::Accepted);
+  EXPECT_EQ(DeclareHash(analysis.entries), "a96a3b1d67f60a4d10a33c83e7f97591");
+}
+
+TEST(DeclareHash, EveryByteValueIsLoweredOrKept) {
+  // Bytes 1 to 255 in one name: only the ASCII capitals change, wherever they
+  // fall in the pieces the lowering works on.
+  std::string everyByte;
+  for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  fixtures::VBImageOptions options;
+  options.declares = {{"X", everyByte}};
+  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVBImage(options).bytes);
+  ASSERT_EQ(analysis.verdict, ::brasq::testing::Verdict::Accepted);
+  EXPECT_EQ(DeclareHash(analysis.entries), "9bce60c1a310934e80f174f37d0bad58");
 }
 
 }  // namespace
