@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "analysis/loader.h"
@@ -81,16 +82,40 @@ void BatchPasses(benchmark::State& state, const std::vector<PathText>& paths) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
 }
 
+// Loads every path of `paths` with `loader`; false when one does not load.
+bool LoadAll(Loader& loader, std::span<const PathText> paths) {
+  for (const PathText& path : paths) {
+    const LoadResult result = loader.Load(path);
+    if (!result.IsLoaded()) return false;
+    benchmark::DoNotOptimize(result.declares.data());
+  }
+  return true;
+}
+
 void BatchLoad(benchmark::State& state, const std::vector<PathText>& paths) {
   Loader loader;
   for (auto _ : state) {
-    for (const PathText& path : paths) {
-      const LoadResult result = loader.Load(path);
-      if (!result.IsLoaded()) {
-        state.SkipWithError("a batch file did not load");
-        return;
-      }
-      benchmark::DoNotOptimize(result.declares.data());
+    if (!LoadAll(loader, paths)) {
+      state.SkipWithError("a batch file did not load");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
+}
+
+void BatchLoadOnTwoThreads(benchmark::State& state, const std::vector<PathText>& paths) {
+  const std::span<const PathText> all(paths);
+  const std::span<const PathText> first = all.first(paths.size() / 2);
+  const std::span<const PathText> second = all.subspan(first.size());
+  Loader loaders[2];
+  for (auto _ : state) {
+    bool secondLoaded = false;
+    std::thread other([&] { secondLoaded = LoadAll(loaders[1], second); });
+    const bool firstLoaded = LoadAll(loaders[0], first);
+    other.join();
+    if (!firstLoaded || !secondLoaded) {
+      state.SkipWithError("a batch file did not load");
+      return;
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
@@ -123,6 +148,7 @@ void RegisterLoadBenchmarks(const PathText& sample, const PathText& manyDeclares
   const std::pair<std::string_view, void (*)(benchmark::State&, const std::vector<PathText>&)> realisticRuns[] = {
       {kRealisticFloorName, &BatchPasses<FloorPass>},
       {kRealisticLoadName, &BatchLoad},
+      {kRealisticTwoThreadsName, &BatchLoadOnTwoThreads},
   };
   for (const auto& [name, function] : realisticRuns) {
     benchmark::RegisterBenchmark(std::string(name).c_str(), function, realistic)

@@ -16,6 +16,9 @@ inline constexpr std::string_view kBatchLoadName = "batch/load";
 inline constexpr std::string_view kBatchCallsName = "batch/load_system_calls_only";
 inline constexpr std::string_view kRealisticFloorName = "realistic/floor_open_read_close";
 inline constexpr std::string_view kRealisticLoadName = "realistic/load";
+// The same loads split between two threads, a loader each: what two cores of
+// this machine give loads with nothing to hand over.
+inline constexpr std::string_view kRealisticTwoThreadsName = "realistic/load_on_two_threads";
 
 // Registers the measurements over the images already written; the paths must
 // outlive the run.

@@ -63,6 +63,8 @@ void RatioReporter::Finalize() {
   double load[1] = {0};
   if (::getloadavg(load, 1) == 1) GetOutputStream() << "load average: " << load[0] << '\n';
   PrintRatio("cli --jobs 2 speed-up", kCliJobs1Name, kCliJobs2Name);
+  // What this machine's two cores give the loads alone: a ceiling for the above.
+  PrintRatio("bare loads on two threads speed-up", kRealisticLoadName, kRealisticTwoThreadsName);
   PrintDifference("cli 32,768 declares jsonl over no declares", kCliManyDeclaresName, kCliNoDeclaresName);
 }
 

@@ -10,12 +10,17 @@ namespace {
 constexpr std::size_t kLargestHeld = 1 << 20;
 // Finished records wait for the oldest path within this many paths per worker.
 constexpr std::size_t kPathsPerWorker = 4;
+// A job kept for the next path keeps its buffers up to this size.
+constexpr std::size_t kKeptJobBytes = 64 * 1024;
+
+// How far a job's load has come. Its loader sets it; the caller's thread waits
+// on it. The records a job holds are written before each change, so whoever
+// sees the change sees them.
+enum Progress : int { kLoading, kWantsTurn, kDone };
 
 }  // namespace
 
 struct OrderedWorkers::Job {
-  explicit Job(RunPath p) : path(std::move(p)) {}
-
   // A record held until the job's turn: whole, or opened and still growing in
   // its worker (then its text is not here).
   struct HeldRecord {
@@ -24,26 +29,53 @@ struct OrderedWorkers::Job {
     bool closed = false;
   };
 
-  RunPath path;
-  std::vector<HeldRecord> records;  // only while the job has no turn
-  bool onCaller = false;            // loaded on the caller's thread
-  // Under the mutex:
-  bool done = false;
-  bool wantsTurn = false;
-  bool hasTurn = false;
-  bool outOfMemory = false;
+  // Readies the job for a new path. A job is reused, and its records with
+  // their buffers, so that a path costs no allocation in the steady state.
+  void Reset(RunPath next) {
+    path = std::move(next);
+    std::size_t kept = records.capacity() * sizeof(HeldRecord);
+    for (const HeldRecord& record : records) kept += record.text.capacity() + record.outcome.path.capacity();
+    if (kept > kKeptJobBytes) records = {};
+    held = 0;
+    onCaller = false;
+    outOfMemory = false;
+    progress.store(kLoading, std::memory_order_relaxed);
+    hasTurn.store(false, std::memory_order_relaxed);
+  }
+
+  HeldRecord& Hold(const PathOutcome& outcome) {
+    if (held == records.size()) records.emplace_back();
+    HeldRecord& record = records[held++];
+    record.outcome.status = outcome.status;
+    record.outcome.path.assign(outcome.path);
+    record.outcome.errorLine.assign(outcome.errorLine);
+    record.text.clear();
+    record.closed = false;
+    return record;
+  }
+
+  RunPath path{PathText()};
+  std::vector<HeldRecord> records;  // the first `held` are this path's
+  std::size_t held = 0;
+  bool onCaller = false;     // loaded on the caller's thread
+  bool outOfMemory = false;  // set by its loader before it is done
+  std::atomic<int> progress = kLoading;
+  std::atomic<bool> hasTurn = false;  // given by the caller's thread, or by the run's end
 };
 
-// A job's records as its worker makes them: held in the job, until they grow
-// too large; then, once the job's turn has come, written to the output.
+// A job's records as its loader makes them: held in the job, until they grow
+// too large; then, once the job's turn has come, written to the output. A job
+// the caller's thread loads while every path before it is written goes
+// straight to the output.
 class OrderedWorkers::JobSink final : public RecordSink {
  public:
-  JobSink(OrderedWorkers& workers, Job& job) : workers_(workers), job_(job) {}
+  JobSink(OrderedWorkers& workers, Job& job, bool streaming)
+      : workers_(workers), job_(job), streaming_(streaming) {}
 
   void Open(const PathOutcome& outcome) override {
     if (streaming_) return workers_.output_.Open(outcome);
-    job_.records.push_back({outcome, {}, false});
     held_ += outcome.path.size() + outcome.errorLine.size();
+    job_.Hold(outcome);
   }
 
   bool Spill(std::string& text) override {
@@ -53,10 +85,10 @@ class OrderedWorkers::JobSink final : public RecordSink {
 
   bool Close(const PathOutcome& outcome, std::string& text) override {
     if (streaming_) return workers_.output_.Close(outcome, text);
-    Job::HeldRecord& record = job_.records.back();
+    Job::HeldRecord& record = job_.records[job_.held - 1];
     held_ += text.size();
-    // Copied, not swapped: the worker's buffer keeps its size for the next
-    // record, instead of growing again from nothing.
+    // Copied, not swapped: the loader's buffer keeps its size for the next
+    // record, and the job's own buffer is reused from path to path.
     record.text.assign(text);
     text.clear();
     record.closed = true;
@@ -72,7 +104,7 @@ class OrderedWorkers::JobSink final : public RecordSink {
   OrderedWorkers& workers_;
   Job& job_;
   std::size_t held_ = 0;
-  bool streaming_ = false;
+  bool streaming_;
 };
 
 OrderedWorkers::OrderedWorkers(unsigned loaders, const MakeRecord& makeRecord, RecordSink& output,
@@ -92,7 +124,11 @@ void OrderedWorkers::TellToStop() {
   }
   stop_ = true;
   workReady_.notify_all();
-  turnGiven_.notify_all();
+  // A worker waiting for its job's turn wakes and sees the run stopped.
+  for (const std::unique_ptr<Job>& job : window_) {
+    job->hasTurn.store(true, std::memory_order_release);
+    job->hasTurn.notify_all();
+  }
 }
 
 void OrderedWorkers::Stop() {
@@ -100,8 +136,20 @@ void OrderedWorkers::Stop() {
   workers_.Join();
 }
 
+std::unique_ptr<OrderedWorkers::Job> OrderedWorkers::TakeJob(RunPath path) {
+  std::unique_ptr<Job> job;
+  if (spare_.empty()) {
+    job = std::make_unique<Job>();
+  } else {
+    job = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  job->Reset(std::move(path));
+  return job;
+}
+
 void OrderedWorkers::Add(RunPath path) {
-  window_.push_back(std::make_unique<Job>(std::move(path)));
+  window_.push_back(TakeJob(std::move(path)));
   Job* const job = window_.back().get();
   {
     const std::lock_guard lock(mutex_);
@@ -129,19 +177,21 @@ bool OrderedWorkers::Load(Job& job, PathRecord& record, std::string& text) {
   bool outOfMemory = false;
   try {
     if (!stop_.load(std::memory_order_relaxed)) {
-      JobSink sink(*this, job);
-      record.Make(job.path, {text, kLargestHeld, sink});
+      // Only the caller's thread writes the output; it may from the start
+      // when every path before this one is written.
+      const bool streaming = job.onCaller && window_.front().get() == &job;
+      JobSink sink(*this, job, streaming);
+      record.Make(job.path, {text, streaming ? kStreamedSpillBytes : kLargestHeld, sink});
     }
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
   text.clear();
-  {
-    const std::lock_guard lock(mutex_);
-    job.done = true;
-    job.outOfMemory = outOfMemory;
-  }
-  jobChanged_.notify_all();
+  job.outOfMemory = outOfMemory;
+  // The caller's thread may reuse the job once it sees it done; waking it
+  // touches only the job, which lives as long as the workers.
+  job.progress.store(kDone, std::memory_order_release);
+  job.progress.notify_all();
   return !outOfMemory;
 }
 
@@ -163,48 +213,43 @@ bool OrderedWorkers::TakeTurn(Job& job) {
     // Every job before this one was taken earlier, so its loader finishes it
     // without waiting for this thread, except for a turn that WriteOldest gives.
     while (window_.front().get() != &job) WriteOldest();
-    for (Job::HeldRecord& record : job.records) {
-      output_.Open(record.outcome);
-      if (record.closed) output_.Close(record.outcome, record.text);
-    }
-    job.records.clear();
+    WriteHeld(job);
+    job.held = 0;
     return !stop_.load(std::memory_order_relaxed);
   }
-  std::unique_lock lock(mutex_);
-  job.wantsTurn = true;
-  jobChanged_.notify_all();
-  turnGiven_.wait(lock, [&] { return stopping_ || job.hasTurn; });
-  return !stopping_;
+  job.progress.store(kWantsTurn, std::memory_order_release);
+  job.progress.notify_all();
+  job.hasTurn.wait(false, std::memory_order_acquire);
+  return !stop_.load(std::memory_order_relaxed);
 }
 
 bool OrderedWorkers::OldestReady() {
-  Job& job = *window_.front();
-  const std::lock_guard lock(mutex_);
-  return job.done || job.wantsTurn;
+  return window_.front()->progress.load(std::memory_order_acquire) != kLoading;
+}
+
+void OrderedWorkers::WriteHeld(Job& job) {
+  for (std::size_t i = 0; i < job.held; ++i) {
+    Job::HeldRecord& record = job.records[i];
+    output_.Open(record.outcome);
+    if (record.closed) output_.Close(record.outcome, record.text);
+  }
 }
 
 void OrderedWorkers::WriteOldest() {
   Job& job = *window_.front();
-  bool streaming = false;
-  {
-    std::unique_lock lock(mutex_);
-    jobChanged_.wait(lock, [&] { return job.done || job.wantsTurn; });
-    if (job.outOfMemory) throw std::bad_alloc();
-    streaming = !job.done;
-  }
+  job.progress.wait(kLoading, std::memory_order_acquire);
+  const bool streaming = job.progress.load(std::memory_order_acquire) == kWantsTurn;
+  if (job.outOfMemory) throw std::bad_alloc();
   // What the job holds; its worker waits meanwhile, or is done with it.
-  for (Job::HeldRecord& record : job.records) {
-    output_.Open(record.outcome);
-    if (record.closed) output_.Close(record.outcome, record.text);
-  }
+  WriteHeld(job);
   if (streaming) {
     // The worker writes the rest itself; the output is its until the job is done.
-    std::unique_lock lock(mutex_);
-    job.hasTurn = true;
-    turnGiven_.notify_all();
-    jobChanged_.wait(lock, [&] { return job.done; });
+    job.hasTurn.store(true, std::memory_order_release);
+    job.hasTurn.notify_all();
+    while (job.progress.load(std::memory_order_acquire) != kDone) job.progress.wait(kWantsTurn);
     if (job.outOfMemory) throw std::bad_alloc();
   }
+  spare_.push_back(std::move(window_.front()));
   window_.pop_front();
 }
 

@@ -55,6 +55,10 @@ class OrderedWorkers {
  private:
   struct Job;
   class JobSink;
+  // A job for `path`: one done with before, or a new one.
+  std::unique_ptr<Job> TakeJob(RunPath path);
+  // Writes what the job holds.
+  void WriteHeld(Job& job);
   // Ends the workers and waits for them.
   void Stop();
   // Tells the workers to return, without waiting for them.
@@ -70,11 +74,12 @@ class OrderedWorkers {
   std::atomic<bool>& stop_;
   std::size_t capacity_;
   std::deque<std::unique_ptr<Job>> window_;  // in input order; only the caller's thread changes it
+  // Jobs written and forgotten, kept with their buffers for the next paths;
+  // never more than the window holds, and none is freed while workers run.
+  std::vector<std::unique_ptr<Job>> spare_;
 
   std::mutex mutex_;
-  std::condition_variable workReady_;   // a path was queued, or the run stops
-  std::condition_variable jobChanged_;  // a job finished or asks for its turn
-  std::condition_variable turnGiven_;
+  std::condition_variable workReady_;  // a path was queued, or the run stops
   std::deque<Job*> queue_;
   bool stopping_ = false;
   std::vector<std::unique_ptr<PathRecord>> records_;  // the workers', then the caller's

@@ -2,11 +2,15 @@
 // Where the records a path gives go, in order: each is opened, its text handed
 // over in parts as it grows, then closed. A path gives one record, or with
 // --archives one for each member of an archive.
+#include <cstddef>
 #include <string>
 
 #include "cli/path_outcome.h"
 
 namespace brasq::cli {
+
+// What a record that goes straight to the output gathers before it is handed over.
+inline constexpr std::size_t kStreamedSpillBytes = 64 * 1024;
 
 class RecordSink {
  public:

@@ -1,5 +1,6 @@
 #include "cli/run_cli.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -24,9 +25,6 @@
 
 namespace brasq::cli {
 namespace {
-
-// What a record with one worker gathers before it goes to the output.
-constexpr std::size_t kSpillAt = 64 * 1024;
 
 // Every message on standard error is one line, its control characters escaped.
 void WriteMessage(std::ostream& err, std::string_view text) {
@@ -95,7 +93,7 @@ class PathRun final : public RecordSink {
     std::string begin;
     format_->Begin(begin);
     io_.out.Append(begin);
-    if (options_.jobs == 1) {
+    if (Loaders() == 1) {
       RunHere();
     } else {
       RunOnWorkers();
@@ -107,6 +105,14 @@ class PathRun final : public RecordSink {
   }
 
  private:
+  // Paths given as operands alone are known in advance: no more threads load
+  // than there are paths. A single large file then streams from the run's own
+  // thread instead of being held by a worker.
+  unsigned Loaders() const {
+    if (options_.pathsFrom || options_.recursive) return options_.jobs;
+    return static_cast<unsigned>(std::clamp<std::size_t>(options_.paths.size(), 1, options_.jobs));
+  }
+
   std::unique_ptr<PathRecord> MakeRecord() {
 #ifdef BRASQ_ARCHIVES
     const archives::ArchiveOptions* archives = archives_ ? &*archives_ : nullptr;
@@ -138,13 +144,13 @@ class PathRun final : public RecordSink {
     while (!io_.out.Error()) {
       const std::optional<RunPath> path = NextPath();
       if (!path) break;
-      record->Make(*path, {text, kSpillAt, *this});
+      record->Make(*path, {text, kStreamedSpillBytes, *this});
       text.clear();
     }
   }
 
   void RunOnWorkers() {
-    OrderedWorkers workers(options_.jobs, [this] { return MakeRecord(); }, *this, stop_);
+    OrderedWorkers workers(Loaders(), [this] { return MakeRecord(); }, *this, stop_);
     bool listEnded = false;
     for (;;) {
       // What is done is written before the list is read further, since the

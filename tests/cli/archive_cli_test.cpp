@@ -121,11 +121,13 @@ TEST_F(ArchiveCliTest, StandardInputMayHoldAnArchive) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
-// An archive of 4,000 members gives records of more than a mebibyte, which its
-// worker writes itself once its turn comes, each member's message and heading
-// just before its record, as when the records are held.
+// An archive of 4,000 members gives records of more than a mebibyte, which
+// its loader writes itself once its turn comes, each member's message and
+// heading just before its record, as when the records are held. Named in a
+// list, so that the run does not know it is the only path and loads on workers.
 TEST_F(ArchiveCliTest, ThousandsOfMembersAreWrittenInOrderWithTheirMessages) {
   Make({"many.zip"});
+  WriteText("list.txt", "many.zip\n");
   const std::string sampleCsv = RunCommand({"-f", "csv", "sample.exe"}).out;
   const std::string csvRows = sampleCsv.substr(sampleCsv.find("\r\n") + 2);
   std::string jsonl, text, csv = "path,function,library,declhash\r\n", err;
@@ -145,9 +147,9 @@ TEST_F(ArchiveCliTest, ThousandsOfMembersAreWrittenInOrderWithTheirMessages) {
   }
   ASSERT_GT(jsonl.size(), std::size_t{1} << 20);
   const CommandCase cases[] = {
-      {"jsonl", {"-a", "-j", "2", "-f", "jsonl", "many.zip"}, jsonl, err, 1},
-      {"text", {"-a", "-j", "2", "-f", "text", "many.zip"}, text, err, 1},
-      {"csv", {"-a", "-j", "2", "-f", "csv", "many.zip"}, csv, err, 1},
+      {"jsonl", {"-a", "-j", "2", "-f", "jsonl", "--paths-from", "list.txt"}, jsonl, err, 1},
+      {"text", {"-a", "-j", "2", "-f", "text", "--paths-from", "list.txt"}, text, err, 1},
+      {"csv", {"-a", "-j", "2", "-f", "csv", "--paths-from", "list.txt"}, csv, err, 1},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.name);
