@@ -27,7 +27,22 @@ bool RatioReporter::BothMeasured(std::string_view first, std::string_view second
          a->second.cpuTime > 0 && b->second.cpuTime > 0;
 }
 
-void RatioReporter::PrintRatio(const char* label, std::string_view numerator, std::string_view denominator) {
+void RatioReporter::EndLine(double value, std::optional<Aim> aim) {
+  std::ostream& out = GetOutputStream();
+  if (aim) {
+    const double missedBy = aim->atMost ? value - aim->bound : aim->bound - value;
+    out << "; aim " << (aim->atMost ? "at most " : "at least ") << aim->bound;
+    if (missedBy > 0) {
+      out << ": missed by " << missedBy;
+    } else {
+      out << ": met";
+    }
+  }
+  out << std::endl;
+}
+
+void RatioReporter::PrintRatio(const char* label, std::string_view numerator, std::string_view denominator,
+                               std::optional<Aim> aim) {
   std::ostream& out = GetOutputStream();
   if (!BothMeasured(numerator, denominator)) {
     out << label << " ratio: not measured (" << numerator << " and " << denominator << " must both run)\n";
@@ -35,11 +50,14 @@ void RatioReporter::PrintRatio(const char* label, std::string_view numerator, st
   }
   const auto top = measured_.find(numerator);
   const auto bottom = measured_.find(denominator);
-  out << label << " ratio: " << std::fixed << std::setprecision(2) << top->second.realTime / bottom->second.realTime
-      << " (real time; " << top->second.cpuTime / bottom->second.cpuTime << " by CPU time)" << std::endl;
+  const double ratio = top->second.realTime / bottom->second.realTime;
+  out << label << " ratio: " << std::fixed << std::setprecision(2) << ratio << " (real time; "
+      << top->second.cpuTime / bottom->second.cpuTime << " by CPU time)";
+  EndLine(ratio, aim);
 }
 
-void RatioReporter::PrintDifference(const char* label, std::string_view larger, std::string_view smaller) {
+void RatioReporter::PrintDifference(const char* label, std::string_view larger, std::string_view smaller,
+                                    std::optional<Aim> aim) {
   std::ostream& out = GetOutputStream();
   if (!BothMeasured(larger, smaller)) {
     out << label << ": not measured (" << larger << " and " << smaller << " must both run)\n";
@@ -49,7 +67,8 @@ void RatioReporter::PrintDifference(const char* label, std::string_view larger, 
   const Measured& b = measured_.find(smaller)->second;
   // Benchmark times are in the unit the benchmark reports: milliseconds here.
   out << label << ": " << std::fixed << std::setprecision(2) << a.realTime - b.realTime << " ms (real time; "
-      << a.cpuTime - b.cpuTime << " ms by CPU time)" << std::endl;
+      << a.cpuTime - b.cpuTime << " ms by CPU time)";
+  EndLine(a.realTime - b.realTime, aim);
 }
 
 void RatioReporter::Finalize() {
@@ -57,15 +76,16 @@ void RatioReporter::Finalize() {
   PrintRatio("batch/floor", kBatchLoadName, kBatchFloorName);
   PrintRatio("batch/system-calls", kBatchLoadName, kBatchCallsName);
   PrintRatio("realistic/floor", kRealisticLoadName, kRealisticFloorName);
-  PrintRatio("cli --jobs 1/bare loads", kCliJobs1Name, kRealisticLoadName);
+  PrintRatio("cli --jobs 1/bare loads", kCliJobs1Name, kRealisticLoadName, Aim{1.15, true});
   // Above 1 when two workers are faster: the time of one over the time of two.
   // Two workers can only gain when two cores are free: the load average says.
   double load[1] = {0};
   if (::getloadavg(load, 1) == 1) GetOutputStream() << "load average: " << load[0] << '\n';
-  PrintRatio("cli --jobs 2 speed-up", kCliJobs1Name, kCliJobs2Name);
+  PrintRatio("cli --jobs 2 speed-up", kCliJobs1Name, kCliJobs2Name, Aim{1.8, false});
   // What this machine's two cores give the loads alone: a ceiling for the above.
   PrintRatio("bare loads on two threads speed-up", kRealisticLoadName, kRealisticTwoThreadsName);
-  PrintDifference("cli 32,768 declares jsonl over no declares", kCliManyDeclaresName, kCliNoDeclaresName);
+  PrintDifference("cli 32,768 declares jsonl over no declares", kCliManyDeclaresName, kCliNoDeclaresName,
+                  Aim{10, true});
 }
 
 }  // namespace brasq::bench

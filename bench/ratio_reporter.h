@@ -1,10 +1,12 @@
 #pragma once
 // The console report, followed by how much slower the batch load is than its
-// floor (the line "batch/floor ratio: X") and than the system calls it makes.
+// floor (the line "batch/floor ratio: X") and than the system calls it makes,
+// and the command line's figures, each with its aim and whether it is met.
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +19,18 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   void Finalize() override;
 
  private:
-  void PrintRatio(const char* label, std::string_view numerator, std::string_view denominator);
-  void PrintDifference(const char* label, std::string_view larger, std::string_view smaller);
+  // A figure's aim, by real time: at most `bound`, or at least it.
+  struct Aim {
+    double bound = 0;
+    bool atMost = true;
+  };
+
+  void PrintRatio(const char* label, std::string_view numerator, std::string_view denominator,
+                  std::optional<Aim> aim = std::nullopt);
+  void PrintDifference(const char* label, std::string_view larger, std::string_view smaller,
+                       std::optional<Aim> aim = std::nullopt);
+  // Ends a figure's line: whether it meets its aim, or by how much it misses it.
+  void EndLine(double value, std::optional<Aim> aim);
   bool BothMeasured(std::string_view first, std::string_view second);
 
   // Time per pass: the median of the repetitions where there are several, else
