@@ -54,11 +54,14 @@ inline char* LowerInto(char* out, const char* in, std::size_t count) {
 
 std::string_view WithoutExtension(std::string_view library) {
   if (library.size() < 4) return library;
-  const std::string_view tail = library.substr(library.size() - 4);
+  // The last four bytes, lowered, against each extension: one comparison each.
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, library.data() + library.size() - 4, 4);
+  tail = LowerEight(tail);
   for (const std::string_view extension : kDroppedExtensions) {
-    bool same = true;
-    for (std::size_t i = 0; i < 4; ++i) same = same && LowerAscii(tail[i]) == extension[i];
-    if (same) return library.substr(0, library.size() - 4);
+    std::uint64_t dropped = 0;
+    std::memcpy(&dropped, extension.data(), 4);
+    if (tail == dropped) return library.substr(0, library.size() - 4);
   }
   return library;
 }

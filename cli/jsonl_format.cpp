@@ -2,6 +2,7 @@
 #include "cli/jsonl_record.h"
 #include "cli/name_spelling.h"
 #include "cli/record_format.h"
+#include "cli/text_pieces.h"
 
 namespace brasq::cli {
 namespace {
@@ -24,10 +25,15 @@ class JsonlFormat final : public RecordFormat {
   }
 
   void Row(std::string& out, const RecordView& /*record*/, const Declare& declare, bool first) const override {
-    // The quotes around each name go in with the text beside them: a row is
-    // five appends, not nine.
+    // The quotes around each name go in with the text beside them; names that
+    // need no escape go in with them, all at once.
     const NameSpelling& json = NameSpelling::Json();
-    out += first ? "{\"function\":\"" : ",{\"function\":\"";
+    const std::string_view open = first ? "{\"function\":\"" : ",{\"function\":\"";
+    if (json.AllAsIs(declare.function) && json.AllAsIs(declare.library)) {
+      AppendPieces(out, {open, declare.function, "\",\"library\":\"", declare.library, "\"}"});
+      return;
+    }
+    out += open;
     json.Append(out, declare.function);
     out += "\",\"library\":\"";
     json.Append(out, declare.library);

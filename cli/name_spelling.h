@@ -22,6 +22,17 @@ class NameSpelling {
 
   // Appends the spelling of `bytes`; returns how many characters it shows as.
   std::size_t Append(std::string& out, std::string_view bytes) const;
+  // Whether every byte of `bytes` is spelled as itself, as in most names.
+  bool AllAsIs(std::string_view bytes) const {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      if (!EightAsIs(bytes.data() + i)) return false;
+    }
+    for (; i < bytes.size(); ++i) {
+      if (asIs_[static_cast<unsigned char>(bytes[i])] == 0) return false;
+    }
+    return true;
+  }
 
  private:
   struct Spelled {
