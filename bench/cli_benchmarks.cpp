@@ -2,11 +2,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
 
 #include "bench/bench_images.h"
+#include "bench/one_core.h"
 #include "cli/exit_status.h"
 #include "cli/run_cli.h"
 #include "platform/byte_stream.h"
@@ -35,6 +37,10 @@ class NullBuffer final : public std::streambuf {
 };
 
 void CliRun(benchmark::State& state, const char* jobs, const std::vector<PathText>& paths) {
+  // One worker runs on the calling thread, which stays on its core; more
+  // workers are left to the system to place.
+  std::optional<OneCore> core;
+  if (std::string_view(jobs) == "1") core.emplace();
   std::vector<PathText> args = {"--format", "jsonl", "--jobs", jobs};
   args.insert(args.end(), paths.begin(), paths.end());
   NoInput in;

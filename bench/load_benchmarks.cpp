@@ -14,6 +14,7 @@
 
 #include "analysis/loader.h"
 #include "bench/bench_images.h"
+#include "bench/one_core.h"
 
 namespace brasq::bench {
 namespace {
@@ -22,6 +23,7 @@ constexpr std::size_t kFloorReadBytes = 64 * 1024;
 
 // Loads one image again and again, as a loader kept from call to call does.
 void LoadOneImage(benchmark::State& state, const PathText& path) {
+  const OneCore core;
   Loader loader;
   std::size_t declares = 0;
   for (auto _ : state) {
@@ -70,6 +72,7 @@ bool SystemCallPass(const PathText& path, std::span<std::uint8_t> buffer) { retu
 
 template <bool (*Pass)(const PathText&, std::span<std::uint8_t>)>
 void BatchPasses(benchmark::State& state, const std::vector<PathText>& paths) {
+  const OneCore core;
   std::vector<std::uint8_t> buffer(kFloorReadBytes);
   for (auto _ : state) {
     for (const PathText& path : paths) {
@@ -93,6 +96,7 @@ bool LoadAll(Loader& loader, std::span<const PathText> paths) {
 }
 
 void BatchLoad(benchmark::State& state, const std::vector<PathText>& paths) {
+  const OneCore core;
   Loader loader;
   for (auto _ : state) {
     if (!LoadAll(loader, paths)) {

@@ -1,5 +1,6 @@
 #include "bench/ratio_reporter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <iomanip>
@@ -13,10 +14,13 @@ namespace brasq::bench {
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
-    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-    if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median)) continue;
-    Measured& measured = measured_[run.run_name.function_name];
-    if (median || !measured.isMedian) measured = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
+    if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
+    const Measured pass{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    const auto [measured, added] = measured_.try_emplace(run.run_name.function_name, pass);
+    if (!added) {
+      measured->second.realTime = std::min(measured->second.realTime, pass.realTime);
+      measured->second.cpuTime = std::min(measured->second.cpuTime, pass.cpuTime);
+    }
   }
 }
 

@@ -33,13 +33,12 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   void EndLine(double value, std::optional<Aim> aim);
   bool BothMeasured(std::string_view first, std::string_view second);
 
-  // Time per pass: the median of the repetitions where there are several, else
-  // the one run. CPU time (the process's, system calls included) moves less
-  // than real time when other work shares the machine.
+  // Time per pass: the fastest of the repetitions. On a shared host other work
+  // only ever slows a pass, so the fastest is the one least disturbed, and
+  // ratios of fastest passes move far less from run to run than of medians.
   struct Measured {
     double realTime = 0;
     double cpuTime = 0;
-    bool isMedian = false;
   };
   std::map<std::string, Measured, std::less<>> measured_;
 };
