@@ -6,7 +6,13 @@ namespace brasq::cli {
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out.push_back('"');
-  for (const char c : utf8) {
+  // Runs of characters that need no escape go in at once.
+  std::size_t plainFrom = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(utf8.data() + plainFrom, i - plainFrom);
+    plainFrom = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -16,15 +22,12 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out.push_back(HexDigit(static_cast<unsigned char>(c) >> 4));
-          out.push_back(HexDigit(static_cast<unsigned char>(c)));
-        } else {
-          out.push_back(c);
-        }
+        out += "\\u00";
+        out.push_back(HexDigit(c >> 4));
+        out.push_back(HexDigit(c));
     }
   }
+  out.append(utf8.data() + plainFrom, utf8.size() - plainFrom);
   out.push_back('"');
 }
 

@@ -103,6 +103,12 @@ std::string Utf8FromBytes(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
+    // A run of ASCII, most paths whole, goes across as it is.
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    out.append(bytes.data(), ascii);
+    bytes.remove_prefix(ascii);
+    if (bytes.empty()) break;
     const Decoded next = DecodeOne(bytes);
     AppendUtf8(out, next.codePoint);
     bytes.remove_prefix(next.length);
