@@ -27,16 +27,15 @@ class JsonlFormat final : public RecordFormat {
   void Row(std::string& out, const RecordView& /*record*/, const Declare& declare, bool first) const override {
     // The quotes around each name go in with the text beside them; names that
     // need no escape go in with them, all at once.
-    const NameSpelling& json = NameSpelling::Json();
     const std::string_view open = first ? "{\"function\":\"" : ",{\"function\":\"";
-    if (json.AllAsIs(declare.function) && json.AllAsIs(declare.library)) {
+    if (json_.AllAsIs(declare.function) && json_.AllAsIs(declare.library)) {
       AppendPieces(out, {open, declare.function, "\",\"library\":\"", declare.library, "\"}"});
       return;
     }
     out += open;
-    json.Append(out, declare.function);
+    json_.Append(out, declare.function);
     out += "\",\"library\":\"";
-    json.Append(out, declare.library);
+    json_.Append(out, declare.library);
     out += "\"}";
   }
 
@@ -80,6 +79,8 @@ class JsonlFormat final : public RecordFormat {
       out += '=';
     }
   }
+
+  const NameSpelling& json_ = NameSpelling::Json();
 };
 
 }  // namespace

@@ -24,14 +24,17 @@ class NameSpelling {
   std::size_t Append(std::string& out, std::string_view bytes) const;
   // Whether every byte of `bytes` is spelled as itself, as in most names.
   bool AllAsIs(std::string_view bytes) const {
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
+    if (bytes.size() < 8) {
+      for (const char byte : bytes) {
+        if (asIs_[static_cast<unsigned char>(byte)] == 0) return false;
+      }
+      return true;
+    }
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
       if (!EightAsIs(bytes.data() + i)) return false;
     }
-    for (; i < bytes.size(); ++i) {
-      if (asIs_[static_cast<unsigned char>(bytes[i])] == 0) return false;
-    }
-    return true;
+    // The last eight bytes, overlapping those tested: no byte-by-byte tail.
+    return EightAsIs(bytes.data() + bytes.size() - 8);
   }
 
  private:

@@ -214,6 +214,19 @@ TEST_F(RunCliTest, EachFormatWritesHostileNamesItsOwnWay) {
   }
 }
 
+// Names are tested for escapes eight bytes at a time: a byte to escape after
+// the first eight, in a name whose length is no multiple of eight, is found too.
+TEST_F(RunCliTest, AnEscapeLateInALongNameIsWritten) {
+  WriteImage("late.exe", Declaring({{"k", "LongName\"Tail"}, {"Library9\\x", "ninechar\n"}}));
+  const RunResult result = RunCommand({"--format", "jsonl", "late.exe"});
+  EXPECT_EQ(result.out,
+            "{\"path\":\"late.exe\",\"status\":\"ok\",\"imports\":["
+            "{\"function\":\"LongName\\\"Tail\",\"library\":\"k.dll\"},"
+            "{\"function\":\"ninechar\\n\",\"library\":\"Library9\\\\x.dll\"}],"
+            "\"declhash\":\"f2c79b1f1116887917ce84e1a1760f2d\"}\n");
+  EXPECT_EQ(result.exitCode, 0);
+}
+
 // Paths reach the terminal in text headings and in every message; the
 // data formats keep them as they are.
 TEST_F(RunCliTest, ControlCharactersInPathsAreEscapedInTextAndMessages) {
