@@ -20,7 +20,7 @@ void NameArena::Reset() {
 void NameArena::NewChunk(std::size_t count) {
   const std::size_t grown =
       chunks_.empty() ? kFirstChunkBytes : std::min(2 * chunks_.back().get_deleter().bytes, kLargestChunkBytes);
-  const std::size_t size = std::max(grown, count);
+  const std::size_t size = UsableBlockBytes(std::max(grown, count));
   Chunk chunk(static_cast<char*>(AllocateBlock(size)), ChunkSize{size});
   chunks_.push_back(std::move(chunk));
   next_ = chunks_.back().get();

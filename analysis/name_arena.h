@@ -1,8 +1,9 @@
 #pragma once
 // Storage for the name bytes of one load, in chunks that never move, so a view
 // handed out stays valid until the next load however many names follow. Chunks
-// grow from small to 1 MiB: a small image costs one small chunk, a huge table
-// wastes at most the tail of each 1 MiB chunk that a name did not fit into.
+// grow from small to 1 MiB, a large one to all its block holds: a small image
+// costs one small chunk, a huge table wastes at most the tail of each large
+// chunk that a name did not fit into.
 #include <cstddef>
 #include <memory>
 #include <vector>

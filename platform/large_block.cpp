@@ -41,6 +41,10 @@ void* AllocateBlock(std::size_t bytes) {
   return reinterpret_cast<void*>(aligned);
 }
 
+std::size_t UsableBlockBytes(std::size_t bytes) {
+  return bytes < kLargeBlockBytes || bytes > SIZE_MAX / 2 ? bytes : MappedBytes(bytes);
+}
+
 void FreeBlock(void* block, std::size_t bytes) noexcept {
   if (block == nullptr) return;
   if (bytes < kLargeBlockBytes) {
@@ -53,6 +57,8 @@ void FreeBlock(void* block, std::size_t bytes) noexcept {
 #else
 
 void* AllocateBlock(std::size_t bytes) { return ::operator new(bytes); }
+
+std::size_t UsableBlockBytes(std::size_t bytes) { return bytes; }
 
 void FreeBlock(void* block, std::size_t /*bytes*/) noexcept { ::operator delete(block); }
 

@@ -16,6 +16,9 @@ inline constexpr std::size_t kLargeBlockBytes = 256 * 1024;
 
 // At least `bytes` bytes, aligned for any type; throws std::bad_alloc.
 void* AllocateBlock(std::size_t bytes);
+// How many bytes a block asked for with `bytes` really holds (a large block
+// fills its huge pages); asking for that many gives the same block.
+std::size_t UsableBlockBytes(std::size_t bytes);
 // Gives back a block of AllocateBlock, told the same `bytes`.
 void FreeBlock(void* block, std::size_t bytes) noexcept;
 

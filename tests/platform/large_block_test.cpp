@@ -1,6 +1,6 @@
 // Large blocks back the loader's tables: every byte of one must be the
-// caller's, from the first to the last asked for, and a container grown
-// through the threshold keeps what it holds.
+// caller's, from the first to the last it is said to hold, and a container
+// grown through the threshold keeps what it holds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,10 +19,13 @@ TEST(LargeBlock, EveryByteAskedForIsWritableAndKept) {
     auto* const block = static_cast<unsigned char*>(AllocateBlock(bytes));
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
-    std::memset(block, 0xA5, bytes);
+    // All that the block is said to hold, not only what was asked for.
+    const std::size_t usable = UsableBlockBytes(bytes);
+    ASSERT_GE(usable, bytes);
+    std::memset(block, 0xA5, usable);
     EXPECT_EQ(block[0], 0xA5);
-    EXPECT_EQ(block[bytes / 2], 0xA5);
     EXPECT_EQ(block[bytes - 1], 0xA5);
+    EXPECT_EQ(block[usable - 1], 0xA5);
     FreeBlock(block, bytes);
   }
 }
