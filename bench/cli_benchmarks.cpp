@@ -6,9 +6,13 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
+#include "analysis/kept_result.h"
+#include "analysis/loader.h"
 #include "bench/bench_images.h"
 #include "bench/one_core.h"
+#include "cli/declare_hash.h"
 #include "cli/exit_status.h"
 #include "cli/run_cli.h"
 #include "platform/byte_stream.h"
@@ -57,6 +61,17 @@ void CliRun(benchmark::State& state, const char* jobs, const std::vector<PathTex
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
 }
 
+void DeclareHashes(benchmark::State& state, const std::vector<PathText>& paths) {
+  const OneCore core;
+  std::vector<KeptResult> loaded;
+  Loader loader;
+  for (const PathText& path : paths) loaded.emplace_back(loader.Load(path));
+  for (auto _ : state) {
+    for (const KeptResult& result : loaded) benchmark::DoNotOptimize(cli::DeclareHash(result.Declares()));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
+}
+
 }  // namespace
 
 void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathText& manyDeclares,
@@ -68,6 +83,10 @@ void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathTex
         ->UseRealTime()
         ->Repetitions(kRepetitions);
   }
+  benchmark::RegisterBenchmark(std::string(kDeclareHashName).c_str(), DeclareHashes, realistic)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(kRepetitions);
   const std::pair<std::string_view, const PathText*> images[] = {{kCliManyDeclaresName, &manyDeclares},
                                                                  {kCliNoDeclaresName, &noDeclares}};
   for (const auto& [name, image] : images) {

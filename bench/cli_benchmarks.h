@@ -1,7 +1,8 @@
 #pragma once
 // The command line's whole run (arguments to exit status, in this process) over
 // the realistic batch with one worker and with two, what --jobs gains on this
-// machine, and over one image with the most declares beside one without any.
+// machine, and over one image with the most declares beside one without any;
+// and the declare hashes of the batch alone.
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,9 @@ inline constexpr std::string_view kCliJobs1Name = "cli/realistic_jobs_1";
 inline constexpr std::string_view kCliJobs2Name = "cli/realistic_jobs_2";
 inline constexpr std::string_view kCliManyDeclaresName = "cli/32768_declares_jsonl";
 inline constexpr std::string_view kCliNoDeclaresName = "cli/no_declares_jsonl";
+// The declare hash of every loaded image of the realistic batch, loads aside:
+// the part of the command line's cost its jsonl output cannot do without.
+inline constexpr std::string_view kDeclareHashName = "cli/realistic_declare_hashes";
 
 // The paths must outlive the run.
 void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathText& manyDeclares,

@@ -81,6 +81,8 @@ void RatioReporter::Finalize() {
   PrintRatio("batch/system-calls", kBatchLoadName, kBatchCallsName);
   PrintRatio("realistic/floor", kRealisticLoadName, kRealisticFloorName);
   PrintRatio("cli --jobs 1/bare loads", kCliJobs1Name, kRealisticLoadName, Aim{1.15, true});
+  // What of that the declare hash alone takes, which jsonl must write.
+  PrintRatio("declare hashes alone/bare loads", kDeclareHashName, kRealisticLoadName);
   // Above 1 when two workers are faster: the time of one over the time of two.
   // Two workers can only gain when two cores are free: the load average says.
   double load[1] = {0};
