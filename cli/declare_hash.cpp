@@ -33,23 +33,23 @@ std::uint64_t LowerEight(std::uint64_t bytes) {
   return bytes | (capital >> 2);  // 0x80 >> 2 is the 0x20 of lower case
 }
 
-void LowerEightInto(char* out, const char* in) {
-  std::uint64_t eight = 0;
-  std::memcpy(&eight, in, 8);
-  eight = LowerEight(eight);
-  std::memcpy(out, &eight, 8);
+// Lowers `count` bytes in place, eight at a time.
+void LowerInPlace(char* bytes, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, bytes + i, 8);
+    eight = LowerEight(eight);
+    std::memcpy(bytes + i, &eight, 8);
+  }
+  for (; i < count; ++i) bytes[i] = LowerAscii(bytes[i]);
 }
 
-// Writes `count` bytes of `in`, lowered, to `out`; returns the end of what it wrote.
-inline char* LowerInto(char* out, const char* in, std::size_t count) {
-  if (count < 8) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = LowerAscii(in[i]);
-    return out + count;
-  }
-  for (std::size_t i = 0; i + 8 <= count; i += 8) LowerEightInto(out + i, in + i);
-  // The last eight bytes, overlapping what is done: lowering twice changes nothing.
-  LowerEightInto(out + count - 8, in + count - 8);
-  return out + count;
+// Copies `bytes` to `out`; returns the end of what it wrote.
+char* CopyTo(char* out, std::string_view bytes) {
+  if (bytes.empty()) return out;  // an empty view may hold no address, which memcpy must not get
+  std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
 }
 
 std::string_view WithoutExtension(std::string_view library) {
@@ -66,7 +66,8 @@ std::string_view WithoutExtension(std::string_view library) {
   return library;
 }
 
-// The hashed text, lowered as it is added and handed to MD5 a full piece at a time.
+// The hashed text, gathered as stored and handed to MD5 a full piece at a time,
+// lowered then in one pass: cheaper than lowering each name as it comes.
 class LoweredPieces {
  public:
   explicit LoweredPieces(Md5& md5) : md5_(md5) {}
@@ -83,22 +84,23 @@ class LoweredPieces {
     }
     char* out = piece_.data() + used_;
     if (!first) *out++ = ',';
-    out = LowerInto(out, library.data(), library.size());
+    out = CopyTo(out, library);
     *out++ = '.';
-    out = LowerInto(out, function.data(), function.size());
+    out = CopyTo(out, function);
     used_ = static_cast<std::size_t>(out - piece_.data());
   }
 
   void Add(std::string_view bytes) {
     while (!bytes.empty()) {
       const std::size_t count = std::min(bytes.size(), kPieceBytes - used_);
-      LowerInto(piece_.data() + used_, bytes.data(), count);
+      CopyTo(piece_.data() + used_, bytes.substr(0, count));
       used_ += count;
       bytes.remove_prefix(count);
       if (used_ == kPieceBytes) Finish();
     }
   }
   void Finish() {
+    LowerInPlace(piece_.data(), used_);
     md5_.Update(std::string_view(piece_.data(), used_));
     used_ = 0;
   }
