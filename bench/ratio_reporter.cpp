@@ -34,10 +34,9 @@ bool RatioReporter::BothMeasured(std::string_view first, std::string_view second
 void RatioReporter::EndLine(double value, std::optional<Aim> aim) {
   std::ostream& out = GetOutputStream();
   if (aim) {
-    const double missedBy = aim->atMost ? value - aim->bound : aim->bound - value;
     out << "; aim " << (aim->atMost ? "at most " : "at least ") << aim->bound;
-    if (missedBy > 0) {
-      out << ": missed by " << missedBy;
+    if (Misses(value, *aim)) {
+      out << ": missed by " << (aim->atMost ? value - aim->bound : aim->bound - value);
     } else {
       out << ": met";
     }
@@ -45,12 +44,12 @@ void RatioReporter::EndLine(double value, std::optional<Aim> aim) {
   out << std::endl;
 }
 
-void RatioReporter::PrintRatio(const char* label, std::string_view numerator, std::string_view denominator,
-                               std::optional<Aim> aim) {
+std::optional<double> RatioReporter::PrintRatio(const char* label, std::string_view numerator,
+                                                std::string_view denominator, std::optional<Aim> aim) {
   std::ostream& out = GetOutputStream();
   if (!BothMeasured(numerator, denominator)) {
     out << label << " ratio: not measured (" << numerator << " and " << denominator << " must both run)\n";
-    return;
+    return std::nullopt;
   }
   const auto top = measured_.find(numerator);
   const auto bottom = measured_.find(denominator);
@@ -58,6 +57,7 @@ void RatioReporter::PrintRatio(const char* label, std::string_view numerator, st
   out << label << " ratio: " << std::fixed << std::setprecision(2) << ratio << " (real time; "
       << top->second.cpuTime / bottom->second.cpuTime << " by CPU time)";
   EndLine(ratio, aim);
+  return ratio;
 }
 
 void RatioReporter::PrintDifference(const char* label, std::string_view larger, std::string_view smaller,
@@ -77,19 +77,35 @@ void RatioReporter::PrintDifference(const char* label, std::string_view larger, 
 
 void RatioReporter::Finalize() {
   ConsoleReporter::Finalize();
+  std::ostream& out = GetOutputStream();
   PrintRatio("batch/floor", kBatchLoadName, kBatchFloorName);
   PrintRatio("batch/system-calls", kBatchLoadName, kBatchCallsName);
   PrintRatio("realistic/floor", kRealisticLoadName, kRealisticFloorName);
-  PrintRatio("cli --jobs 1/bare loads", kCliJobs1Name, kRealisticLoadName, Aim{1.15, true});
+
+  constexpr Aim kOneWorkerAim{1.15, true};
+  const auto oneWorker = PrintRatio("cli --jobs 1/bare loads", kCliJobs1Name, kRealisticLoadName, kOneWorkerAim);
   // What of that the declare hash alone takes, which jsonl must write.
-  PrintRatio("declare hashes alone/bare loads", kDeclareHashName, kRealisticLoadName);
+  const auto hashes = PrintRatio("declare hashes alone/bare loads", kDeclareHashName, kRealisticLoadName);
+  if (oneWorker && hashes && Misses(*oneWorker, kOneWorkerAim)) {
+    out << "  in the way: the declare hashes alone take " << *hashes << " of the bare loads' time, leaving "
+        << kOneWorkerAim.bound - 1 - *hashes << " of the aim to the rest of the run, which takes "
+        << *oneWorker - 1 - *hashes << '\n';
+  }
+
   // Above 1 when two workers are faster: the time of one over the time of two.
   // Two workers can only gain when two cores are free: the load average says.
   double load[1] = {0};
-  if (::getloadavg(load, 1) == 1) GetOutputStream() << "load average: " << load[0] << '\n';
-  PrintRatio("cli --jobs 2 speed-up", kCliJobs1Name, kCliJobs2Name, Aim{1.8, false});
+  if (::getloadavg(load, 1) == 1) out << "load average: " << load[0] << '\n';
+  constexpr Aim kTwoWorkersAim{1.8, false};
+  const auto twoWorkers = PrintRatio("cli --jobs 2 speed-up", kCliJobs1Name, kCliJobs2Name, kTwoWorkersAim);
   // What this machine's two cores give the loads alone: a ceiling for the above.
-  PrintRatio("bare loads on two threads speed-up", kRealisticLoadName, kRealisticTwoThreadsName);
+  const auto twoThreads =
+      PrintRatio("bare loads on two threads speed-up", kRealisticLoadName, kRealisticTwoThreadsName);
+  if (twoWorkers && twoThreads && Misses(*twoWorkers, kTwoWorkersAim)) {
+    out << "  in the way: on this machine's two cores the bare loads themselves gain " << *twoThreads
+        << ", with nothing to hand over\n";
+  }
+
   PrintDifference("cli 32,768 declares jsonl over no declares", kCliManyDeclaresName, kCliNoDeclaresName,
                   Aim{10, true});
 }

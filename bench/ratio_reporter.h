@@ -25,12 +25,14 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     bool atMost = true;
   };
 
-  void PrintRatio(const char* label, std::string_view numerator, std::string_view denominator,
-                  std::optional<Aim> aim = std::nullopt);
+  // Prints the ratio of two measurements, and gives it (by real time) when both ran.
+  std::optional<double> PrintRatio(const char* label, std::string_view numerator, std::string_view denominator,
+                                   std::optional<Aim> aim = std::nullopt);
   void PrintDifference(const char* label, std::string_view larger, std::string_view smaller,
                        std::optional<Aim> aim = std::nullopt);
   // Ends a figure's line: whether it meets its aim, or by how much it misses it.
   void EndLine(double value, std::optional<Aim> aim);
+  static bool Misses(double value, Aim aim) { return aim.atMost ? value > aim.bound : value < aim.bound; }
   bool BothMeasured(std::string_view first, std::string_view second);
 
   // Time per pass: the fastest of the repetitions. On a shared host other work
