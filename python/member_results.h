@@ -15,7 +15,8 @@
 namespace brasq::python {
 
 struct MemberResult {
-  std::string name;  // the member's path as stored, after those of the archives that hold it ('!'); empty: the archive
+  std::string
+      name;  // the member's path as stored, after those of the archives that hold it ('!'); empty: the archive's own
   KeptResult result;
 };
 
@@ -25,6 +26,9 @@ class MemberResults final : public archives::MemberVisitor {
 
   void Member(std::string_view name, std::span<const std::uint8_t> bytes) override;
   void Unreadable(std::string_view name, LoadReason reason) override;
+  // The content was no archive: its one result, loaded as a file, under the
+  // archive's own name.
+  void AsFile(const LoadResult& result) { results_.push_back({{}, KeptResult(result)}); }
 
   std::vector<MemberResult>& Results() { return results_; }
 

@@ -104,37 +104,34 @@ archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle
   return options;
 }
 
-// The Results of an archive's members, each under ARCHIVE!MEMBER: `shown` and
-// `path` are the archive's, as for a file.
-py::list MemberList(const py::str& shown, std::vector<MemberResult>& members) {
+// The Results of an archive's members, each under ARCHIVE!MEMBER. A result
+// without a member's name (the archive itself, or content that is no archive)
+// goes under the archive's own `shown` text and `path`.
+py::list MemberList(const py::str& shown, const PathText& path, std::vector<MemberResult>& members) {
   py::list results;
   for (MemberResult& member : members) {
-    py::str memberShown = shown;
-    if (!member.name.empty()) {
-      const py::object name = py::reinterpret_steal<py::object>(
-          PyUnicode_DecodeFSDefaultAndSize(member.name.data(), static_cast<Py_ssize_t>(member.name.size())));
-      if (!name) throw py::error_already_set();
-      memberShown = py::str(shown + py::str("!") + name);
+    if (member.name.empty()) {
+      results.append(py::cast(Result(shown, path, std::move(member.result))));
+      continue;
     }
-    PathText memberPath = FileSystemBytes(memberShown);
-    results.append(py::cast(Result(memberShown, std::move(memberPath), std::move(member.result))));
+    const py::object name = py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeFSDefaultAndSize(member.name.data(), static_cast<Py_ssize_t>(member.name.size())));
+    if (!name) throw py::error_already_set();
+    const py::str memberShown(shown + py::str("!") + name);
+    results.append(py::cast(Result(memberShown, FileSystemBytes(memberShown), std::move(member.result))));
   }
   return results;
 }
 
 py::list LoadArchive(const py::handle& path, const py::handle& passwords, const py::handle& maxMemberSize) {
   const archives::ArchiveOptions options = ArchiveOptionsOf("load_archive", passwords, maxMemberSize);
-  PathArgument argument = PathArgumentOf(path);
+  const PathArgument argument = PathArgumentOf(path);
   MemberResults members(ThreadLoader());
-  std::optional<KeptResult> file;
   {
     const py::gil_scoped_release release;
-    if (!archives::ReadArchive(argument.path, options, members)) file.emplace(ThreadLoader().Load(argument.path));
+    if (!archives::ReadArchive(argument.path, options, members)) members.AsFile(ThreadLoader().Load(argument.path));
   }
-  if (!file) return MemberList(argument.shown, members.Results());
-  py::list results;
-  results.append(py::cast(Result(std::move(argument.shown), std::move(argument.path), std::move(*file))));
-  return results;
+  return MemberList(argument.shown, argument.path, members.Results());
 }
 
 py::list LoadArchiveBytes(const py::handle& data, const py::handle& nameArgument, const py::handle& passwords,
@@ -145,16 +142,12 @@ py::list LoadArchiveBytes(const py::handle& data, const py::handle& nameArgument
   const archives::ArchiveOptions options = ArchiveOptionsOf("load_archive_bytes", passwords, maxMemberSize);
   const py::str name = py::reinterpret_borrow<py::str>(nameArgument);
   MemberResults members(ThreadLoader());
-  std::optional<KeptResult> file;
   {
     const HeldBuffer buffer(data);
     const py::gil_scoped_release release;
-    if (!archives::ReadArchive(buffer.Bytes(), options, members)) file.emplace(ThreadLoader().Load(buffer.Bytes()));
+    if (!archives::ReadArchive(buffer.Bytes(), options, members)) members.AsFile(ThreadLoader().Load(buffer.Bytes()));
   }
-  if (!file) return MemberList(name, members.Results());
-  py::list results;
-  results.append(py::cast(Result(name, FileSystemBytes(name), std::move(*file))));
-  return results;
+  return MemberList(name, FileSystemBytes(name), members.Results());
 }
 
 py::object Scan(const py::handle& paths, const py::handle& jobs) {
@@ -219,9 +212,10 @@ PYBIND11_MODULE(_native, module) {
              (std::string("load_archive(path: str | bytes | os.PathLike, *, passwords: Iterable[str] | None = None, "
                           "max_member_size: int | None = None) -> list[Result]\n\n"
                           "Loads the members of the archive at ``path``, in archive order. ") +
-              kArchiveNote + "\n\n"
-                             ">>> [r.path for r in brasquellotherin.load_archive(\"samples.zip\")]\n"
-                             "['samples.zip!sample.exe', 'samples.zip!notes.txt']")
+              kArchiveNote +
+              "\n\n"
+              ">>> [r.path for r in brasquellotherin.load_archive(\"samples.zip\")]\n"
+              "['samples.zip!sample.exe', 'samples.zip!notes.txt']")
                  .c_str());
   module.def("load_archive_bytes", &LoadArchiveBytes, py::arg("data"), py::arg("name") = "<bytes>", py::kw_only(),
              py::arg("passwords") = py::none(), py::arg("max_member_size") = py::none(),
@@ -245,8 +239,8 @@ PYBIND11_MODULE(_native, module) {
              "...     print(r.path, r.status, r.declhash)");
 
   // help() and the reprs of the types name the package, which is what users import.
-  for (const char* name : {"Declare", "Reason", "Result", "ScanIterator", "load", "load_archive", "load_archive_bytes", "load_bytes",
-                           "scan"}) {
+  for (const char* name : {"Declare", "Reason", "Result", "ScanIterator", "load", "load_archive", "load_archive_bytes",
+                           "load_bytes", "scan"}) {
     module.attr(name).attr("__module__") = "brasquellotherin";
   }
 }

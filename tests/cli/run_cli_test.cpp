@@ -620,6 +620,18 @@ TEST_F(RunCliTest, AFolderThatCannotBeReadIsToldAndTheWalkGoesOn) {
                             std::make_error_code(std::errc::permission_denied).message() + "\n");
   EXPECT_EQ(result.out, "==> tree/open.exe <==\n" + TextRow("G", "k.dll"));
 }
+
+// A list line may hold a NUL, which the system would read as the end of a
+// shorter path: such a folder is refused, not walked as the folder before it.
+TEST_F(RunCliTest, AFolderPathHoldingANulIsRefusedNotCutShort) {
+  std::filesystem::create_directories("tree");
+  WriteImage("tree/inside.exe", Declaring({{"k", "F"}}));
+  const RunResult result = RunCommand({"-r", "--paths-from", "-"}, std::string("tree\0x\n", 7));
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "tree\\0x: cannot read the folder: " + std::make_error_code(std::errc::invalid_argument).message() + "\n");
+  EXPECT_EQ(result.exitCode, 1);
+}
 #endif
 
 // "-" loads the bytes of standard input, as the file of those bytes loads
