@@ -13,9 +13,6 @@ namespace {
 
 std::error_code SystemError(int number) { return {number, std::generic_category()}; }
 
-// A NUL would make the system name a different, shorter path.
-bool HoldsNul(const PathText& path) { return path.find('\0') != PathText::npos; }
-
 // The descriptor of the folder `name` inside `folder`, or -1 with errno set.
 int OpenFolderAt(int folder, const PathText& name, int flags) {
   if (HoldsNul(name)) {

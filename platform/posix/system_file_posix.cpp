@@ -10,8 +10,7 @@
 namespace brasq {
 namespace {
 
-// A NUL inside the path would make the system name a different, shorter path.
-bool IsUsablePath(const PathText& path) { return !path.empty() && path.find('\0') == PathText::npos; }
+bool IsUsablePath(const PathText& path) { return !path.empty() && !HoldsNul(path); }
 
 OpenStatus Refused(int error) {
   switch (error) {
