@@ -13,11 +13,6 @@ constexpr std::size_t kPathsPerWorker = 4;
 // A job kept for the next path keeps its buffers up to this size.
 constexpr std::size_t kKeptJobBytes = 64 * 1024;
 
-// How far a job's load has come. Its loader sets it; the caller's thread waits
-// on it. The records a job holds are written before each change, so whoever
-// sees the change sees them.
-enum Progress : int { kLoading, kWantsTurn, kDone };
-
 }  // namespace
 
 struct OrderedWorkers::Job {
@@ -37,10 +32,9 @@ struct OrderedWorkers::Job {
     for (const HeldRecord& record : records) kept += record.text.capacity() + record.outcome.path.capacity();
     if (kept > kKeptJobBytes) records = {};
     held = 0;
-    onCaller = false;
     outOfMemory = false;
     progress.store(kLoading, std::memory_order_relaxed);
-    hasTurn.store(false, std::memory_order_relaxed);
+    hasTurn = false;
   }
 
   HeldRecord& Hold(const PathOutcome& outcome) {
@@ -57,20 +51,17 @@ struct OrderedWorkers::Job {
   RunPath path{PathText()};
   std::vector<HeldRecord> records;  // the first `held` are this path's
   std::size_t held = 0;
-  bool onCaller = false;     // loaded on the caller's thread
-  bool outOfMemory = false;  // set by its loader before it is done
-  std::atomic<int> progress = kLoading;
-  std::atomic<bool> hasTurn = false;  // given by the caller's thread, or by the run's end
+  bool outOfMemory = false;  // set by its worker before it is done
+  // Changed under the workers' mutex; read without it only to peek.
+  std::atomic<Progress> progress = kLoading;
+  bool hasTurn = false;  // under the workers' mutex
 };
 
-// A job's records as its loader makes them: held in the job, until they grow
-// too large; then, once the job's turn has come, written to the output. A job
-// the caller's thread loads while every path before it is written goes
-// straight to the output.
+// A job's records as its worker makes them: held in the job, until they grow
+// too large; then, once the job's turn has come, written to the output.
 class OrderedWorkers::JobSink final : public RecordSink {
  public:
-  JobSink(OrderedWorkers& workers, Job& job, bool streaming)
-      : workers_(workers), job_(job), streaming_(streaming) {}
+  JobSink(OrderedWorkers& workers, Job& job) : workers_(workers), job_(job) {}
 
   void Open(const PathOutcome& outcome) override {
     if (streaming_) return workers_.output_.Open(outcome);
@@ -87,7 +78,7 @@ class OrderedWorkers::JobSink final : public RecordSink {
     if (streaming_) return workers_.output_.Close(outcome, text);
     Job::HeldRecord& record = job_.records[job_.held - 1];
     held_ += text.size();
-    // Copied, not swapped: the loader's buffer keeps its size for the next
+    // Copied, not swapped: the worker's buffer keeps its size for the next
     // record, and the job's own buffer is reused from path to path.
     record.text.assign(text);
     text.clear();
@@ -104,36 +95,29 @@ class OrderedWorkers::JobSink final : public RecordSink {
   OrderedWorkers& workers_;
   Job& job_;
   std::size_t held_ = 0;
-  bool streaming_;
+  bool streaming_ = false;
 };
 
-OrderedWorkers::OrderedWorkers(unsigned loaders, const MakeRecord& makeRecord, RecordSink& output,
+OrderedWorkers::OrderedWorkers(unsigned workers, const MakeLoadPath& makeLoadPath, RecordSink& output,
                                std::atomic<bool>& stop)
-    : output_(output), stop_(stop), capacity_(kPathsPerWorker * loaders) {
-  for (unsigned i = 0; i < loaders; ++i) records_.push_back(makeRecord());
-  // The last record is the caller's own.
-  workers_.Start(loaders - 1, [this](unsigned i) { Work(*records_[i]); }, [this] { TellToStop(); });
+    : output_(output), stop_(stop), capacity_(kPathsPerWorker * workers) {
+  for (unsigned i = 0; i < workers; ++i) loadPaths_.push_back(makeLoadPath());
+  workers_.Start(workers, [this](unsigned i) { Work(loadPaths_[i]); }, [this] { TellToStop(); });
 }
 
-OrderedWorkers::~OrderedWorkers() { Stop(); }
+OrderedWorkers::~OrderedWorkers() {
+  TellToStop();
+  workers_.Join();
+}
 
 void OrderedWorkers::TellToStop() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
+    stop_ = true;
   }
-  stop_ = true;
   workReady_.notify_all();
-  // A worker waiting for its job's turn wakes and sees the run stopped.
-  for (const std::unique_ptr<Job>& job : window_) {
-    job->hasTurn.store(true, std::memory_order_release);
-    job->hasTurn.notify_all();
-  }
-}
-
-void OrderedWorkers::Stop() {
-  TellToStop();
-  workers_.Join();
+  turnGiven_.notify_all();
 }
 
 std::unique_ptr<OrderedWorkers::Job> OrderedWorkers::TakeJob(RunPath path) {
@@ -158,7 +142,7 @@ void OrderedWorkers::Add(RunPath path) {
   workReady_.notify_one();
 }
 
-void OrderedWorkers::Work(PathRecord& record) {
+void OrderedWorkers::Work(const LoadPath& loadPath) {
   std::string text;
   for (;;) {
     Job* job = nullptr;
@@ -169,61 +153,51 @@ void OrderedWorkers::Work(PathRecord& record) {
       job = queue_.front();
       queue_.pop_front();
     }
-    Load(*job, record, text);
+    Load(*job, loadPath, text);
   }
 }
 
-bool OrderedWorkers::Load(Job& job, PathRecord& record, std::string& text) {
-  bool outOfMemory = false;
+void OrderedWorkers::Load(Job& job, const LoadPath& loadPath, std::string& text) {
   try {
     if (!stop_.load(std::memory_order_relaxed)) {
-      // Only the caller's thread writes the output; it may from the start
-      // when every path before this one is written.
-      const bool streaming = job.onCaller && window_.front().get() == &job;
-      JobSink sink(*this, job, streaming);
-      record.Make(job.path, {text, streaming ? kStreamedSpillBytes : kLargestHeld, sink});
+      JobSink sink(*this, job);
+      loadPath(job.path, {text, kLargestHeld, sink});
     }
   } catch (const std::bad_alloc&) {
-    outOfMemory = true;
+    job.outOfMemory = true;
   }
   text.clear();
-  job.outOfMemory = outOfMemory;
-  // The caller's thread may reuse the job once it sees it done; waking it
-  // touches only the job, which lives as long as the workers.
-  job.progress.store(kDone, std::memory_order_release);
-  job.progress.notify_all();
-  return !outOfMemory;
+  SetProgress(job, kDone);
 }
 
-bool OrderedWorkers::LoadQueued() {
-  Job* job = nullptr;
+void OrderedWorkers::SetProgress(Job& job, Progress progress) {
+  bool awaited = false;
   {
     const std::lock_guard lock(mutex_);
-    if (queue_.empty()) return false;
-    job = queue_.front();
-    queue_.pop_front();
+    job.progress.store(progress, std::memory_order_release);
+    awaited = awaited_ == &job;
   }
-  job->onCaller = true;
-  if (!Load(*job, *records_.back(), callerText_)) throw std::bad_alloc();
-  return true;
+  // Only the caller waits on progress, and only for the job it names: other
+  // jobs finish without waking it.
+  if (awaited) jobProgress_.notify_one();
 }
 
 bool OrderedWorkers::TakeTurn(Job& job) {
-  if (job.onCaller) {
-    // Every job before this one was taken earlier, so its loader finishes it
-    // without waiting for this thread, except for a turn that WriteOldest gives.
-    while (window_.front().get() != &job) WriteOldest();
-    WriteHeld(job);
-    job.held = 0;
-    return !stop_.load(std::memory_order_relaxed);
-  }
-  job.progress.store(kWantsTurn, std::memory_order_release);
-  job.progress.notify_all();
-  job.hasTurn.wait(false, std::memory_order_acquire);
+  SetProgress(job, kWantsTurn);
+  std::unique_lock lock(mutex_);
+  turnGiven_.wait(lock, [&] { return job.hasTurn || stopping_; });
   return !stop_.load(std::memory_order_relaxed);
 }
 
-bool OrderedWorkers::OldestReady() {
+OrderedWorkers::Progress OrderedWorkers::WaitWhile(Job& job, Progress progress) {
+  std::unique_lock lock(mutex_);
+  awaited_ = &job;
+  jobProgress_.wait(lock, [&] { return job.progress.load(std::memory_order_relaxed) != progress; });
+  awaited_ = nullptr;
+  return job.progress.load(std::memory_order_relaxed);
+}
+
+bool OrderedWorkers::OldestReady() const {
   return window_.front()->progress.load(std::memory_order_acquire) != kLoading;
 }
 
@@ -237,16 +211,18 @@ void OrderedWorkers::WriteHeld(Job& job) {
 
 void OrderedWorkers::WriteOldest() {
   Job& job = *window_.front();
-  job.progress.wait(kLoading, std::memory_order_acquire);
-  const bool streaming = job.progress.load(std::memory_order_acquire) == kWantsTurn;
+  const Progress progress = WaitWhile(job, kLoading);
   if (job.outOfMemory) throw std::bad_alloc();
   // What the job holds; its worker waits meanwhile, or is done with it.
   WriteHeld(job);
-  if (streaming) {
+  if (progress == kWantsTurn) {
     // The worker writes the rest itself; the output is its until the job is done.
-    job.hasTurn.store(true, std::memory_order_release);
-    job.hasTurn.notify_all();
-    while (job.progress.load(std::memory_order_acquire) != kDone) job.progress.wait(kWantsTurn);
+    {
+      const std::lock_guard lock(mutex_);
+      job.hasTurn = true;
+    }
+    turnGiven_.notify_all();
+    WaitWhile(job, kWantsTurn);
     if (job.outOfMemory) throw std::bad_alloc();
   }
   spare_.push_back(std::move(window_.front()));

@@ -23,14 +23,6 @@ struct ArchiveOptions;
 
 namespace brasq::cli {
 
-// Where a path's records are written: `text` gathers a record and goes to
-// `sink` whenever it passes `spillAt` bytes, and at the record's end.
-struct RecordOutput {
-  std::string& text;
-  std::size_t spillAt;
-  RecordSink& sink;
-};
-
 class PathRecord {
  public:
   // `standardInput` is read for the PATH "-"; `stop` is set when the run ends

@@ -26,4 +26,12 @@ class RecordSink {
   ~RecordSink() = default;
 };
 
+// Where a path's records are written: `text` gathers a record and goes to
+// `sink` whenever it passes `spillAt` bytes, and at the record's end.
+struct RecordOutput {
+  std::string& text;
+  std::size_t spillAt;
+  RecordSink& sink;
+};
+
 }  // namespace brasq::cli

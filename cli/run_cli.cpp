@@ -106,7 +106,7 @@ class PathRun final : public RecordSink {
 
  private:
   // Paths given as operands alone are known in advance: no more threads load
-  // than there are paths. A single large file then streams from the run's own
+  // than there are paths. A single path then streams from the run's own
   // thread instead of being held by a worker.
   unsigned Loaders() const {
     if (options_.pathsFrom || options_.recursive) return options_.jobs;
@@ -149,8 +149,16 @@ class PathRun final : public RecordSink {
     }
   }
 
+  // Workers load; this thread only hands out paths and writes what is done,
+  // so a record that is done waits for no load but those of the paths before it.
   void RunOnWorkers() {
-    OrderedWorkers workers(Loaders(), [this] { return MakeRecord(); }, *this, stop_);
+    OrderedWorkers workers(
+        Loaders(),
+        [this] {
+          std::shared_ptr<PathRecord> record = MakeRecord();
+          return [record](const RunPath& path, RecordOutput output) { return record->Make(path, output); };
+        },
+        *this, stop_);
     bool listEnded = false;
     for (;;) {
       // What is done is written before the list is read further, since the
@@ -169,8 +177,7 @@ class PathRun final : public RecordSink {
         continue;
       }
       if (workers.Empty()) return;
-      // Rather than wait for the oldest path, this thread loads the next one.
-      if (workers.LoadQueued()) continue;
+      // The reader gets what is written before this thread waits.
       io_.out.Flush();
       workers.WriteOldest();
     }
