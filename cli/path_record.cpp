@@ -14,8 +14,6 @@ namespace {
 
 // Follows the part of a too-long list line that was kept, in its record.
 constexpr std::string_view kCutShort = "\u2026";  // …
-// Rows written between two looks at whether the run has stopped.
-constexpr std::size_t kRowsBetweenStops = 256;
 
 // Why a list line was not opened as a path.
 LoadReason TooLongForAPath() {
@@ -73,7 +71,10 @@ bool PathRecord::Write(std::string_view path, std::string_view pathBytes, const 
   if (result.IsLoaded()) {
     message_.clear();
     outcome_.errorLine.clear();
-    if (format_.ShowsHash()) hash_ = DeclareHash(result.declares).value_or(std::string());
+    if (format_.ShowsHash()) {
+      hash_ = DeclareHash(result.declares, &stop_).value_or(std::string());
+      if (Stopped()) return false;
+    }
   } else {
     message_ = Utf8FromUtf16(MessageText(result.status));
     outcome_.errorLine = outcome_.path + ": " + message_ + " (" + std::string(ReasonCodeName(result.reason->code)) +
