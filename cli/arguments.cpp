@@ -84,13 +84,15 @@ constexpr const char* kDescription =
     "with Declare ... Lib, one row a function, in the order of the image's table.\n";
 
 constexpr const char* kNotes =
-    "On Windows, double quotes in a path are removed before it is opened;\n"
+    "Every argument that does not start with \"-\" is a PATH, also on Windows\n"
+    "one that starts with \"/\". On Windows, double quotes in a path are\n"
+    "removed before it is opened;\n"
     "elsewhere, where a file name may hold one, a path is used as given. Output\n"
     "is UTF-8 and is written as each file finishes. A path that is not loaded\n"
     "gets \"PATH: MESSAGE\" on standard error, and the run goes on. A list line\n"
     "longer than the longest path the system accepts is reported as an error,\n"
     "cut short. In text output and on standard error, control characters are\n"
-    "written as escapes (\\n, \\t, \\x1b, \\u009b ...) and a backslash as \\\\.\n"
+    "written as escapes (\\n, \\t, \\x1b, \\u009b, \\u202e ...) and a backslash as \\\\.\n"
     "\n"
     "Exit status: 0 when every path loaded, 1 when any was rejected or failed,\n"
     "2 on a usage error, 3 when the run could not complete (the path list\n"
@@ -102,6 +104,8 @@ constexpr const char* kNotes =
 // or, for those that need turning into their field, into `texts`.
 void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
   app.formatter(std::make_shared<HelpFormatter>());
+  // A path from the drive's root, and every path under Wine, starts with "/".
+  app.allow_windows_style_options(false);
   app.description(kDescription);
   app.footer(kNotes);
   app.set_help_flag("-h,--help", "show this help and exit");

@@ -49,6 +49,10 @@ TEST(ParseArgumentsTest, EachOptionInEachSpellingSetsItsField) {
        [&](RunOptions& o) { o.format = OutputFormat::Csv, o.paths = paths({"b.exe", "a.exe"}), o.recursive = true; }},
       {{"--", "-x.exe", "--format", "-"}, [&](RunOptions& o) { o.paths = paths({"-x.exe", "--format", "-"}); }},
       {{"-", "a.exe"}, [&](RunOptions& o) { o.paths = paths({"-", "a.exe"}); }},
+      // A path from the root (every path under Wine) is a path, never an
+      // option in the Windows style, on every system.
+      {{"/x/sample.exe", "/version", "/f", "jsonl"},
+       [&](RunOptions& o) { o.paths = paths({"/x/sample.exe", "/version", "/f", "jsonl"}); }},
       {{""}, [&](RunOptions& o) { o.paths = paths({""}); }},
       {{"--paths-from", "-"}, [&](RunOptions& o) { o.pathsFrom = Arg("-"), o.pathsFromStdin = true; }},
       {{"--paths-from=list.txt", "a.exe"},
