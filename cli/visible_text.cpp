@@ -8,10 +8,15 @@ namespace {
 
 void AppendAscii(std::u16string& out, std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
 
-void AppendHex(std::u16string& out, std::string_view prefix, char16_t unit) {
+void AppendHex(std::u16string& out, std::string_view prefix, char16_t unit, int digits) {
   AppendAscii(out, prefix);
-  out.push_back(static_cast<char16_t>(HexDigit(unit >> 4)));
-  out.push_back(static_cast<char16_t>(HexDigit(unit)));
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(static_cast<char16_t>(HexDigit(unit >> shift)));
+}
+
+// The marks and embeddings, overrides and isolates of bidirectional text.
+bool IsBidiControl(char16_t unit) {
+  return unit == 0x061C || unit == 0x200E || unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) ||
+         (unit >= 0x2066 && unit <= 0x2069);
 }
 
 }  // namespace
@@ -36,9 +41,9 @@ void AppendVisible(std::u16string& out, std::u16string_view text) {
         break;
       default:
         if (unit < 0x20 || unit == 0x7F) {
-          AppendHex(out, "\\x", unit);
-        } else if (unit >= 0x80 && unit <= 0x9F) {
-          AppendHex(out, "\\u00", unit);
+          AppendHex(out, "\\x", unit, 2);
+        } else if ((unit >= 0x80 && unit <= 0x9F) || IsBidiControl(unit)) {
+          AppendHex(out, "\\u", unit, 4);
         } else {
           out.push_back(unit);
         }

@@ -6,6 +6,8 @@
 //   U+0000 \0, U+0009 \t, U+000A \n, U+000D \r;
 //   the other characters up to U+001F, and U+007F, as \xHH (\x1b for ESC);
 //   U+0080 to U+009F as \u00HH (\u009b);
+//   the bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E,
+//   U+2066 to U+2069) as \uHHHH (\u202e), since they reorder what is shown;
 //   and a backslash as \\, so that no name can spell an escape itself.
 // Everything else is kept as it is. Hex digits are lower case.
 #include <string>

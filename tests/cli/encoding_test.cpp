@@ -144,6 +144,12 @@ TEST(VisibleTextTest, EscapesEveryControlCharacterAndTheBackslash) {
       {"\xC2\xA0\xC3\xA9\xE2\x80\xA6\xF0\x9F\x98\x80", "\xC2\xA0\xC3\xA9\xE2\x80\xA6\xF0\x9F\x98\x80"},  // no controls
       {"C:\\dir\\x1b.exe", "C:\\\\dir\\\\x1b.exe"},      // a name cannot spell an escape
       {"\x1b]0;title\x07\x1b[2J", "\\x1b]0;title\\x07\\x1b[2J"},
+      // Bidirectional controls reorder what a terminal shows: "invoice<RLO>txt.exe"
+      // would read as "invoiceexe.txt".
+      {"invoice\u202Etxt.exe", "invoice\\u202etxt.exe"},
+      {"\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
+       "\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069"},
+      {"\u200D\u2065\u206A", "\u200D\u2065\u206A"},  // their neighbours are kept
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.in));
