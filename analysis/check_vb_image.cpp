@@ -1,5 +1,6 @@
 #include "analysis/check_vb_image.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
@@ -179,13 +180,25 @@ std::optional<LoadReason> RuntimeRejection(ImageFile& file, const AddressMap& ad
   return Reject(ReasonCode::RuntimeNotImported, "does not import the VB6 runtime MSVBVM60.DLL");
 }
 
+// What the file holds where a signature of `count` bytes should be: the bytes
+// read as `value`, or, where the file ends before them, its length and what
+// it does hold (bytes past the end read as zero, which the file does not have).
+std::string Found(const ImageFile& file, std::int64_t offset, std::uint64_t value, int count) {
+  if (offset + count <= file.Size()) return "found " + HexBytes(value, count);
+  const std::int64_t size = file.Size();
+  std::string text = "the file has " + std::to_string(size) + (size == 1 ? " byte" : " bytes");
+  const std::int64_t held = std::max<std::int64_t>(0, size - offset);
+  if (held > 0) text += ", found only " + HexBytes(value, static_cast<int>(held));
+  return text;
+}
+
 }  // namespace
 
 Validation CheckVBImage(ImageFile& file) {
   file.Reading("the DOS header");
   const std::uint16_t magic = file.ReadU16(0);
   if (magic != kDosMagic) {
-    return Reject(ReasonCode::NoMz, "no MZ signature at offset 0 (found " + HexBytes(magic, 2) + ")");
+    return Reject(ReasonCode::NoMz, "no MZ signature at offset 0 (" + Found(file, 0, magic, 2) + ")");
   }
   const std::int64_t pe = file.ReadU32(kLfanewAt);
   if (pe < kMinLfanew || pe > kMaxLfanew) {
@@ -195,8 +208,8 @@ Validation CheckVBImage(ImageFile& file) {
   file.Reading("the PE header");
   const std::uint32_t signature = file.ReadU32(pe);
   if (signature != kPeSignature) {
-    return Reject(ReasonCode::NoPeSignature, "no PE\\0\\0 signature at offset " + std::to_string(pe) + " (found " +
-                                                 HexBytes(signature, 4) + ")");
+    return Reject(ReasonCode::NoPeSignature, "no PE\\0\\0 signature at offset " + std::to_string(pe) + " (" +
+                                                 Found(file, pe, signature, 4) + ")");
   }
 
   const std::uint16_t sectionCount = file.ReadU16(pe + kNumberOfSectionsAt);

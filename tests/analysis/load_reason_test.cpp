@@ -63,6 +63,13 @@ const Case kCases[] = {
     {"no_mz", ReasonCode::NoMz, kRejected,
      [](const FixtureFolder& d) { return d.WriteBytes("notes.txt", {'h', 'e', 'l', 'l', 'o'}); },
      "found 68 65"},
+    // A file too short for a signature is said to be so, never given bytes it does not have.
+    {"no_mz_empty", ReasonCode::NoMz, kRejected, [](const FixtureFolder& d) { return d.WriteBytes("empty.exe", {}); },
+     "(the file has 0 bytes)"},
+    {"no_mz_one_byte", ReasonCode::NoMz, kRejected,
+     [](const FixtureFolder& d) { return d.WriteBytes("m.exe", {'M'}); }, "(the file has 1 byte, found only 4D)"},
+    {"no_pe_signature_past_the_end", ReasonCode::NoPeSignature, kRejected,
+     Damaged([](VBImage& i) { i.Truncate(static_cast<std::size_t>(i.peHeaderAt + 1)); }), ", found only 50)"},
     {"lfanew_out_of_range", ReasonCode::LfanewOutOfRange, kRejected,
      Damaged([](VBImage& i) { i.PokeU32(60, 4097); }), "4097"},
     {"no_pe_signature", ReasonCode::NoPeSignature, kRejected,

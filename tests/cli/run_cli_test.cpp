@@ -92,7 +92,7 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
        "--format: " + Str(kOpenErrorText) + kMissingWhy + "\n",
        1},
       {"a lone - reads one image from standard input, here empty", {"-"}, "",
-       "-: " + Str(kRejectedText) + " (no-mz: no MZ signature at offset 0 (found 00 00))\n", 1},
+       "-: " + Str(kRejectedText) + " (no-mz: no MZ signature at offset 0 (the file has 0 bytes))\n", 1},
   };
   ExpectCommands(cases);
 }
