@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the Linux
 # unit and command-line tests, the Python module's tests (the Dask example among
-# them), the C++ tests again under ASan/UBSan, a fuzz run, the Windows build
-# under Wine, and the release packages. Each stage is a script in
+# them), the C++ tests again under ASan/UBSan, a fuzz run, the workers' tests
+# under ThreadSanitizer, the Windows build under Wine, and the release packages. Each stage is a script in
 # scripts/stages/ that records its own tally (record, run_ctest in lib.sh); this
 # script times each one. Ends with "N passed, N failed" in test cases.
 set -uo pipefail
@@ -14,8 +14,9 @@ source "$(dirname "$0")/lib.sh"
 # tested; the python stage tests the module of the native tree. The Windows
 # stage spends minutes waiting on Wine and its window, and the fuzz run keeps
 # one core, so the native, Python and sanitizer stages run beside them: a build
-# keeps both cores busy, and takes up what the others leave idle.
-steps=(native,python,sanitize+windows+fuzz package)
+# keeps both cores busy, and takes up what the others leave idle. The
+# ThreadSanitizer stage follows the fuzz run in its lane.
+steps=(native,python,sanitize+windows+fuzz,tsan package)
 
 clocks=$BUILD_ROOT/stage-clocks.txt
 started=$SECONDS

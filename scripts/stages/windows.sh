@@ -58,6 +58,17 @@ timeout 120 wineboot </dev/null >/dev/null 2>&1
 status=0
 run_ctest windows "$dir" --timeout 120 || status=1
 
+# The Windows command line many times over paths of each kind at --jobs 2, 3
+# and 8, each run with a time limit: lost wake-ups between its threads showed
+# only here, as runs that never ended.
+if bash "$ROOT/scripts/stress-workers.sh" 210 "$dir/stress" "$dir/tests/fixtures/brasq-make-fixture.exe" \
+  "$dir/app/brasquellotherin-cli.exe" wine; then
+  record windows-stress 1 0
+else
+  record windows-stress 0 1
+  status=1
+fi
+
 # End to end: the program as a user starts it, driven from a second process.
 e2e_log=$dir/e2e.log
 (cd "$dir" && timeout 180 wine app/Brasquellotherin.exe </dev/null >"$dir/program.log" 2>&1 &)

@@ -66,8 +66,8 @@ bool ScriptedLoad(const RunPath& path, RecordOutput output) {
   for (int r = 0; r < records; ++r) {
     const PathOutcome outcome{LoadStatus::Loaded, name + "#" + std::to_string(r), {}};
     output.sink.Open(outcome);
-    for (std::size_t written = 0; written < bytes; written += 100) {
-      output.text.append(std::min<std::size_t>(100, bytes - written), 'x');
+    for (std::size_t written = 0; written < bytes; written += 4096) {
+      output.text.append(std::min<std::size_t>(4096, bytes - written), 'x');
       if (output.text.size() >= output.spillAt && !output.sink.Spill(output.text)) return false;
     }
     output.text += '\n';
