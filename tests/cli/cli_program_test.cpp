@@ -160,6 +160,36 @@ TEST_F(CliProgramTest, TheSystemsStreamsFailingEndTheRunAsDocumented) {
   ExpectScripts(cases);
 }
 
+// Images of a few hundred kilobytes whose 32,768 declares all point at the
+// same two long names: the first spells 64 MB of rows, the others a gigabyte,
+// which take seconds to hash. The first record reaches the reader while the
+// workers hash the others; the reader then goes, and that must end the run at
+// once, whichever workers are busy, in every format.
+TEST_F(CliProgramTest, AClosedPipeEndsARunOfHugeTablesAtOnce) {
+  fixtures::VBImageOptions options;
+  options.tableRepeats = 32'768;
+  options.declares = {{std::string(1'000, 'L'), std::string(1'000, 'F')}};
+  WriteImage("first.exe", options);
+  options.declares = {{std::string(16'000, 'L'), std::string(16'000, 'F')}};
+  WriteImage("huge.exe", options);
+  std::string list = "first.exe\n";
+  for (int i = 0; i < 8; ++i) list += "huge.exe\n";
+  WriteText("list.txt", list);
+  for (const char* format : {"csv", "jsonl", "text"}) {
+    SCOPED_TRACE(format);
+    // The time from the reader's going to the program's end.
+    const ProgramRun run = RunScript(std::string("trap '' PIPE; { timeout 120 \"$CLI\" -f ") + format +
+                                     " -j 8 --paths-from list.txt; echo $? >status.txt; } | "
+                                     "{ head -c 100 >/dev/null; date +%s%N >closed.txt; }; date +%s%N >ended.txt");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ReadFile("status.txt"), "141\n");
+    const double seconds = (std::stod(ReadFile("ended.txt")) - std::stod(ReadFile("closed.txt"))) / 1e9;
+    // The aim is half a second; the margin is for a busy machine and the
+    // sanitizers. Finishing the hashes in hand would take several seconds more.
+    EXPECT_LT(seconds, 2.0) << "seconds from the closed pipe to the end of the run";
+  }
+}
+
 TEST_F(CliProgramTest, PathsAreUsedAsGivenAndNamesShownSafely) {
   WriteText("x\"y.exe", "just a text file, whose name holds a quote");
   WriteImage("xy.exe", fixtures::SampleProgramOptions());
