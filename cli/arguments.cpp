@@ -239,8 +239,7 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
     options.pathsFromStdin = texts.pathsFrom == "-";
     options.pathsFrom = PathFromArgument(texts.pathsFrom);
   }
-  options.passwordsGiven = !texts.passwords.empty();
-  if (options.passwordsGiven) options.passwords = std::move(texts.passwords);
+  if (!texts.passwords.empty()) options.passwords = std::move(texts.passwords);
 
   if (options.paths.empty() && !options.pathsFrom) return UsageError("no path given");
 #ifdef _WIN32

@@ -31,7 +31,6 @@ struct RunOptions {
   // The passwords tried on an encrypted member, in order: those given, or kDefaultPassword alone.
   // UTF-8 on Windows, the bytes given elsewhere.
   std::vector<std::string> passwords{std::string(kDefaultPassword)};
-  bool passwordsGiven = false;
   std::uint64_t maxMemberSize = kDefaultMaxMemberSize;  // bytes; a larger member is not loaded
 };
 
@@ -49,7 +48,7 @@ ParsedArguments ParseArguments(std::span<const PathText> args);
 inline constexpr std::string_view kProgramName = "brasquellotherin-cli";
 inline constexpr std::string_view kUsageLine =
     "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv] [-j|--jobs N] [-r|--recursive] [--paths-from FILE|-] "
-    "[--] PATH...";
+    "[-a|--archives] [--password PW]... [--max-member-size BYTES] [--] PATH...";
 // Follows the usage line of a usage error.
 inline constexpr std::string_view kHelpPointer = "Try 'brasquellotherin-cli --help' for the options.";
 // The full --help text, usage line first.

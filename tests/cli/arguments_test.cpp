@@ -26,7 +26,7 @@ std::string Fields(const RunOptions& o) {
   text << "] from=" << (o.pathsFrom ? PathToUtf8(*o.pathsFrom) : "(none)") << " stdin=" << o.pathsFromStdin
        << " recursive=" << o.recursive << " jobs=" << o.jobs << " archives=" << o.archives << " passwords=[";
   for (const std::string& password : o.passwords) text << password << ';';
-  text << "] given=" << o.passwordsGiven << " max=" << o.maxMemberSize;
+  text << "] max=" << o.maxMemberSize;
   return text.str();
 }
 
@@ -67,9 +67,9 @@ TEST(ParseArgumentsTest, EachOptionInEachSpellingSetsItsField) {
       {{"--archives", "z.zip"}, [&](RunOptions& o) { o.archives = true, o.paths = paths({"z.zip"}); }},
 #endif
       {{"--password", "b", "z.zip", "--password=a b", "--password", ""},
-       [&](RunOptions& o) { o.passwords = {"b", "a b", ""}, o.passwordsGiven = true, o.paths = paths({"z.zip"}); }},
+       [&](RunOptions& o) { o.passwords = {"b", "a b", ""}, o.paths = paths({"z.zip"}); }},
       {{"--password", "infected", "z.zip"},
-       [&](RunOptions& o) { o.passwordsGiven = true, o.paths = paths({"z.zip"}); }},
+       [&](RunOptions& o) { o.paths = paths({"z.zip"}); }},
       {{"--max-member-size", "1", "z.zip"}, [&](RunOptions& o) { o.maxMemberSize = 1, o.paths = paths({"z.zip"}); }},
       {{"--max-member-size=18446744073709551615", "z.zip"},
        [&](RunOptions& o) { o.maxMemberSize = 18446744073709551615u, o.paths = paths({"z.zip"}); }},
@@ -120,6 +120,21 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
                             "\n  --paths-from FILE ", "\n  -h, --help ", "\n  --version ", "\nExit status: "}) {
     EXPECT_NE(help.find(entry), std::string::npos) << entry;
   }
+  // The usage line names every option the parser knows, as the help lists
+  // them, but the two that end the run at once.
+  std::istringstream entries(help);
+  int options = 0;
+  for (std::string line; std::getline(entries, line);) {
+    if (!line.starts_with("  -")) continue;
+    const std::size_t start = line.find("--");
+    const std::string name = line.substr(start, line.find(' ', start) - start);
+    if (name == "--help" || name == "--version") continue;
+    ++options;
+    const std::size_t at = kUsageLine.find(name);
+    const bool whole = at != std::string_view::npos && (kUsageLine[at + name.size()] == ' ' || kUsageLine[at + name.size()] == ']');
+    EXPECT_TRUE(whole) << name << " is not in the usage line";
+  }
+  EXPECT_GE(options, 7);
   // Every line but the usage fits a terminal of 80 columns.
   std::istringstream lines(help.substr(kUsageLine.size() + 1));
   for (std::string line; std::getline(lines, line);) {
