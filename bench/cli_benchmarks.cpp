@@ -12,7 +12,7 @@
 #include "analysis/loader.h"
 #include "bench/bench_images.h"
 #include "bench/one_core.h"
-#include "cli/declare_hash.h"
+#include "record/declare_hash.h"
 #include "cli/exit_status.h"
 #include "cli/run_cli.h"
 #include "platform/byte_stream.h"
@@ -67,7 +67,7 @@ void DeclareHashes(benchmark::State& state, const std::vector<PathText>& paths) 
   Loader loader;
   for (const PathText& path : paths) loaded.emplace_back(loader.Load(path));
   for (auto _ : state) {
-    for (const KeptResult& result : loaded) benchmark::DoNotOptimize(cli::DeclareHash(result.Declares()));
+    for (const KeptResult& result : loaded) benchmark::DoNotOptimize(record::DeclareHash(result.Declares()));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
 }

@@ -1,6 +1,6 @@
 #include "cli/archive_members.h"
 
-#include "cli/utf8.h"
+#include "platform/utf8.h"
 
 namespace brasq::cli {
 

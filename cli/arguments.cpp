@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "cli/utf8.h"
+#include "platform/utf8.h"
 
 namespace brasq::cli {
 namespace {

@@ -1,9 +1,9 @@
 #include "cli/path_record.h"
 
-#include "cli/declare_hash.h"
+#include "record/declare_hash.h"
 #include "cli/path_to_open.h"
-#include "cli/path_utf8.h"
-#include "cli/utf8.h"
+#include "platform/path_utf8.h"
+#include "platform/utf8.h"
 #ifdef BRASQ_ARCHIVES
 #include "archives/archive_reader.h"
 #include "cli/archive_members.h"
@@ -72,7 +72,7 @@ bool PathRecord::Write(std::string_view path, std::string_view pathBytes, const 
     message_.clear();
     outcome_.errorLine.clear();
     if (format_.ShowsHash()) {
-      hash_ = DeclareHash(result.declares, &stop_).value_or(std::string());
+      hash_ = record::DeclareHash(result.declares, &stop_).value_or(std::string());
       if (Stopped()) return false;
     }
   } else {
@@ -83,12 +83,12 @@ bool PathRecord::Write(std::string_view path, std::string_view pathBytes, const 
   output.sink.Open(outcome_);
 
   std::string& text = output.text;
-  const RecordView record{outcome_.path, pathBytes_, result, message_, hash_};
+  const record::RecordView record{outcome_.path, pathBytes_, result, message_, hash_};
   format_.Head(text, record);
   bool first = true;
   std::size_t row = 0;
   for (const Declare& declare : result.declares) {
-    if (++row % kRowsBetweenStops == 0 && Stopped()) return false;
+    if (++row % record::kRowsBetweenStops == 0 && Stopped()) return false;
     format_.Row(text, record, declare, first);
     first = false;
     if (text.size() >= output.spillAt && !output.sink.Spill(text)) return false;

@@ -13,7 +13,7 @@
 #include "cli/path_outcome.h"
 #include "cli/path_source.h"
 #include "cli/read_image.h"
-#include "cli/record_format.h"
+#include "record/record_format.h"
 #include "cli/record_sink.h"
 #include "platform/byte_stream.h"
 
@@ -28,7 +28,7 @@ class PathRecord {
   // `standardInput` is read for the PATH "-"; `stop` is set when the run ends
   // early, and a record then ends at its next row group. `archives`, when
   // given, opens a path whose content is an archive as one.
-  PathRecord(const RecordFormat& format, ByteReader& standardInput, const std::atomic<bool>& stop,
+  PathRecord(const record::RecordFormat& format, ByteReader& standardInput, const std::atomic<bool>& stop,
              const archives::ArchiveOptions* archives)
       : format_(format), standardInput_(standardInput), stop_(stop), archives_(archives) {}
 
@@ -36,14 +36,14 @@ class PathRecord {
   bool Make(const RunPath& path, RecordOutput output);
 
   // For the members of an archive: loads bytes, and writes the record of a
-  // load under a path (`pathBytes` as in RecordView). The declares of a load
+  // load under a path (`pathBytes` as in record::RecordView). The declares of a load
   // stay valid until the next.
   LoadResult Load(std::span<const std::uint8_t> bytes) { return loader_.Load(bytes); }
   bool Write(std::string_view path, std::string_view pathBytes, const LoadResult& result, RecordOutput output);
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
  private:
-  const RecordFormat& format_;
+  const record::RecordFormat& format_;
   ByteReader& standardInput_;
   const std::atomic<bool>& stop_;
   const archives::ArchiveOptions* archives_;

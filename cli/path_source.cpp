@@ -4,7 +4,7 @@
 
 #include "cli/folder_walk.h"
 #include "cli/path_to_open.h"
-#include "cli/path_utf8.h"
+#include "platform/path_utf8.h"
 
 namespace brasq::cli {
 

@@ -14,11 +14,11 @@
 #include "cli/path_list_reader.h"
 #include "cli/path_record.h"
 #include "cli/path_source.h"
-#include "cli/path_utf8.h"
+#include "platform/path_utf8.h"
 #include "cli/progress_line.h"
-#include "cli/record_format.h"
+#include "record/record_format.h"
 #include "cli/record_sink.h"
-#include "cli/visible_text.h"
+#include "record/visible_text.h"
 #ifdef BRASQ_ARCHIVES
 #include "archives/archive_reader.h"
 #endif
@@ -28,7 +28,7 @@ namespace {
 
 // Every message on standard error is one line, its control characters escaped.
 void WriteMessage(std::ostream& err, std::string_view text) {
-  err << VisibleUtf8(text) + '\n';
+  err << record::VisibleUtf8(text) + '\n';
   err.flush();
 }
 
@@ -52,13 +52,13 @@ int ReportOutputFailure(std::ostream& err, const std::error_code& error) {
   return kExitIncomplete;
 }
 
-std::unique_ptr<RecordFormat> MakeFormat(OutputFormat format) {
+std::unique_ptr<record::RecordFormat> MakeFormat(OutputFormat format) {
   switch (format) {
-    case OutputFormat::Text: return MakeTextFormat();
-    case OutputFormat::Jsonl: return MakeJsonlFormat();
-    case OutputFormat::Csv: return MakeCsvFormat();
+    case OutputFormat::Text: return record::MakeTextFormat();
+    case OutputFormat::Jsonl: return record::MakeJsonlFormat();
+    case OutputFormat::Csv: return record::MakeCsvFormat();
   }
-  return MakeTextFormat();
+  return record::MakeTextFormat();
 }
 
 // The streams of a run.
@@ -231,7 +231,7 @@ class PathRun final : public RecordSink {
   PathSource& source_;
   const RunOptions& options_;
   Streams io_;
-  std::unique_ptr<RecordFormat> format_;
+  std::unique_ptr<record::RecordFormat> format_;
   ProgressLine progress_;
   ProgressCounts counts_;
   std::atomic<bool> stop_ = false;

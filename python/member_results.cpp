@@ -1,6 +1,6 @@
 #include "python/member_results.h"
 
-#include "cli/utf8.h"
+#include "platform/utf8.h"
 
 namespace brasq::python {
 
@@ -10,7 +10,7 @@ void MemberResults::Member(std::string_view name, std::span<const std::uint8_t> 
 
 void MemberResults::Unreadable(std::string_view name, LoadReason reason) {
   // The archive library's messages are its own text, not always UTF-8.
-  reason.detail = cli::Utf8FromBytes(reason.detail);
+  reason.detail = Utf8FromBytes(reason.detail);
   results_.push_back({std::string(name), KeptResult(LoadResult::NotLoaded(std::move(reason)))});
 }
 

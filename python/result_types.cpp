@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "cli/declare_hash.h"
-#include "cli/jsonl_record.h"
-#include "cli/name_spelling.h"
-#include "cli/utf8.h"
+#include "record/declare_hash.h"
+#include "record/jsonl_record.h"
+#include "record/name_spelling.h"
+#include "platform/utf8.h"
 
 namespace brasq::python {
 namespace py = pybind11;
@@ -18,7 +18,7 @@ constexpr std::size_t kRowsInRepr = 10;
 // A name's text as the command line prints it: one character a stored byte.
 py::str NameText(std::string_view bytes) {
   std::string text;
-  cli::NameSpelling::Plain().Append(text, bytes);
+  record::NameSpelling::Plain().Append(text, bytes);
   return py::str(text);
 }
 
@@ -51,11 +51,11 @@ Result::Result(py::str shown, PathText recordPath, KeptResult kept)
       recordPath_(std::move(recordPath)),
       kept_(std::make_shared<const KeptResult>(std::move(kept))) {}
 
-py::str Result::Status() const { return py::str(std::string(cli::StatusName(kept_->Status()))); }
+py::str Result::Status() const { return py::str(std::string(record::StatusName(kept_->Status()))); }
 
 py::object Result::Message() const {
   if (!kept_->Reason()) return py::none();
-  return py::str(cli::Utf8FromUtf16(MessageText(kept_->Status())));
+  return py::str(Utf8FromUtf16(MessageText(kept_->Status())));
 }
 
 py::object Result::Reason() const {
@@ -72,13 +72,13 @@ py::list Result::Declares() const {
 
 py::object Result::DeclHash() const {
   if (!kept_->Reason()) {
-    if (const std::optional<std::string> hash = cli::DeclareHash(kept_->Declares())) return py::str(*hash);
+    if (const std::optional<std::string> hash = record::DeclareHash(kept_->Declares())) return py::str(*hash);
   }
   return py::none();
 }
 
 py::object Result::ToDict() const {
-  return py::module_::import("json").attr("loads")(py::str(cli::JsonlRecord(recordPath_, kept_->View())));
+  return py::module_::import("json").attr("loads")(py::str(record::JsonlRecord(recordPath_, kept_->View())));
 }
 
 std::string Result::Repr() const {

@@ -1,6 +1,6 @@
 #include "ui/copy_text.h"
 
-#include "analysis/fixed_width_row.h"
+#include "record/fixed_width_row.h"
 
 namespace brasq {
 
@@ -8,7 +8,7 @@ std::u16string CopyText(const ListRows& rows) {
   std::u16string text;
   const std::size_t count = rows.Count();
   for (std::size_t position = 1; position <= count; ++position) {
-    AppendFixedWidthRow(text, rows.Text(position), rows.SubItem(position));
+    record::AppendFixedWidthRow(text, rows.Text(position), rows.SubItem(position));
     text += u"\r\n";
   }
   return text;

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "cli/csv_field.h"
-#include "cli/json_text.h"
+#include "record/csv_field.h"
+#include "record/json_text.h"
 #include "cli/path_to_open.h"
-#include "cli/utf8.h"
-#include "cli/visible_text.h"
+#include "platform/utf8.h"
+#include "record/visible_text.h"
 
 namespace brasq::cli {
 namespace {
@@ -109,7 +109,7 @@ TEST(AppendJsonStringTest, EscapesWhatJsonRequiresAndNothingElse) {
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.in));
     std::string out = "[";
-    AppendJsonString(out, c.in);
+    record::AppendJsonString(out, c.in);
     EXPECT_EQ(out, "[" + c.out);
   }
 }
@@ -128,7 +128,7 @@ TEST(AppendCsvFieldTest, QuotesOnlyFieldsThatNeedIt) {
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.in));
     std::string out = "x,";
-    AppendCsvField(out, c.in);
+    record::AppendCsvField(out, c.in);
     EXPECT_EQ(out, "x," + c.out);
   }
 }
@@ -153,9 +153,9 @@ TEST(VisibleTextTest, EscapesEveryControlCharacterAndTheBackslash) {
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.in));
-    EXPECT_EQ(VisibleUtf8(c.in), c.out);
+    EXPECT_EQ(record::VisibleUtf8(c.in), c.out);
     std::u16string visible = u"[";
-    AppendVisible(visible, Utf16FromUtf8(c.in));
+    record::AppendVisible(visible, Utf16FromUtf8(c.in));
     EXPECT_EQ(visible, u"[" + Utf16FromUtf8(c.out));
   }
 }

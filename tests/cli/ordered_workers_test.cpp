@@ -85,6 +85,14 @@ std::string Expected(const std::string& name, int records, std::size_t bytes) {
   return text;
 }
 
+// A load's own time, spent on the processor: a sleep lasts a whole timer tick
+// or more on some systems (Wine among them), whatever it asks for.
+void SpinFor(std::chrono::microseconds length) {
+  const auto end = std::chrono::steady_clock::now() + length;
+  while (std::chrono::steady_clock::now() < end) {
+  }
+}
+
 // Adds every path, writing what is ready as the run does, then writes the rest.
 void RunAll(OrderedWorkers& workers, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
@@ -149,7 +157,7 @@ TEST(OrderedWorkers, ManyRunsWithLoadsOfRandomLengthAllEnd) {
           count,
           [&] {
             return [&](const RunPath& path, RecordOutput output) {
-              std::this_thread::sleep_for(std::chrono::microseconds(pauseOf.at(Name(path))));
+              SpinFor(std::chrono::microseconds(pauseOf.at(Name(path))));
               return ScriptedLoad(path, output);
             };
           },

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/path_utf8.h"
+#include "platform/path_utf8.h"
 #include "tests/cli/run_command.h"
 
 namespace brasq::cli::testing {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "cli/path_utf8.h"
+#include "platform/path_utf8.h"
 #include "tests/cli/run_command.h"
 
 namespace brasq::cli::testing {

@@ -11,7 +11,7 @@
 
 #include "platform/path_text.h"
 
-namespace brasq::cli {
+namespace brasq {
 
 // The longest path the system accepts, in path characters, and the most bytes
 // of UTF-8 that can spell one: 32,767 UTF-16 units on Windows (a unit comes from
@@ -38,4 +38,4 @@ std::string PathBytesUnlessUtf8(PathView path, std::string_view utf8);
 // the system takes bytes; decoded to UTF-16 on Windows.
 PathText PathFromUtf8(std::string_view line);
 
-}  // namespace brasq::cli
+}  // namespace brasq

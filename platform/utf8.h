@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace brasq::cli {
+namespace brasq {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
 
@@ -30,4 +30,4 @@ std::string Wtf8FromUtf16(std::u16string_view text);
 // The inverse of Wtf8FromUtf16; any other ill-formed byte becomes U+FFFD.
 std::u16string Utf16FromWtf8(std::string_view bytes);
 
-}  // namespace brasq::cli
+}  // namespace brasq

@@ -1,6 +1,6 @@
-#include "cli/csv_field.h"
+#include "record/csv_field.h"
 
-namespace brasq::cli {
+namespace brasq::record {
 
 void AppendCsvField(std::string& out, std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -15,4 +15,4 @@ void AppendCsvField(std::string& out, std::string_view field) {
   out.push_back('"');
 }
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

@@ -8,7 +8,7 @@
 #include "analysis/load_result.h"
 #include "platform/path_text.h"
 
-namespace brasq::cli {
+namespace brasq::record {
 
 // The status of a record: "ok", "rejected" or "error".
 std::string_view StatusName(LoadStatus status);
@@ -18,4 +18,4 @@ std::string_view StatusName(LoadStatus status);
 // which the command line, writing a row at a time, never holds.
 std::string JsonlRecord(PathView path, const LoadResult& result);
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

@@ -1,4 +1,4 @@
-#include "cli/declare_hash.h"
+#include "record/declare_hash.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "cli/hex_digits.h"
+#include "record/hex_digits.h"
 #include "platform/md5.h"
 
-namespace brasq::cli {
+namespace brasq::record {
 namespace {
 
 constexpr std::string_view kDroppedExtensions[] = {".dll", ".ocx", ".sys"};
@@ -131,4 +131,4 @@ std::optional<std::string> DeclareHash(std::span<const Declare> rows, const std:
   return hex;
 }
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

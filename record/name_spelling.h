@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace brasq::cli {
+namespace brasq::record {
 
 class NameSpelling {
  public:
@@ -57,4 +57,4 @@ class NameSpelling {
   std::array<std::uint8_t, 256> asIs_{};  // 1: spelled as the byte itself
 };
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

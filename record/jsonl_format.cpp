@@ -1,10 +1,10 @@
-#include "cli/json_text.h"
-#include "cli/jsonl_record.h"
-#include "cli/name_spelling.h"
-#include "cli/record_format.h"
-#include "cli/text_pieces.h"
+#include "record/json_text.h"
+#include "record/jsonl_record.h"
+#include "record/name_spelling.h"
+#include "record/record_format.h"
+#include "record/text_pieces.h"
 
-namespace brasq::cli {
+namespace brasq::record {
 namespace {
 
 class JsonlFormat final : public RecordFormat {
@@ -87,4 +87,4 @@ class JsonlFormat final : public RecordFormat {
 
 std::unique_ptr<RecordFormat> MakeJsonlFormat() { return std::make_unique<JsonlFormat>(); }
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

@@ -1,11 +1,11 @@
-#include "cli/name_spelling.h"
+#include "record/name_spelling.h"
 
-#include "cli/json_text.h"
-#include "cli/utf8.h"
-#include "cli/visible_text.h"
+#include "record/json_text.h"
+#include "platform/utf8.h"
+#include "record/visible_text.h"
 #include "platform/code_page.h"
 
-namespace brasq::cli {
+namespace brasq::record {
 
 template <typename Spell>
 NameSpelling::NameSpelling(Spell spell) {
@@ -67,4 +67,4 @@ std::size_t NameSpelling::Append(std::string& out, std::string_view bytes) const
   return width;
 }
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

@@ -10,7 +10,7 @@
 
 #include "analysis/load_result.h"
 
-namespace brasq::cli {
+namespace brasq::record {
 
 // One path's load, as its record shows it.
 struct RecordView {
@@ -48,4 +48,4 @@ std::unique_ptr<RecordFormat> MakeJsonlFormat();
 // RFC 4180: header path,function,library,declhash and one CRLF record a row.
 std::unique_ptr<RecordFormat> MakeCsvFormat();
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

@@ -1,9 +1,9 @@
-#include "cli/visible_text.h"
+#include "record/visible_text.h"
 
-#include "cli/hex_digits.h"
-#include "cli/utf8.h"
+#include "record/hex_digits.h"
+#include "platform/utf8.h"
 
-namespace brasq::cli {
+namespace brasq::record {
 namespace {
 
 void AppendAscii(std::u16string& out, std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
@@ -57,4 +57,4 @@ std::string VisibleUtf8(std::string_view utf8) {
   return Utf8FromUtf16(visible);
 }
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

@@ -1,8 +1,8 @@
-#include "cli/json_text.h"
+#include "record/json_text.h"
 
-#include "cli/hex_digits.h"
+#include "record/hex_digits.h"
 
-namespace brasq::cli {
+namespace brasq::record {
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out.push_back('"');
@@ -31,4 +31,4 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
   out.push_back('"');
 }
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

@@ -1,9 +1,9 @@
-#include "analysis/fixed_width_row.h"
-#include "cli/name_spelling.h"
-#include "cli/record_format.h"
-#include "cli/visible_text.h"
+#include "record/fixed_width_row.h"
+#include "record/name_spelling.h"
+#include "record/record_format.h"
+#include "record/visible_text.h"
 
-namespace brasq::cli {
+namespace brasq::record {
 namespace {
 
 class TextFormat final : public RecordFormat {
@@ -34,4 +34,4 @@ class TextFormat final : public RecordFormat {
 
 std::unique_ptr<RecordFormat> MakeTextFormat() { return std::make_unique<TextFormat>(); }
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

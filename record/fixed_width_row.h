@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace brasq {
+namespace brasq::record {
 
 inline constexpr std::size_t kFunctionFieldWidth = 50;
 
@@ -17,4 +17,4 @@ inline void AppendFixedWidthRow(std::u16string& text, std::u16string_view functi
   text += library;
 }
 
-}  // namespace brasq
+}  // namespace brasq::record

@@ -1,8 +1,8 @@
-#include "cli/path_utf8.h"
+#include "platform/path_utf8.h"
 
-#include "cli/utf8.h"
+#include "platform/utf8.h"
 
-namespace brasq::cli {
+namespace brasq {
 
 #ifdef _WIN32
 // wchar_t holds UTF-16 code units on Windows.
@@ -33,4 +33,4 @@ std::string PathBytesUnlessUtf8(PathView path, std::string_view utf8) {
 }
 #endif
 
-}  // namespace brasq::cli
+}  // namespace brasq

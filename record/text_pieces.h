@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace brasq::cli {
+namespace brasq::record {
 
 inline void AppendPieces(std::string& out, std::initializer_list<std::string_view> pieces) {
   std::size_t size = 0;
@@ -21,4 +21,4 @@ inline void AppendPieces(std::string& out, std::initializer_list<std::string_vie
   }
 }
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

@@ -1,9 +1,9 @@
-#include "cli/utf8.h"
+#include "platform/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace brasq::cli {
+namespace brasq {
 namespace {
 
 struct Decoded {
@@ -149,4 +149,4 @@ std::u16string Utf16FromWtf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace brasq::cli
+}  // namespace brasq

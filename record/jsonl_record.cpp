@@ -1,13 +1,13 @@
-#include "cli/jsonl_record.h"
+#include "record/jsonl_record.h"
 
 #include <memory>
 
-#include "cli/declare_hash.h"
-#include "cli/path_utf8.h"
-#include "cli/record_format.h"
-#include "cli/utf8.h"
+#include "record/declare_hash.h"
+#include "platform/path_utf8.h"
+#include "record/record_format.h"
+#include "platform/utf8.h"
 
-namespace brasq::cli {
+namespace brasq::record {
 
 std::string_view StatusName(LoadStatus status) {
   switch (status) {
@@ -36,4 +36,4 @@ std::string JsonlRecord(PathView path, const LoadResult& result) {
   return text;
 }
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

@@ -1,8 +1,8 @@
-#include "cli/csv_field.h"
-#include "cli/name_spelling.h"
-#include "cli/record_format.h"
+#include "record/csv_field.h"
+#include "record/name_spelling.h"
+#include "record/record_format.h"
 
-namespace brasq::cli {
+namespace brasq::record {
 namespace {
 
 // RFC 4180 ends every record, the header included, with CR LF.
@@ -53,4 +53,4 @@ class CsvFormat final : public RecordFormat {
 
 std::unique_ptr<RecordFormat> MakeCsvFormat() { return std::make_unique<CsvFormat>(); }
 
-}  // namespace brasq::cli
+}  // namespace brasq::record

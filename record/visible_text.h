@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-namespace brasq::cli {
+namespace brasq::record {
 
 void AppendVisible(std::u16string& out, std::u16string_view text);
 
 // The same for UTF-8 text (valid UTF-8 in, valid UTF-8 out).
 std::string VisibleUtf8(std::string_view utf8);
 
-}  // namespace brasq::cli
+}  // namespace brasq::record
