@@ -63,7 +63,7 @@ def load(path: _Path) -> Result:
     """Loads the file at ``path``, used exactly as given; a file that does not load is a Result, never an exception."""
 
 def load_bytes(data: ReadableBuffer, name: str = "<bytes>") -> Result:
-    """Loads an image held in memory, read in place without a copy and only during the call."""
+    """Loads an image held in memory (a buffer of bytes), read in place without a copy and only during the call."""
 
 def load_archive(path: _Path, *, passwords: Iterable[str] | None = None,
                  max_member_size: int | None = None) -> list[Result]:
