@@ -113,14 +113,14 @@ class LoweredPieces {
 
 }  // namespace
 
-std::optional<std::string> DeclareHash(std::span<const Declare> rows) {
+std::optional<std::string> DeclareHash(std::span<const Declare> rows, const std::atomic<bool>* stop) {
   if (rows.empty()) return std::nullopt;
   Md5 md5;
   LoweredPieces text(md5);
-  bool first = true;
-  for (const Declare& row : rows) {
-    text.AddItem(first, WithoutExtension(row.library), row.function);
-    first = false;
+  for (std::size_t start = 0; start < rows.size(); start += kRowsBetweenStops) {
+    if (stop && stop->load(std::memory_order_relaxed)) return std::nullopt;
+    const std::size_t end = std::min(rows.size(), start + kRowsBetweenStops);
+    for (std::size_t i = start; i < end; ++i) text.AddItem(i == 0, WithoutExtension(rows[i].library), rows[i].function);
   }
   text.Finish();
   std::string hex;

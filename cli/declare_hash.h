@@ -4,6 +4,8 @@
 // ASCII letters lowered and a final ".dll", ".ocx" or ".sys" removed, then ".",
 // then the function name lowered the same way; every other byte stays as stored
 // in the image. The items are joined with "," and hashed with MD5.
+#include <atomic>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,7 +14,12 @@
 
 namespace brasq::cli {
 
-// 32 lowercase hex digits, or nothing for an image without rows.
-std::optional<std::string> DeclareHash(std::span<const Declare> rows);
+// Rows hashed or written between two looks at whether the run has stopped.
+inline constexpr std::size_t kRowsBetweenStops = 256;
+
+// 32 lowercase hex digits, or nothing for an image without rows. A huge table
+// takes seconds to hash: `stop`, when given, is looked at between groups of
+// rows, and once it is set the hash ends with nothing.
+std::optional<std::string> DeclareHash(std::span<const Declare> rows, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace brasq::cli

@@ -14,8 +14,6 @@ namespace {
 
 // Follows the part of a too-long list line that was kept, in its record.
 constexpr std::string_view kCutShort = "\u2026";  // …
-// Rows written between two looks at whether the run has stopped.
-constexpr std::size_t kRowsBetweenStops = 256;
 
 // Why a list line was not opened as a path.
 LoadReason TooLongForAPath() {
