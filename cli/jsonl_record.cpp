@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "cli/declare_hash.h"
 #include "cli/path_utf8.h"
 #include "cli/record_format.h"
 #include "cli/utf8.h"
@@ -18,11 +17,10 @@ std::string_view StatusName(LoadStatus status) {
   return "error";
 }
 
-std::string JsonlRecord(PathView path, const LoadResult& result) {
+std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash) {
   const std::string pathText = PathToUtf8(path);
   const std::string pathBytes = PathBytesUnlessUtf8(path, pathText);
   const std::string message = result.IsLoaded() ? std::string() : Utf8FromUtf16(MessageText(result.status));
-  const std::string hash = DeclareHash(result.declares).value_or(std::string());
   const RecordView record{pathText, pathBytes, result, message, hash};
   const std::unique_ptr<RecordFormat> format = MakeJsonlFormat();
   std::string text;

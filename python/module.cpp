@@ -274,16 +274,20 @@ PYBIND11_MODULE(_native, module) {
               kArchiveNote)
                  .c_str());
   module.def("scan", &Scan, py::arg("paths"), py::arg("jobs") = py::none(),
-             "scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None) -> Iterator[Result]\n\n"
+             "scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None) -> ScanIterator\n\n"
              "Loads each path of ``paths`` on ``jobs`` worker threads (default: the number of processors;\n"
              "from 1 to 256, else ValueError) and yields the Results in input order. ``paths`` is read\n"
              "lazily, as results are taken, with at most four paths a worker in flight, so any number of paths\n"
-             "(a generator over a database, a list file of millions) runs in bounded memory. With ``jobs=1``\n"
-             "each path is loaded on the calling thread when its result is asked for. The loads run without\n"
-             "the GIL. An exception raised by ``paths``, and the TypeError of an item that is not a path, is\n"
-             "raised in its turn, after the results of the paths before it.\n\n"
-             ">>> for r in brasquellotherin.scan(paths, jobs=4):\n"
-             "...     print(r.path, r.status, r.declhash)");
+             "(a generator over a database, a list file of millions) runs in bounded memory. The workers work\n"
+             "out each declare hash too. With ``jobs=1`` each path is loaded on the calling thread when its\n"
+             "result is asked for. The loads run without the GIL, and a wait for a result still takes Ctrl-C\n"
+             "and other signals at once. An exception raised by ``paths``, and the TypeError of an item that\n"
+             "is not a path, is raised in its turn, after the results of the paths before it.\n\n"
+             "Closing the iterator (``close()``, leaving its ``with`` block, or letting go of it) stops the\n"
+             "workers at once, even in the middle of a huge table, and lets go of ``paths``.\n\n"
+             ">>> with brasquellotherin.scan(paths, jobs=4) as results:\n"
+             "...     for r in results:\n"
+             "...         print(r.path, r.status, r.declhash)");
 
   // help() and the reprs of the types name the package, which is what users import.
   for (const char* name : {"Declare", "Reason", "Result", "ScanIterator", "load", "load_archive", "load_archive_bytes",
