@@ -3,9 +3,11 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "analysis/loader.h"
@@ -39,12 +41,34 @@ py::object Load(const py::handle& path) {
   return py::cast(Result(std::move(argument.shown), std::move(argument.path), std::move(*kept)));
 }
 
+// Whether a buffer's items are bytes: an exporter that gives no format gives
+// bytes; struct's codes 'B', 'b' and 'c' (which ctypes prefixes with a byte
+// order) are bytes, and only they.
+bool HoldsBytes(const Py_buffer& view) {
+  if (view.itemsize != 1) return false;
+  if (view.format == nullptr) return true;
+  std::string_view format = view.format;
+  if (!format.empty() && std::string_view("@=<>!").find(format.front()) != std::string_view::npos) {
+    format.remove_prefix(1);
+  }
+  return format == "B" || format == "b" || format == "c";
+}
+
 // The caller's bytes, held for the call: an exporter such as bytearray cannot
 // be resized while they are held, and is let go of when the call returns.
+// Items other than bytes are refused: an array of objects holds pointers,
+// which would be read as the image.
 class HeldBuffer {
  public:
-  explicit HeldBuffer(const py::handle& data) {
-    if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+  HeldBuffer(const char* function, const py::handle& data) {
+    // In one piece (PyBUF_ND: C order, no strides), with its items' format.
+    if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_ND | PyBUF_FORMAT) != 0) throw py::error_already_set();
+    if (!HoldsBytes(view_)) {
+      const std::string format = view_.format != nullptr ? view_.format : "B";
+      PyBuffer_Release(&view_);
+      throw py::type_error(std::string(function) + "(): data must hold bytes (such as bytes, bytearray or an array " +
+                           "of uint8), not items of format '" + format + "'");
+    }
   }
   ~HeldBuffer() { PyBuffer_Release(&view_); }
   HeldBuffer(const HeldBuffer&) = delete;
@@ -66,11 +90,27 @@ py::object LoadBytes(const py::handle& data, const py::handle& nameArgument) {
   PathText recordPath = FileSystemBytes(name);
   std::optional<KeptResult> kept;
   {
-    const HeldBuffer buffer(data);
+    const HeldBuffer buffer("load_bytes", data);
     const py::gil_scoped_release release;
     kept.emplace(ThreadLoader().Load(buffer.Bytes()));
   }
   return py::cast(Result(name, std::move(recordPath), std::move(*kept)));
+}
+
+// A password as the archive library takes it: UTF-8 text, ended by a NUL.
+std::string PasswordText(const char* function, const py::handle& password) {
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(password.ptr(), &size);
+  if (text == nullptr) {
+    // A lone surrogate: the UnicodeEncodeError says where.
+    py::raise_from(PyExc_ValueError, (std::string(function) + "(): a password must be valid text").c_str());
+    throw py::error_already_set();
+  }
+  const std::string_view bytes(text, static_cast<std::size_t>(size));
+  if (bytes.find('\0') != std::string_view::npos) {
+    throw py::value_error(std::string(function) + "(): a password cannot hold a NUL character");
+  }
+  return std::string(bytes);
 }
 
 // What load_archive and load_archive_bytes are given beside the archive.
@@ -85,7 +125,7 @@ archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle
       if (!PyUnicode_Check(password.ptr())) {
         throw py::type_error(std::string(function) + "(): a password must be a str, not " + TypeName(password));
       }
-      options.passwords.push_back(password.cast<std::string>());
+      options.passwords.push_back(PasswordText(function, password));
     }
   }
   if (!maxMemberSize.is_none()) {
@@ -93,13 +133,16 @@ archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle
       throw py::type_error(std::string(function) + "(): max_member_size must be an int or None, not " +
                            TypeName(maxMemberSize));
     }
-    int overflow = 0;
-    const long long bytes = PyLong_AsLongLongAndOverflow(maxMemberSize.ptr(), &overflow);
-    if (overflow != 0 || bytes < 1) {
-      throw py::value_error(std::string(function) + "(): max_member_size must be a number of bytes from 1, not " +
+    // The command line's range: any count of bytes from 1.
+    const unsigned long long bytes = PyLong_AsUnsignedLongLong(maxMemberSize.ptr());
+    const bool outOfRange = bytes == static_cast<unsigned long long>(-1) && PyErr_Occurred() != nullptr;
+    if (outOfRange) PyErr_Clear();
+    if (outOfRange || bytes < 1) {
+      throw py::value_error(std::string(function) + "(): max_member_size must be a number of bytes from 1 to " +
+                            std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not " +
                             py::repr(maxMemberSize).cast<std::string>());
     }
-    options.largestMember = static_cast<std::uint64_t>(bytes);
+    options.largestMember = bytes;
   }
   return options;
 }
@@ -143,7 +186,7 @@ py::list LoadArchiveBytes(const py::handle& data, const py::handle& nameArgument
   const py::str name = py::reinterpret_borrow<py::str>(nameArgument);
   MemberResults members(ThreadLoader());
   {
-    const HeldBuffer buffer(data);
+    const HeldBuffer buffer("load_archive_bytes", data);
     const py::gil_scoped_release release;
     if (!archives::ReadArchive(buffer.Bytes(), options, members)) members.AsFile(ThreadLoader().Load(buffer.Bytes()));
   }
@@ -195,16 +238,20 @@ PYBIND11_MODULE(_native, module) {
              "load_bytes(data: bytes | bytearray | memoryview | mmap.mmap, name: str = \"<bytes>\") -> Result\n\n"
              "Loads an image held in memory: any object with the buffer protocol (contiguous), read in place\n"
              "without a copy and only during the call. The Result's ``path`` is ``name``. The same bytes give\n"
-             "the same Result as ``load`` of a file holding them. A ``data`` without the buffer protocol or a\n"
-             "``name`` that is not a str raises TypeError. Other Python threads run while it is read.");
+             "the same Result as ``load`` of a file holding them. A ``data`` without the buffer protocol, one\n"
+             "whose items are not bytes (an array of objects, of floats, of 32-bit ints: view it as uint8\n"
+             "first) or a ``name`` that is not a str raises TypeError. Other Python threads run while it is\n"
+             "read.");
   constexpr const char* kArchiveNote =
       "An archive is recognised by its content, not its name: zip (classic and AES encryption), 7z, and\n"
       "tar, each maybe compressed, or one gzip, bzip2, xz or zstd file. Each regular member is loaded\n"
       "from memory, nothing is written to disk, and gives a Result whose ``path`` is ``ARCHIVE!MEMBER``\n"
       "(the member's path as stored); archives inside are opened too, 4 deep at most. Encrypted members\n"
-      "are tried with each of ``passwords`` in order (default: \"infected\"). A member is held in memory\n"
-      "up to ``max_member_size`` bytes (default 256 MiB); larger, it gives an error Result\n"
-      "(``member-too-large``). A member that cannot be read gives an error Result with its reason\n"
+      "are tried with each of ``passwords`` in order (default: \"infected\"); a password that is not valid\n"
+      "text (a lone surrogate) or holds a NUL raises ValueError. A member is held in memory up to\n"
+      "``max_member_size`` bytes (default 256 MiB; from 1 to 2**64 - 1, as on the command line, else\n"
+      "ValueError); larger, it gives an error Result (``member-too-large``). A member that cannot be\n"
+      "read gives an error Result with its reason\n"
       "(``archive-password``, ``archive-damaged`` ...). Content that is no archive gives the one Result\n"
       "of loading it as a file. Other Python threads run while the archive is read.";
   module.def("load_archive", &LoadArchive, py::arg("path"), py::kw_only(), py::arg("passwords") = py::none(),
@@ -227,16 +274,20 @@ PYBIND11_MODULE(_native, module) {
               kArchiveNote)
                  .c_str());
   module.def("scan", &Scan, py::arg("paths"), py::arg("jobs") = py::none(),
-             "scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None) -> Iterator[Result]\n\n"
+             "scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None) -> ScanIterator\n\n"
              "Loads each path of ``paths`` on ``jobs`` worker threads (default: the number of processors;\n"
              "from 1 to 256, else ValueError) and yields the Results in input order. ``paths`` is read\n"
              "lazily, as results are taken, with at most four paths a worker in flight, so any number of paths\n"
-             "(a generator over a database, a list file of millions) runs in bounded memory. With ``jobs=1``\n"
-             "each path is loaded on the calling thread when its result is asked for. The loads run without\n"
-             "the GIL. An exception raised by ``paths``, and the TypeError of an item that is not a path, is\n"
-             "raised in its turn, after the results of the paths before it.\n\n"
-             ">>> for r in brasquellotherin.scan(paths, jobs=4):\n"
-             "...     print(r.path, r.status, r.declhash)");
+             "(a generator over a database, a list file of millions) runs in bounded memory. The workers work\n"
+             "out each declare hash too. With ``jobs=1`` each path is loaded on the calling thread when its\n"
+             "result is asked for. The loads run without the GIL, and a wait for a result still takes Ctrl-C\n"
+             "and other signals at once. An exception raised by ``paths``, and the TypeError of an item that\n"
+             "is not a path, is raised in its turn, after the results of the paths before it.\n\n"
+             "Closing the iterator (``close()``, leaving its ``with`` block, or letting go of it) stops the\n"
+             "workers at once, even in the middle of a huge table, and lets go of ``paths``.\n\n"
+             ">>> with brasquellotherin.scan(paths, jobs=4) as results:\n"
+             "...     for r in results:\n"
+             "...         print(r.path, r.status, r.declhash)");
 
   // help() and the reprs of the types name the package, which is what users import.
   for (const char* name : {"Declare", "Reason", "Result", "ScanIterator", "load", "load_archive", "load_archive_bytes",

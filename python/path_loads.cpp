@@ -1,5 +1,7 @@
 #include "python/path_loads.h"
 
+#include "record/declare_hash.h"
+
 namespace brasq::python {
 
 PathLoads::PathLoads(unsigned workers) {
@@ -19,10 +21,12 @@ void PathLoads::TellToStop() {
 void PathLoads::Stop() {
   TellToStop();
   workers_.Join();
+  queue_.clear();
+  window_.clear();
 }
 
 void PathLoads::Add(PathText path) {
-  window_.push_back(std::make_unique<Job>(Job{std::move(path), std::nullopt, nullptr}));
+  window_.push_back(std::make_unique<Job>(Job{std::move(path), std::nullopt, std::nullopt, nullptr}));
   if (workers_.Empty()) return;
   {
     const std::lock_guard lock(mutex_);
@@ -43,15 +47,20 @@ void PathLoads::Work() {
       queue_.pop_front();
     }
     std::optional<KeptResult> result;
+    std::optional<std::string> hash;
     std::exception_ptr error;
     try {
       result.emplace(loader.Load(job->path));
+      // A hostile table takes seconds to hash: here, beside the other loads,
+      // rather than on the caller's thread, and given up when the loads stop.
+      hash = record::DeclareHash(result->Declares(), &stopping_).value_or(std::string());
     } catch (...) {
       error = std::current_exception();
     }
     {
       const std::lock_guard lock(mutex_);
       job->result = std::move(result);
+      job->hash = std::move(hash);
       job->error = error;
     }
     jobDone_.notify_all();
@@ -61,21 +70,26 @@ void PathLoads::Work() {
 bool PathLoads::OldestDone() {
   if (window_.empty() || workers_.Empty()) return false;
   const std::lock_guard lock(mutex_);
-  const Job& job = *window_.front();
-  return job.result || job.error;
+  return window_.front()->Done();
 }
 
-PathLoaded PathLoads::TakeOldest() {
+std::optional<PathLoaded> PathLoads::TakeOldest(std::chrono::milliseconds most) {
+  if (workers_.Empty()) {
+    const std::unique_ptr<Job> job = std::move(window_.front());
+    window_.pop_front();
+    KeptResult result(ownLoader_.Load(job->path));
+    return PathLoaded{std::move(job->path), std::move(result), std::nullopt};
+  }
+  {
+    std::unique_lock lock(mutex_);
+    const Job& oldest = *window_.front();
+    if (!jobDone_.wait_for(lock, most, [&] { return oldest.Done(); })) return std::nullopt;
+  }
+  // Its worker is done with it.
   const std::unique_ptr<Job> job = std::move(window_.front());
   window_.pop_front();
-  if (workers_.Empty()) {
-    KeptResult result(ownLoader_.Load(job->path));
-    return {std::move(job->path), std::move(result)};
-  }
-  std::unique_lock lock(mutex_);
-  jobDone_.wait(lock, [&] { return job->result || job->error; });
   if (job->error) std::rethrow_exception(job->error);
-  return {std::move(job->path), std::move(*job->result)};
+  return PathLoaded{std::move(job->path), std::move(*job->result), std::move(job->hash)};
 }
 
 }  // namespace brasq::python

@@ -3,6 +3,8 @@
 // results back in the order the paths were added. It knows nothing of Python:
 // the caller adds paths and takes results, and lets other Python threads run
 // while it waits.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/kept_result.h"
@@ -22,13 +25,16 @@ namespace brasq::python {
 struct PathLoaded {
   PathText path;
   KeptResult result;
+  // The declare hash (empty when there is none), worked out by the worker
+  // that loaded the path; nothing when the caller's thread loaded it.
+  std::optional<std::string> hash;
 };
 
 class PathLoads {
  public:
   // With no workers, TakeOldest loads on the caller's thread.
   explicit PathLoads(unsigned workers);
-  ~PathLoads();  // stops the workers once their loads in hand are done
+  ~PathLoads();  // stops
   PathLoads(const PathLoads&) = delete;
   PathLoads& operator=(const PathLoads&) = delete;
 
@@ -38,18 +44,26 @@ class PathLoads {
   // Whether the oldest path in flight is loaded, so that TakeOldest would not
   // wait (never without workers: TakeOldest loads it then).
   bool OldestDone();
-  // Waits for the oldest path in flight (there must be one) and gives it with
-  // its result. Rethrows what its load threw (std::bad_alloc).
-  PathLoaded TakeOldest();
+  // Gives the oldest path in flight (there must be one) with its result, once
+  // loaded: waits for it at most `most`, and gives nothing when that was not
+  // long enough. Without workers, loads it then. Rethrows what its load threw
+  // (std::bad_alloc).
+  std::optional<PathLoaded> TakeOldest(std::chrono::milliseconds most);
+  // Stops the workers and waits for them: a load in hand ends as soon as it
+  // can (a hash at its next group of rows), and the paths in flight are given
+  // up. No path is added or taken after it.
+  void Stop();
 
  private:
   struct Job {
     PathText path;
     // Under the mutex, set by the worker:
     std::optional<KeptResult> result;
+    std::optional<std::string> hash;
     std::exception_ptr error;
+
+    bool Done() const { return result || error; }
   };
-  void Stop();
   // Tells the workers to return, without waiting for them.
   void TellToStop();
   void Work();
@@ -61,7 +75,8 @@ class PathLoads {
   std::condition_variable workReady_;  // a path was added, or the loads stop
   std::condition_variable jobDone_;
   std::deque<Job*> queue_;
-  bool stopping_ = false;
+  // Set under the mutex; a worker's hash also looks at it between groups of rows.
+  std::atomic<bool> stopping_ = false;
   WorkerThreads workers_;  // last: they start once the rest is built
 };
 

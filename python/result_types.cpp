@@ -1,5 +1,7 @@
 #include "python/result_types.h"
 
+#include <optional>
+#include <span>
 #include <string>
 
 #include "record/declare_hash.h"
@@ -14,6 +16,21 @@ namespace {
 
 // A repr lists this many rows at most: a hostile table holds 32,768.
 constexpr std::size_t kRowsInRepr = 10;
+// Names of fewer bytes are hashed, and their record made, with the GIL held:
+// well under a millisecond, less than taking the GIL back from a busy thread
+// can cost (its switch interval, 5 ms by default).
+constexpr std::size_t kNameBytesUnderTheGil = std::size_t{1} << 20;
+
+// Whether hashing or writing out `declares` is worth letting other Python
+// threads run meanwhile.
+bool WorthLettingGo(std::span<const Declare> declares) {
+  std::size_t bytes = 0;
+  for (const Declare& names : declares) {
+    bytes += names.library.size() + names.function.size();
+    if (bytes >= kNameBytesUnderTheGil) return true;
+  }
+  return false;
+}
 
 // A name's text as the command line prints it: one character a stored byte.
 py::str NameText(std::string_view bytes) {
@@ -46,10 +63,26 @@ struct ReasonValue {
 
 }  // namespace
 
-Result::Result(py::str shown, PathText recordPath, KeptResult kept)
+Result::Result(py::str shown, PathText recordPath, KeptResult kept, std::optional<std::string> hash)
     : shown_(std::move(shown)),
       recordPath_(std::move(recordPath)),
-      kept_(std::make_shared<const KeptResult>(std::move(kept))) {}
+      kept_(std::make_shared<const KeptResult>(std::move(kept))),
+      hash_(std::move(hash)) {}
+
+const std::string& Result::Hash() const {
+  if (!hash_) {
+    const std::span<const Declare> declares = kept_->Declares();
+    std::string hash;
+    {
+      std::optional<py::gil_scoped_release> release;
+      if (WorthLettingGo(declares)) release.emplace();
+      hash = record::DeclareHash(declares).value_or(std::string());
+    }
+    // Another thread may have set it while this one hashed.
+    if (!hash_) hash_ = std::move(hash);
+  }
+  return *hash_;
+}
 
 py::str Result::Status() const { return py::str(std::string(record::StatusName(kept_->Status()))); }
 
@@ -71,14 +104,21 @@ py::list Result::Declares() const {
 }
 
 py::object Result::DeclHash() const {
-  if (!kept_->Reason()) {
-    if (const std::optional<std::string> hash = record::DeclareHash(kept_->Declares())) return py::str(*hash);
-  }
-  return py::none();
+  if (kept_->Reason() || Hash().empty()) return py::none();
+  return py::str(Hash());
 }
 
 py::object Result::ToDict() const {
-  return py::module_::import("json").attr("loads")(py::str(record::JsonlRecord(recordPath_, kept_->View())));
+  const std::string hash = Hash();
+  const auto record = [&] {
+    std::optional<py::gil_scoped_release> release;
+    if (WorthLettingGo(kept_->Declares())) release.emplace();
+    return record::JsonlRecord(recordPath_, kept_->View(), hash);
+  };
+  // The record's own text goes once Python's copy is made: for a hostile table
+  // it is a gigabyte. Its parse makes Python objects, which needs the GIL.
+  const py::str text(record());
+  return py::module_::import("json").attr("loads")(text);
 }
 
 std::string Result::Repr() const {
@@ -147,7 +187,8 @@ void BindResultTypes(py::module_& module) {
       .def_property_readonly("declhash", &Result::DeclHash,
                              "The declare hash (32 lowercase hex digits) as the command line gives it, which groups\n"
                              "samples that declare the same functions in the same order; ``None`` for an image\n"
-                             "without rows or a file that did not load.")
+                             "without rows or a file that did not load. Worked out once (by scan()'s workers, or\n"
+                             "when first asked for); other Python threads run while a large table is hashed.")
       .def("to_dict", &Result::ToDict,
            "to_dict() -> dict\n\n"
            "The command line's ``jsonl`` record of this path, parsed: the keys ``path``, ``status``,\n"
@@ -156,7 +197,8 @@ void BindResultTypes(py::module_& module) {
            "byte that does not decode shown as U+FFFD (and then ``path_bytes`` holds the bytes in base64), as\n"
            "the command line writes it.\n\n"
            "``json.dumps(r.to_dict(), ensure_ascii=False, separators=(\",\", \":\"))`` gives the command\n"
-           "line's line byte for byte.")
+           "line's line byte for byte. Other Python threads run while the record of a large table is\n"
+           "written; only its parse into Python objects holds the GIL.")
       .def("__repr__", &Result::Repr);
 }
 

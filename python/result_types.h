@@ -5,6 +5,8 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "analysis/kept_result.h"
 #include "platform/path_text.h"
@@ -15,7 +17,9 @@ class Result {
  public:
   // `shown` is the path as given (or the name of bytes); `recordPath` its
   // bytes as the system takes them, which the jsonl record shows as UTF-8.
-  Result(pybind11::str shown, PathText recordPath, KeptResult kept);
+  // `hash` is the declare hash when it was worked out with the load (empty:
+  // none); otherwise it is worked out when first asked for.
+  Result(pybind11::str shown, PathText recordPath, KeptResult kept, std::optional<std::string> hash = std::nullopt);
 
   const pybind11::str& Path() const { return shown_; }
   pybind11::str Status() const;
@@ -27,10 +31,16 @@ class Result {
   std::string Repr() const;
 
  private:
+  // The declare hash, empty when there is none. A hostile table takes seconds
+  // to hash: other Python threads run meanwhile.
+  const std::string& Hash() const;
+
   pybind11::str shown_;
   PathText recordPath_;
   // Shared with the Declare rows handed out, which view its names.
   std::shared_ptr<const KeptResult> kept_;
+  // Set once, with the GIL held.
+  mutable std::optional<std::string> hash_;
 };
 
 // Adds Result, Declare and Reason to `module`.

@@ -1,5 +1,9 @@
 #include "python/scan_iterator.h"
 
+#include <chrono>
+#include <optional>
+#include <utility>
+
 #include "python/path_argument.h"
 #include "python/result_types.h"
 
@@ -10,11 +14,51 @@ namespace {
 
 // Paths per worker in flight, as the command line holds them.
 constexpr std::size_t kPathsPerWorker = 4;
+// A wait for the oldest path is cut into slices this long: between them the
+// main thread takes the GIL to run signal handlers (Ctrl-C), which Python
+// runs nowhere else.
+constexpr std::chrono::milliseconds kSignalSlice{50};
 
 }  // namespace
 
+class ScanIterator::Running {
+ public:
+  explicit Running(bool& running) : running_(running) {
+    if (running_) throw py::value_error("scan iterator already executing");
+    running_ = true;
+  }
+  ~Running() { running_ = false; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  bool& running_;
+};
+
 ScanIterator::ScanIterator(py::iterator paths, unsigned jobs)
     : paths_(std::move(paths)), window_(jobs == 1 ? 1 : kPathsPerWorker * jobs), loads_(jobs == 1 ? 0 : jobs) {}
+
+ScanIterator::~ScanIterator() {
+  // Python holds the GIL as the object goes.
+  const py::gil_scoped_release release;
+  loads_.Stop();
+}
+
+void ScanIterator::Close() {
+  const Running running(running_);
+  if (closed_) return;
+  closed_ = true;
+  pathsEnded_ = true;
+  {
+    const py::gil_scoped_release release;
+    loads_.Stop();
+  }
+  shown_.clear();
+  pathsError_ = nullptr;
+  // A generator's own clean-up (its finally blocks) runs now, not when the
+  // iterator is collected.
+  paths_ = py::iterator();
+}
 
 void ScanIterator::Fill() {
   while (!pathsEnded_ && loads_.InFlight() < window_ && !loads_.OldestDone()) {
@@ -37,32 +81,44 @@ void ScanIterator::Fill() {
 
 py::object ScanIterator::Next() {
   // Another Python thread may call while this one waits without the GIL.
-  if (running_) throw py::value_error("scan iterator already executing");
-  running_ = true;
-  struct Done {
-    bool& running;
-    ~Done() { running = false; }
-  } done{running_};
-
+  const Running running(running_);
+  if (closed_) throw py::stop_iteration();
   Fill();
   if (shown_.empty()) {
     if (pathsError_) std::rethrow_exception(std::exchange(pathsError_, nullptr));
     throw py::stop_iteration();
   }
+  std::optional<PathLoaded> loaded;
+  while (!loaded) {
+    try {
+      const py::gil_scoped_release release;
+      loaded = loads_.TakeOldest(kSignalSlice);
+    } catch (...) {
+      // Its load failed (out of memory): the path is given up.
+      shown_.pop_front();
+      throw;
+    }
+    // A KeyboardInterrupt leaves the path in flight, for the next call.
+    if (!loaded && PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
   const py::str shown = std::move(shown_.front());
   shown_.pop_front();
-  std::optional<PathLoaded> loaded;
-  {
-    const py::gil_scoped_release release;
-    loaded.emplace(loads_.TakeOldest());
-  }
-  return py::cast(Result(shown, std::move(loaded->path), std::move(loaded->result)));
+  return py::cast(Result(shown, std::move(loaded->path), std::move(loaded->result), std::move(loaded->hash)));
 }
 
 void BindScanIterator(py::module_& module) {
-  py::class_<ScanIterator>(module, "ScanIterator", "The results of scan(), in the order of its paths.")
+  py::class_<ScanIterator>(module, "ScanIterator",
+                           "The results of scan(), in the order of its paths. Closing it (``close()``, or leaving\n"
+                           "its ``with`` block) stops its workers at once; so does letting go of it.")
       .def("__iter__", [](py::object self) { return self; })
-      .def("__next__", &ScanIterator::Next);
+      .def("__next__", &ScanIterator::Next)
+      .def("close", &ScanIterator::Close,
+           "close() -> None\n\n"
+           "Stops the workers and gives up the paths in flight: a load in hand ends at its next group of\n"
+           "rows, and other Python threads run meanwhile. Later results raise StopIteration. Closing again\n"
+           "does nothing.")
+      .def("__enter__", [](py::object self) { return self; })
+      .def("__exit__", [](ScanIterator& self, const py::args&) { self.Close(); });
 }
 
 }  // namespace brasq::python

@@ -20,12 +20,20 @@ class ScanIterator {
   // `jobs` from 1 to kMostJobs; with 1 the caller's thread loads each path as
   // it is asked for, so the iterable is read no further than the results taken.
   ScanIterator(pybind11::iterator paths, unsigned jobs);
+  ~ScanIterator();  // stops the workers, as Close does
+  ScanIterator(const ScanIterator&) = delete;
+  ScanIterator& operator=(const ScanIterator&) = delete;
 
   // The next result; raises StopIteration at the end, and in its turn what
   // the iterable raised or the TypeError of a value that is not a path.
   pybind11::object Next();
+  // Stops the workers, letting other Python threads run while it waits for
+  // them, and lets go of the iterable; Next then raises StopIteration.
+  void Close();
 
  private:
+  // Raises ValueError while another thread is in a call that let go of the GIL.
+  class Running;
   // Pulls paths until the window is full or the iterable has ended, or the
   // oldest path is loaded: its result goes first, as the next path may be long
   // in coming (from a slow source), as the command line does with its list.
@@ -34,9 +42,10 @@ class ScanIterator {
   pybind11::iterator paths_;
   std::size_t window_;
   bool pathsEnded_ = false;
-  bool running_ = false;                // a call of Next is under way (it lets go of the GIL)
-  std::deque<pybind11::str> shown_;     // the paths in flight as given, in input order
-  std::exception_ptr pathsError_;       // raised once the paths before it are given
+  bool closed_ = false;
+  bool running_ = false;             // a call of Next or Close is under way (it lets go of the GIL)
+  std::deque<pybind11::str> shown_;  // the paths in flight as given, in input order
+  std::exception_ptr pathsError_;    // raised once the paths before it are given
   PathLoads loads_;
 };
 

@@ -2,10 +2,9 @@
 
 #include <memory>
 
-#include "record/declare_hash.h"
 #include "platform/path_utf8.h"
-#include "record/record_format.h"
 #include "platform/utf8.h"
+#include "record/record_format.h"
 
 namespace brasq::record {
 
@@ -18,11 +17,10 @@ std::string_view StatusName(LoadStatus status) {
   return "error";
 }
 
-std::string JsonlRecord(PathView path, const LoadResult& result) {
+std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash) {
   const std::string pathText = PathToUtf8(path);
   const std::string pathBytes = PathBytesUnlessUtf8(path, pathText);
   const std::string message = result.IsLoaded() ? std::string() : Utf8FromUtf16(MessageText(result.status));
-  const std::string hash = DeclareHash(result.declares).value_or(std::string());
   const RecordView record{pathText, pathBytes, result, message, hash};
   const std::unique_ptr<RecordFormat> format = MakeJsonlFormat();
   std::string text;

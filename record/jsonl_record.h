@@ -13,9 +13,11 @@ namespace brasq::record {
 // The status of a record: "ok", "rejected" or "error".
 std::string_view StatusName(LoadStatus status);
 
-// The record of `result` for `path`, its newline included. It holds every row:
-// for an image of tens of thousands of long names that is a large string,
-// which the command line, writing a row at a time, never holds.
-std::string JsonlRecord(PathView path, const LoadResult& result);
+// The record of `result` for `path`, its newline included, with `hash` as its
+// declare hash (DeclareHash's, empty when it gives none), worked out by the
+// caller, which may have it already. The record holds every row: for an image
+// of tens of thousands of long names that is a large string, which the command
+// line, writing a row at a time, never holds.
+std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash);
 
 }  // namespace brasq::record

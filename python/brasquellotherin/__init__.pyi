@@ -1,5 +1,6 @@
 import os
 from collections.abc import Iterable, Iterator
+from types import TracebackType
 from typing import Any, Literal, final
 
 from _typeshed import ReadableBuffer
@@ -54,16 +55,20 @@ class Result:
 
 @final
 class ScanIterator(Iterator[Result]):
-    """The results of scan(), in the order of its paths."""
+    """The results of scan(), in the order of its paths; closing it stops its workers at once."""
 
     def __iter__(self) -> ScanIterator: ...
     def __next__(self) -> Result: ...
+    def close(self) -> None: ...
+    def __enter__(self) -> ScanIterator: ...
+    def __exit__(self, exc_type: type[BaseException] | None, exc: BaseException | None,
+                 traceback: TracebackType | None) -> None: ...
 
 def load(path: _Path) -> Result:
     """Loads the file at ``path``, used exactly as given; a file that does not load is a Result, never an exception."""
 
 def load_bytes(data: ReadableBuffer, name: str = "<bytes>") -> Result:
-    """Loads an image held in memory, read in place without a copy and only during the call."""
+    """Loads an image held in memory (a buffer of bytes), read in place without a copy and only during the call."""
 
 def load_archive(path: _Path, *, passwords: Iterable[str] | None = None,
                  max_member_size: int | None = None) -> list[Result]:
@@ -74,4 +79,4 @@ def load_archive_bytes(data: ReadableBuffer, name: str = "<bytes>", *, passwords
     """Loads each member of an archive held in memory, one Result a member (``NAME!MEMBER``)."""
 
 def scan(paths: Iterable[_Path], jobs: int | None = None) -> ScanIterator:
-    """Loads each path on ``jobs`` worker threads and yields the Results in input order."""
+    """Loads each path on ``jobs`` worker threads and yields the Results in input order; use it in ``with``."""

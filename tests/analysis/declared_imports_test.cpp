@@ -127,14 +127,9 @@ TEST(ReadDeclaredImports, TableCutOffByTheEndOfTheFileFails) {
   }
 }
 
-// The file offset of declare record i, found through the external table.
-std::int64_t RecordAt(const VBImage& image, int i) {
-  return image.OffsetOfVa(image.PeekU32(image.externalTableAt + 8 * i + 4));
-}
-
 TEST(ReadDeclaredImports, FunctionNamePastTheEndIsEmpty) {
   VBImage image = BuildVBImage(WithDeclares({{"lib", "F"}}));
-  image.PokeU32(RecordAt(image, 0) + 4, image.imageBase + static_cast<std::uint32_t>(image.bytes.size()) + 100);
+  image.PokeU32(image.DeclareRecordAt(0) + 4, image.imageBase + static_cast<std::uint32_t>(image.bytes.size()) + 100);
   const auto result = Analyze(image.bytes);
   ASSERT_EQ(result.verdict, Verdict::Accepted);
   EXPECT_EQ(result.entries, (Declares{Entry("lib.dll", "")}));
@@ -149,12 +144,12 @@ TEST(ReadDeclaredImports, NameLengthLimit) {
 
 TEST(ReadDeclaredImports, NamesIntoTheSameBytesShareOneText) {
   VBImage image = BuildVBImage(WithDeclares({{"kernel32", "GetTickCount"}, {"x", "y"}, {"z", "w"}}));
-  const std::uint32_t lib = image.PeekU32(RecordAt(image, 0));
-  const std::uint32_t func = image.PeekU32(RecordAt(image, 0) + 4);
-  image.PokeU32(RecordAt(image, 1), lib);
-  image.PokeU32(RecordAt(image, 1) + 4, func + 3);
-  image.PokeU32(RecordAt(image, 2), lib + 6);
-  image.PokeU32(RecordAt(image, 2) + 4, func);
+  const std::uint32_t lib = image.PeekU32(image.DeclareRecordAt(0));
+  const std::uint32_t func = image.PeekU32(image.DeclareRecordAt(0) + 4);
+  image.PokeU32(image.DeclareRecordAt(1), lib);
+  image.PokeU32(image.DeclareRecordAt(1) + 4, func + 3);
+  image.PokeU32(image.DeclareRecordAt(2), lib + 6);
+  image.PokeU32(image.DeclareRecordAt(2) + 4, func);
   const auto result = Analyze(image.bytes);
   ASSERT_EQ(result.verdict, Verdict::Accepted);
   EXPECT_EQ(result.entries, (Declares{Entry("kernel32.dll", "GetTickCount"), Entry("kernel32.dll", "TickCount"),
@@ -172,11 +167,11 @@ TEST(ReadDeclaredImports, ManyEntriesIntoOneLongNameStayCheap) {
   declares[0].function = std::string(32'766, 'n');
   declares[0].library = std::string(32'766, 'l');
   VBImage image = BuildVBImage(WithDeclares(declares));
-  const std::uint32_t lib = image.PeekU32(RecordAt(image, 0));
-  const std::uint32_t func = image.PeekU32(RecordAt(image, 0) + 4);
+  const std::uint32_t lib = image.PeekU32(image.DeclareRecordAt(0));
+  const std::uint32_t func = image.PeekU32(image.DeclareRecordAt(0) + 4);
   for (int i = 1; i < 32'768; ++i) {
-    image.PokeU32(RecordAt(image, i), lib + static_cast<std::uint32_t>(i % 100));
-    image.PokeU32(RecordAt(image, i) + 4, func + static_cast<std::uint32_t>(i % 100));
+    image.PokeU32(image.DeclareRecordAt(i), lib + static_cast<std::uint32_t>(i % 100));
+    image.PokeU32(image.DeclareRecordAt(i) + 4, func + static_cast<std::uint32_t>(i % 100));
   }
   const auto result = Analyze(image.bytes);
   ASSERT_EQ(result.verdict, Verdict::Accepted);
@@ -193,9 +188,9 @@ TEST(ReadDeclaredImports, NamesReachingFurtherBackEachTimeStayCheap) {
   std::vector<StoredDeclare> declares = Numbered(kCount);
   declares[0].function = std::string(kCount, 'n');
   VBImage image = BuildVBImage(WithDeclares(declares));
-  const std::uint32_t func = image.PeekU32(RecordAt(image, 0) + 4);
+  const std::uint32_t func = image.PeekU32(image.DeclareRecordAt(0) + 4);
   for (int i = 0; i < kCount; ++i) {
-    image.PokeU32(RecordAt(image, i) + 4, func + static_cast<std::uint32_t>(kCount - 1 - i));
+    image.PokeU32(image.DeclareRecordAt(i) + 4, func + static_cast<std::uint32_t>(kCount - 1 - i));
   }
   const auto result = Analyze(image.bytes);
   ASSERT_EQ(result.verdict, Verdict::Accepted);

@@ -49,3 +49,24 @@ def images(tmp_path_factory):
 @pytest.fixture(scope="session")
 def sample(images):
     return images / "sample.exe"
+
+
+def long_table(folder, rows):
+    """A program whose ROWS declares all point into one stored name of 32,766 bytes, row i starting i bytes in: cheap
+    to store and to load, but each row is about 64 KB to hash and to write out."""
+    path = folder / f"long-table-{rows}.exe"
+    subprocess.run([BUILD / "tests" / "fixtures" / "brasq-make-fixture", path, str(rows), "32766"], check=True,
+                   timeout=60)
+    return path
+
+
+@pytest.fixture(scope="session")
+def long_names(tmp_path_factory):
+    """About 130 MB of names to hash: a fraction of a second."""
+    return long_table(tmp_path_factory.mktemp("long-names"), 2048)
+
+
+@pytest.fixture(scope="session")
+def huge_table(tmp_path_factory):
+    """The most rows a table holds, about 1 GiB of names to hash: seconds."""
+    return long_table(tmp_path_factory.mktemp("huge-table"), 32768)

@@ -53,6 +53,9 @@ CASES = [
     ("deep4.zip", {}, [("d2.tar!d3.7z!d4.zip!sample.exe", "ok", None)]),
     ("deep5.zip", {}, [("e2.7z!e3.tar.gz!e4.zip!e5.zip", "error", "archive-too-deep")]),
     ("latin1-name.tar", {}, [("caf\udce9.exe", "ok", None)]),  # as os.fsdecode gives the stored bytes
+    # The command line's largest --max-member-size.
+    ("samples.zip", {"max_member_size": 2**64 - 1},
+     [("sample.exe", "ok", None), ("other.exe", "ok", None), ("notes.txt", "rejected", "no-mz")]),
 ]
 
 
@@ -85,7 +88,11 @@ def test_content_that_is_no_archive_is_loaded_as_a_file(archives):
 @pytest.mark.parametrize("options, error", [
     ({"passwords": "infected"}, TypeError),
     ({"passwords": [b"infected"]}, TypeError),
+    ({"passwords": ["caf\udce9"]}, ValueError),  # a lone surrogate: no text the library can take
+    ({"passwords": ["in\0fected"]}, ValueError),  # the library would try "in"
     ({"max_member_size": 0}, ValueError),
+    ({"max_member_size": -1}, ValueError),
+    ({"max_member_size": 2**64}, ValueError),
     ({"max_member_size": 1 << 70}, ValueError),
     ({"max_member_size": "1M"}, TypeError),
 ])

@@ -1,7 +1,9 @@
 """load and load_bytes against the command line, and the module's contract at its edges."""
 
+import array
 import ast
 import base64
+import ctypes
 import mmap
 import os
 import re
@@ -121,9 +123,15 @@ def mapped(data):
         return mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ)
 
 
-@pytest.mark.parametrize(
-    "wrap", [bytes, bytearray, lambda data: memoryview(bytearray(data)), mapped],
-    ids=["bytes", "bytearray", "memoryview", "mmap"])
+@pytest.mark.parametrize("wrap", [
+    pytest.param(bytes, id="bytes"),
+    pytest.param(bytearray, id="bytearray"),
+    pytest.param(lambda data: memoryview(bytearray(data)), id="memoryview"),
+    pytest.param(mapped, id="mmap"),
+    pytest.param(lambda data: array.array("B", data), id="array-of-unsigned-bytes"),
+    pytest.param(lambda data: array.array("b", data), id="array-of-signed-bytes"),
+    pytest.param(lambda data: (ctypes.c_char * len(data)).from_buffer_copy(data), id="ctypes-chars"),
+])
 def test_load_bytes_takes_any_buffer(sample, wrap):
     result = brasquellotherin.load_bytes(wrap(sample.read_bytes()))
     assert result.path == "<bytes>"
@@ -157,6 +165,13 @@ def test_threads_load_at_once(images):
     pytest.param(lambda s: brasquellotherin.load(bytearray(bytes(s))), TypeError, id="load-bytearray"),
     pytest.param(lambda s: brasquellotherin.load_bytes(str(s)), TypeError, id="load_bytes-str"),
     pytest.param(lambda s: brasquellotherin.load_bytes(s.read_bytes(), name=b"x"), TypeError, id="load_bytes-name"),
+    # Items that are not bytes: an array of objects holds pointers, which must never be read as an image.
+    pytest.param(lambda s: brasquellotherin.load_bytes((ctypes.py_object * 64)(*[s] * 64)), TypeError,
+                 id="load_bytes-objects"),
+    pytest.param(lambda s: brasquellotherin.load_bytes(array.array("I", bytes(s)[:4096])), TypeError,
+                 id="load_bytes-ints"),
+    pytest.param(lambda s: brasquellotherin.load_archive_bytes((ctypes.py_object * 4)(s, s, s, s)), TypeError,
+                 id="load_archive_bytes-objects"),
     pytest.param(lambda s: brasquellotherin.scan(3), TypeError, id="scan-int"),
     pytest.param(lambda s: brasquellotherin.scan(str(s)), TypeError, id="scan-one-str"),
     pytest.param(lambda s: brasquellotherin.scan(s), TypeError, id="scan-one-pathlike"),

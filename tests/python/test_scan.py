@@ -69,3 +69,23 @@ def test_an_abandoned_scan_stops_its_workers(sample):
     del results
     gc.collect()
     assert threads() == before
+
+
+@pytest.mark.parametrize("jobs", [1, 2])
+def test_a_closed_scan_gives_nothing_more_and_lets_go_of_its_paths(sample, jobs):
+    let_go = []
+
+    def paths():
+        try:
+            while True:
+                yield sample
+        finally:
+            let_go.append(True)
+
+    with brasquellotherin.scan(paths(), jobs=jobs) as results:
+        assert next(results).status == "ok"
+        assert let_go == []
+    assert let_go == [True]
+    assert list(results) == []
+    results.close()  # again: nothing to do
+    assert list(results) == []
