@@ -15,7 +15,9 @@ std::string_view StatusName(LoadStatus status);
 
 // The record of `result` for `path`, its newline included. It holds every row:
 // for an image of tens of thousands of long names that is a large string,
-// which the command line, writing a row at a time, never holds.
-std::string JsonlRecord(PathView path, const LoadResult& result);
+// which the command line, writing a row at a time, never holds. `storedBytes`,
+// when not empty, are the path as stored where that differs from `path` (an
+// archive member whose name the archive library altered), shown beside it.
+std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view storedBytes = {});
 
 }  // namespace brasq::cli

@@ -104,7 +104,8 @@ archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle
   return options;
 }
 
-// The Results of an archive's members, each under ARCHIVE!MEMBER. A result
+// The Results of an archive's members, each under ARCHIVE!MEMBER, with the
+// member's name as stored where the archive library altered it. A result
 // without a member's name (the archive itself, or content that is no archive)
 // goes under the archive's own `shown` text and `path`.
 py::list MemberList(const py::str& shown, const PathText& path, std::vector<MemberResult>& members) {
@@ -118,7 +119,8 @@ py::list MemberList(const py::str& shown, const PathText& path, std::vector<Memb
         PyUnicode_DecodeFSDefaultAndSize(member.name.data(), static_cast<Py_ssize_t>(member.name.size())));
     if (!name) throw py::error_already_set();
     const py::str memberShown(shown + py::str("!") + name);
-    results.append(py::cast(Result(memberShown, FileSystemBytes(memberShown), std::move(member.result))));
+    const std::string stored = member.storedName.empty() ? std::string() : path + '!' + member.storedName;
+    results.append(py::cast(Result(memberShown, FileSystemBytes(memberShown), std::move(member.result), stored)));
   }
   return results;
 }

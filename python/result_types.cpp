@@ -46,9 +46,10 @@ struct ReasonValue {
 
 }  // namespace
 
-Result::Result(py::str shown, PathText recordPath, KeptResult kept)
+Result::Result(py::str shown, PathText recordPath, KeptResult kept, std::string storedPath)
     : shown_(std::move(shown)),
       recordPath_(std::move(recordPath)),
+      storedPath_(std::move(storedPath)),
       kept_(std::make_shared<const KeptResult>(std::move(kept))) {}
 
 py::str Result::Status() const { return py::str(std::string(cli::StatusName(kept_->Status()))); }
@@ -78,7 +79,8 @@ py::object Result::DeclHash() const {
 }
 
 py::object Result::ToDict() const {
-  return py::module_::import("json").attr("loads")(py::str(cli::JsonlRecord(recordPath_, kept_->View())));
+  return py::module_::import("json").attr("loads")(
+      py::str(cli::JsonlRecord(recordPath_, kept_->View(), storedPath_)));
 }
 
 std::string Result::Repr() const {

@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <string>
 
 #include "analysis/kept_result.h"
 #include "platform/path_text.h"
@@ -14,8 +15,10 @@ namespace brasq::python {
 class Result {
  public:
   // `shown` is the path as given (or the name of bytes); `recordPath` its
-  // bytes as the system takes them, which the jsonl record shows as UTF-8.
-  Result(pybind11::str shown, PathText recordPath, KeptResult kept);
+  // bytes as the system takes them, which the jsonl record shows as UTF-8;
+  // `storedPath`, those of an archive member's path as stored, where the
+  // archive library altered its name (else empty).
+  Result(pybind11::str shown, PathText recordPath, KeptResult kept, std::string storedPath = {});
 
   const pybind11::str& Path() const { return shown_; }
   pybind11::str Status() const;
@@ -29,6 +32,7 @@ class Result {
  private:
   pybind11::str shown_;
   PathText recordPath_;
+  std::string storedPath_;
   // Shared with the Declare rows handed out, which view its names.
   std::shared_ptr<const KeptResult> kept_;
 };
