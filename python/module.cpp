@@ -206,9 +206,13 @@ PYBIND11_MODULE(_native, module) {
       "(the member's path as stored); archives inside are opened too, 4 deep at most. Encrypted members\n"
       "are tried with each of ``passwords`` in order (default: \"infected\"). A member is held in memory\n"
       "up to ``max_member_size`` bytes (default 256 MiB); larger, it gives an error Result\n"
-      "(``member-too-large``). A member that cannot be read gives an error Result with its reason\n"
-      "(``archive-password``, ``archive-damaged`` ...). Content that is no archive gives the one Result\n"
-      "of loading it as a file. Other Python threads run while the archive is read.";
+      "(``member-too-large``). The members decompress to 4 times ``max_member_size`` at most: the\n"
+      "member that passes it gives an error Result (``archive-budget``) and the rest is not read. A\n"
+      "member that cannot be read gives an error Result with its reason (``archive-password``,\n"
+      "``archive-damaged`` ...). A zip member's ``path`` is its name as the archive library gives it;\n"
+      "where that is not as stored, ``to_dict()`` has the stored name in ``path_bytes``. Content that is\n"
+      "no archive, or an archive without a regular member, gives the one Result of loading it as a file.\n"
+      "Other Python threads run while the archive is read.";
   module.def("load_archive", &LoadArchive, py::arg("path"), py::kw_only(), py::arg("passwords") = py::none(),
              py::arg("max_member_size") = py::none(),
              (std::string("load_archive(path: str | bytes | os.PathLike, *, passwords: Iterable[str] | None = None, "
