@@ -115,9 +115,8 @@ std::string StoredNameIfAltered(const OpenedArchive& archive, ::archive_entry* e
   std::optional<std::string> stored =
       StoredZipName(*zip, static_cast<std::uint64_t>(searchFrom), static_cast<std::uint64_t>(dataStart));
   const char* given = archive_entry_pathname(entry);
-  if (!stored || *stored == std::string_view(given ? given : "")) return {};
-  // A stored name that is empty is shown, as the library's, as U+FFFD.
-  return stored->empty() ? std::string(EntryName(entry)) : std::move(*stored);
+  if (!stored || stored->empty() || *stored == std::string_view(given ? given : "")) return {};
+  return std::move(*stored);
 }
 
 // The library's own word for what is out of its reach, in every format.
@@ -184,8 +183,7 @@ class Walk {
   }
 
   // Reads one member; false when the rest of its archive cannot be read.
-  bool Member(OpenedArchive& archive, ::archive_entry* entry, const OwnedName& name, int depth,
-              std::uint64_t budget) {
+  bool Member(OpenedArchive& archive, ::archive_entry* entry, const OwnedName& name, int depth, std::uint64_t budget) {
     HeldBytes bytes;
     MemberData data(archive.Handle());
     const std::uint64_t left = mostDecompressed_ - std::min(mostDecompressed_, decompressed_);
@@ -223,9 +221,9 @@ class Walk {
         break;
       case OpenedArchive::Kind::Archive:
         if (depth == kDeepestArchive) {
-          Refuse(name, {ReasonCode::ArchiveTooDeep, "the member is an archive inside " +
-                                                        std::to_string(kDeepestArchive) +
-                                                        " archives, the most that are opened"});
+          Refuse(name,
+                 {ReasonCode::ArchiveTooDeep, "the member is an archive inside " + std::to_string(kDeepestArchive) +
+                                                  " archives, the most that are opened"});
         } else if (!Members(inner, name, depth + 1, budget - bytes.Bytes().size())) {
           Give(name, bytes.Bytes());
         }

@@ -29,9 +29,12 @@ bool StartsLikeACompression(std::span<const std::uint8_t> start) {
       StartsWith(start, {0x28, 0xB5, 0x2F, 0xFD})) {
     return true;
   }
-  if (!StartsWith(start, {'B', 'Z', 'h'}) || start.size() < kStartRead || start[3] < '1' || start[3] > '9') return false;
+  if (!StartsWith(start, {'B', 'Z', 'h'}) || start.size() < kStartRead || start[3] < '1' || start[3] > '9') {
+    return false;
+  }
   const std::span<const std::uint8_t> block = start.subspan(4);
-  return StartsWith(block, {0x31, 0x41, 0x59, 0x26, 0x53, 0x59}) || StartsWith(block, {0x17, 0x72, 0x45, 0x38, 0x50, 0x90});
+  return StartsWith(block, {0x31, 0x41, 0x59, 0x26, 0x53, 0x59}) ||
+         StartsWith(block, {0x17, 0x72, 0x45, 0x38, 0x50, 0x90});
 }
 
 }  // namespace

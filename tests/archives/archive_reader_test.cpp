@@ -56,7 +56,9 @@ struct Expected {
   std::string stored;
 };
 
-Expected Same(std::string name, const char* file) { return {std::move(name), file, ReasonCode::ArchiveDamaged, "", {}}; }
+Expected Same(std::string name, const char* file) {
+  return {std::move(name), file, ReasonCode::ArchiveDamaged, "", {}};
+}
 Expected Fails(std::string name, ReasonCode code, const char* detailHolds = "") {
   return {std::move(name), nullptr, code, detailHolds, {}};
 }
@@ -225,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Archives, ArchiveCase, ::testing::ValuesIn(kCases),
 // an empty tar, a zip of folders.
 TEST(ArchiveReader, WhatIsNoArchiveIsLeftToBeLoadedAsAFile) {
   const FixtureFolder dir("brasq-archive");
-  ASSERT_TRUE(fixtures::MakeArchives(dir, {"sfx.exe", "zeros.bin", "zeros-then-image.exe", "empty.tar", "folders.zip"}));
+  ASSERT_TRUE(
+      fixtures::MakeArchives(dir, {"sfx.exe", "zeros.bin", "zeros-then-image.exe", "empty.tar", "folders.zip"}));
   dir.WriteBytes("empty.bin", {});
   std::error_code error;
   const std::shared_ptr<const FolderHandle> folder = FolderHandle::Open(dir.Path().native(), error);

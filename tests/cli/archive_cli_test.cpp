@@ -119,8 +119,9 @@ TEST_F(ArchiveCliTest, WhatDoesNotLoadAlwaysHasARecordSayingWhy) {
                                  Str(kSampleDeclhash) + "\"}\n";
   const std::string zerosWhy = " (no-mz: no MZ signature at offset 0 (found 00 00))\n";
   const std::string cutWhy = "archive-damaged: the archive cannot be read: the archive is cut short";
-  const std::string tooLarge = ": " + Str(kOpenErrorText) +
-                               " (member-too-large: the member holds more than 1048576 bytes, the most held in memory)\n";
+  const std::string tooLarge =
+      ": " + Str(kOpenErrorText) +
+      " (member-too-large: the member holds more than 1048576 bytes, the most held in memory)\n";
   const CommandCase cases[] = {
       {"a file of zeros, which the archive library takes for an empty tar, is loaded as a file",
        {"-a", "-f", "jsonl", "zeros.bin"},
