@@ -24,6 +24,7 @@ std::string_view ReasonCodeName(ReasonCode code) {
     case ReasonCode::ArchiveUnsupported: return "archive-unsupported";
     case ReasonCode::ArchiveTooDeep: return "archive-too-deep";
     case ReasonCode::MemberTooLarge: return "member-too-large";
+    case ReasonCode::ArchiveBudget: return "archive-budget";
     case ReasonCode::TooManySections: return "too-many-sections";
     case ReasonCode::SectionTableCutOff: return "section-table-cut-off";
     case ReasonCode::ExportCountOutOfRange: return "export-count-out-of-range";

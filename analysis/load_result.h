@@ -37,6 +37,7 @@ enum class ReasonCode {
   ArchiveUnsupported,
   ArchiveTooDeep,
   MemberTooLarge,
+  ArchiveBudget,
   // Unreadable: the file is damaged.
   TooManySections,
   SectionTableCutOff,

@@ -21,6 +21,10 @@ inline constexpr int kDeepestArchive = 4;
 // What samples are shared with, when no password is given.
 inline constexpr std::string_view kDefaultPassword = "infected";
 inline constexpr std::uint64_t kDefaultLargestMember = std::uint64_t{256} << 20;
+// The most bytes decompressed from one archive (its members, and theirs, all
+// told), as a multiple of the largest member: members that share their
+// compressed data cost time for each, whatever the archive's own size.
+inline constexpr std::uint64_t kDecompressedPerLargestMember = 4;
 
 struct ArchiveOptions {
   std::vector<std::string> passwords;  // tried in order; none given: kDefaultPassword
@@ -29,15 +33,23 @@ struct ArchiveOptions {
   std::uint64_t largestMember = kDefaultLargestMember;
 };
 
+// A member's path after the names of the archives that hold it, joined by '!'
+// ("inner.7z!x.exe"): as the archive library gives it, and, when the library
+// altered a zip name on the way (turned its '\' into '/', cut it at a NUL),
+// as stored; `stored` is empty when the two are the same.
+struct MemberName {
+  std::string_view shown;
+  std::string_view stored;
+};
+
 class MemberVisitor {
  public:
-  // A regular member that is no archive, read whole. `name` is its path as
-  // stored, after the names of the archives that hold it, joined by '!'
-  // ("inner.7z!x.exe"); `bytes` are valid during the call.
-  virtual void Member(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
+  // A regular member that is no archive, or an archive that lists no regular
+  // member, read whole; `bytes` are valid during the call.
+  virtual void Member(const MemberName& name, std::span<const std::uint8_t> bytes) = 0;
   // A member that could not be read, or, under an empty name, the archive
   // itself, or under an archive member's name, that archive.
-  virtual void Unreadable(std::string_view name, LoadReason reason) = 0;
+  virtual void Unreadable(const MemberName& name, LoadReason reason) = 0;
   // Asked before each member: false ends the reading (the run has stopped).
   virtual bool Wanted() const { return true; }
 
@@ -46,8 +58,10 @@ class MemberVisitor {
 };
 
 // Reads the file at `path` as an archive when its content is one, handing its
-// members to `visitor`. False, with nothing handed over, when it is no archive
-// or cannot be opened: then it is to be loaded as a file, which tells why.
+// members to `visitor`. False, with nothing handed over, when it is no archive,
+// lists no regular member (an empty tar, or a file that starts with a block of
+// zeros, which the library takes for one) or cannot be opened: then it is to
+// be loaded as a file, which tells why.
 bool ReadArchive(const PathText& path, const ArchiveOptions& options, MemberVisitor& visitor);
 // The same for the file `name` inside `folder`, opened through the folder.
 bool ReadArchive(const FolderHandle& folder, const PathText& name, const ArchiveOptions& options,

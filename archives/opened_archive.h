@@ -19,7 +19,7 @@ class OpenedArchive {
   enum class Kind {
     NotAnArchive,  // no format or compression the library knows, or a program (see Open)
     Archive,
-    Damaged,  // compressed, but its one member cannot be reached: Message() says why
+    Damaged,  // compressed, but what it holds cannot be reached: Message() says why
   };
 
   // `passwords` are given to the library, which tries them in order on each
@@ -36,22 +36,26 @@ class OpenedArchive {
   Kind Open(std::span<const std::uint8_t> bytes);
 
   ::archive* Handle() const { return handle_; }
-  // The library's message about the last failure.
+  // Why the last operation failed: the library's message, and whether the
+  // input had ended under it (the archive is cut short).
   std::string Message() const;
   // Whether the library passes over the rest of a member by its stored size,
   // without decompressing it: zip and tar that are not compressed as a whole.
   bool SkipsCheaply() const;
+  // The input itself, when the library reads the archive in place (it is not
+  // compressed as a whole), so that a position the library gives is one in
+  // it; else null.
+  ByteSource* InPlace() const;
 
  private:
-  struct FileInput;
-  Kind OpenWith(int (*open)(::archive*, OpenedArchive&));
+  class Input;
+  Kind OpenInput();
   bool Configure(bool raw);
   void Close();
 
   std::span<const std::string> passwords_;
   ::archive* handle_ = nullptr;
-  std::unique_ptr<FileInput> file_;
-  std::span<const std::uint8_t> bytes_;
+  std::unique_ptr<Input> input_;
   std::string setupProblem_;
 };
 

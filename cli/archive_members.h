@@ -1,6 +1,6 @@
 #pragma once
 // The records of an archive's members, each loaded from memory and shown as
-// ARCHIVE!MEMBER (the member's path as stored).
+// ARCHIVE!MEMBER (the member's path as the archive library gives it).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,15 +18,15 @@ class ArchiveMembers final : public archives::MemberVisitor {
   ArchiveMembers(PathRecord& record, std::string_view archivePath, std::string_view archiveBytes, RecordOutput output)
       : record_(record), archivePath_(archivePath), archiveBytes_(archiveBytes), output_(output) {}
 
-  void Member(std::string_view name, std::span<const std::uint8_t> bytes) override;
-  void Unreadable(std::string_view name, LoadReason reason) override;
+  void Member(const archives::MemberName& name, std::span<const std::uint8_t> bytes) override;
+  void Unreadable(const archives::MemberName& name, LoadReason reason) override;
   bool Wanted() const override { return written_ && !record_.Stopped(); }
 
   // Whether every record was written in full.
   bool Written() const { return written_; }
 
  private:
-  void Write(std::string_view name, const LoadResult& result);
+  void Write(const archives::MemberName& name, const LoadResult& result);
 
   PathRecord& record_;
   std::string_view archivePath_;

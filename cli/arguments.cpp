@@ -172,7 +172,8 @@ void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
   app.add_option("--max-member-size", options.maxMemberSize,
                  "the most bytes of a member held in memory, the\n"
                  "archives that hold it included; a larger member is an\n"
-                 "error record (default: 268435456, 256 MiB)")
+                 "error record (default: 268435456, 256 MiB). A PATH's\n"
+                 "members decompress to 4 times it at most")
       ->transform(DecimalIn(1, std::numeric_limits<std::uint64_t>::max()))
       ->type_name("BYTES")
       ->group(kArchives);

@@ -4,14 +4,15 @@
 
 namespace brasq::python {
 
-void MemberResults::Member(std::string_view name, std::span<const std::uint8_t> bytes) {
-  results_.push_back({std::string(name), KeptResult(loader_.Load(bytes))});
+void MemberResults::Member(const archives::MemberName& name, std::span<const std::uint8_t> bytes) {
+  results_.push_back({std::string(name.shown), std::string(name.stored), KeptResult(loader_.Load(bytes))});
 }
 
-void MemberResults::Unreadable(std::string_view name, LoadReason reason) {
+void MemberResults::Unreadable(const archives::MemberName& name, LoadReason reason) {
   // The archive library's messages are its own text, not always UTF-8.
   reason.detail = Utf8FromBytes(reason.detail);
-  results_.push_back({std::string(name), KeptResult(LoadResult::NotLoaded(std::move(reason)))});
+  results_.push_back(
+      {std::string(name.shown), std::string(name.stored), KeptResult(LoadResult::NotLoaded(std::move(reason)))});
 }
 
 }  // namespace brasq::python

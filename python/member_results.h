@@ -15,8 +15,10 @@
 namespace brasq::python {
 
 struct MemberResult {
-  std::string
-      name;  // the member's path as stored, after those of the archives that hold it ('!'); empty: the archive's own
+  // The member's path after those of the archives that hold it ('!'), as the
+  // archive library gives it; empty: the archive's own.
+  std::string name;
+  std::string storedName;  // the same as stored, where the library altered it; else empty
   KeptResult result;
 };
 
@@ -24,11 +26,11 @@ class MemberResults final : public archives::MemberVisitor {
  public:
   explicit MemberResults(Loader& loader) : loader_(loader) {}
 
-  void Member(std::string_view name, std::span<const std::uint8_t> bytes) override;
-  void Unreadable(std::string_view name, LoadReason reason) override;
+  void Member(const archives::MemberName& name, std::span<const std::uint8_t> bytes) override;
+  void Unreadable(const archives::MemberName& name, LoadReason reason) override;
   // The content was no archive: its one result, loaded as a file, under the
   // archive's own name.
-  void AsFile(const LoadResult& result) { results_.push_back({{}, KeptResult(result)}); }
+  void AsFile(const LoadResult& result) { results_.push_back({{}, {}, KeptResult(result)}); }
 
   std::vector<MemberResult>& Results() { return results_; }
 

@@ -147,7 +147,8 @@ archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle
   return options;
 }
 
-// The Results of an archive's members, each under ARCHIVE!MEMBER. A result
+// The Results of an archive's members, each under ARCHIVE!MEMBER, with the
+// member's name as stored where the archive library altered it. A result
 // without a member's name (the archive itself, or content that is no archive)
 // goes under the archive's own `shown` text and `path`.
 py::list MemberList(const py::str& shown, const PathText& path, std::vector<MemberResult>& members) {
@@ -161,7 +162,8 @@ py::list MemberList(const py::str& shown, const PathText& path, std::vector<Memb
         PyUnicode_DecodeFSDefaultAndSize(member.name.data(), static_cast<Py_ssize_t>(member.name.size())));
     if (!name) throw py::error_already_set();
     const py::str memberShown(shown + py::str("!") + name);
-    results.append(py::cast(Result(memberShown, FileSystemBytes(memberShown), std::move(member.result))));
+    const std::string stored = member.storedName.empty() ? std::string() : path + '!' + member.storedName;
+    results.append(py::cast(Result(memberShown, FileSystemBytes(memberShown), std::move(member.result), stored)));
   }
   return results;
 }
@@ -250,10 +252,14 @@ PYBIND11_MODULE(_native, module) {
       "are tried with each of ``passwords`` in order (default: \"infected\"); a password that is not valid\n"
       "text (a lone surrogate) or holds a NUL raises ValueError. A member is held in memory up to\n"
       "``max_member_size`` bytes (default 256 MiB; from 1 to 2**64 - 1, as on the command line, else\n"
-      "ValueError); larger, it gives an error Result (``member-too-large``). A member that cannot be\n"
-      "read gives an error Result with its reason\n"
-      "(``archive-password``, ``archive-damaged`` ...). Content that is no archive gives the one Result\n"
-      "of loading it as a file. Other Python threads run while the archive is read.";
+      "ValueError); larger, it gives an error Result (``member-too-large``). The members decompress to\n"
+      "4 times ``max_member_size`` at most: the member that passes it gives an error Result\n"
+      "(``archive-budget``) and the rest is not read. A member that cannot be read gives an error\n"
+      "Result with its reason (``archive-password``, ``archive-damaged`` ...). A zip member's ``path``\n"
+      "is its name as the archive library gives it; where that is not as stored, ``to_dict()`` has the\n"
+      "stored name in ``path_bytes``. Content that is no archive, or an archive without a regular\n"
+      "member, gives the one Result of loading it as a file. Other Python threads run while the\n"
+      "archive is read.";
   module.def("load_archive", &LoadArchive, py::arg("path"), py::kw_only(), py::arg("passwords") = py::none(),
              py::arg("max_member_size") = py::none(),
              (std::string("load_archive(path: str | bytes | os.PathLike, *, passwords: Iterable[str] | None = None, "

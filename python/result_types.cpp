@@ -63,9 +63,11 @@ struct ReasonValue {
 
 }  // namespace
 
-Result::Result(py::str shown, PathText recordPath, KeptResult kept, std::optional<std::string> hash)
+Result::Result(py::str shown, PathText recordPath, KeptResult kept, std::string storedPath,
+               std::optional<std::string> hash)
     : shown_(std::move(shown)),
       recordPath_(std::move(recordPath)),
+      storedPath_(std::move(storedPath)),
       kept_(std::make_shared<const KeptResult>(std::move(kept))),
       hash_(std::move(hash)) {}
 
@@ -113,7 +115,7 @@ py::object Result::ToDict() const {
   const auto record = [&] {
     std::optional<py::gil_scoped_release> release;
     if (WorthLettingGo(kept_->Declares())) release.emplace();
-    return record::JsonlRecord(recordPath_, kept_->View(), hash);
+    return record::JsonlRecord(recordPath_, kept_->View(), hash, storedPath_);
   };
   // The record's own text goes once Python's copy is made: for a hostile table
   // it is a gigabyte. Its parse makes Python objects, which needs the GIL.

@@ -16,10 +16,13 @@ namespace brasq::python {
 class Result {
  public:
   // `shown` is the path as given (or the name of bytes); `recordPath` its
-  // bytes as the system takes them, which the jsonl record shows as UTF-8.
-  // `hash` is the declare hash when it was worked out with the load (empty:
-  // none); otherwise it is worked out when first asked for.
-  Result(pybind11::str shown, PathText recordPath, KeptResult kept, std::optional<std::string> hash = std::nullopt);
+  // bytes as the system takes them, which the jsonl record shows as UTF-8;
+  // `storedPath`, those of an archive member's path as stored, where the
+  // archive library altered its name (else empty). `hash` is the declare hash
+  // when it was worked out with the load (empty: none); otherwise it is worked
+  // out when first asked for.
+  Result(pybind11::str shown, PathText recordPath, KeptResult kept, std::string storedPath = {},
+         std::optional<std::string> hash = std::nullopt);
 
   const pybind11::str& Path() const { return shown_; }
   pybind11::str Status() const;
@@ -37,6 +40,7 @@ class Result {
 
   pybind11::str shown_;
   PathText recordPath_;
+  std::string storedPath_;
   // Shared with the Declare rows handed out, which view its names.
   std::shared_ptr<const KeptResult> kept_;
   // Set once, with the GIL held.

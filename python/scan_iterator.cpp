@@ -103,7 +103,7 @@ py::object ScanIterator::Next() {
   }
   const py::str shown = std::move(shown_.front());
   shown_.pop_front();
-  return py::cast(Result(shown, std::move(loaded->path), std::move(loaded->result), std::move(loaded->hash)));
+  return py::cast(Result(shown, std::move(loaded->path), std::move(loaded->result), {}, std::move(loaded->hash)));
 }
 
 void BindScanIterator(py::module_& module) {

@@ -17,9 +17,9 @@ std::string_view StatusName(LoadStatus status) {
   return "error";
 }
 
-std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash) {
+std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash, std::string_view storedBytes) {
   const std::string pathText = PathToUtf8(path);
-  const std::string pathBytes = PathBytesUnlessUtf8(path, pathText);
+  const std::string pathBytes = storedBytes.empty() ? PathBytesUnlessUtf8(path, pathText) : std::string(storedBytes);
   const std::string message = result.IsLoaded() ? std::string() : Utf8FromUtf16(MessageText(result.status));
   const RecordView record{pathText, pathBytes, result, message, hash};
   const std::unique_ptr<RecordFormat> format = MakeJsonlFormat();

@@ -15,9 +15,12 @@ std::string_view StatusName(LoadStatus status);
 
 // The record of `result` for `path`, its newline included, with `hash` as its
 // declare hash (DeclareHash's, empty when it gives none), worked out by the
-// caller, which may have it already. The record holds every row: for an image
-// of tens of thousands of long names that is a large string, which the command
-// line, writing a row at a time, never holds.
-std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash);
+// caller, which may have it already. `storedBytes`, when not empty, are the
+// path as stored where that differs from `path` (an archive member whose name
+// the archive library altered), shown beside it. The record holds every row:
+// for an image of tens of thousands of long names that is a large string,
+// which the command line, writing a row at a time, never holds.
+std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash,
+                        std::string_view storedBytes = {});
 
 }  // namespace brasq::record

@@ -233,7 +233,7 @@ TEST(LoadReason, EveryCodeHasACase) {
                                   ReasonCode::ReadFailed,         ReasonCode::InputTooLarge,
                                   ReasonCode::ArchiveDamaged,     ReasonCode::ArchivePassword,
                                   ReasonCode::ArchiveUnsupported, ReasonCode::ArchiveTooDeep,
-                                  ReasonCode::MemberTooLarge};
+                                  ReasonCode::MemberTooLarge,     ReasonCode::ArchiveBudget};
 #ifdef _WIN32
   covered.insert(ReasonCode::CannotOpen);  // the symbolic-link loop is a POSIX case
 #endif

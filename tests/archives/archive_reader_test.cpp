@@ -20,6 +20,7 @@ using fixtures::FixtureFolder;
 // What the reader handed over, one entry a member in order.
 struct Seen {
   std::string name;
+  std::string stored;
   std::optional<ReasonCode> code;  // set when it could not be read
   std::string detail;
   std::vector<std::uint8_t> bytes;
@@ -30,11 +31,11 @@ struct Seen {
 class Recorder final : public MemberVisitor {
  public:
   explicit Recorder(std::size_t wanted = SIZE_MAX) : wanted_(wanted) {}
-  void Member(std::string_view name, std::span<const std::uint8_t> bytes) override {
-    seen.push_back({std::string(name), std::nullopt, {}, {bytes.begin(), bytes.end()}});
+  void Member(const MemberName& name, std::span<const std::uint8_t> bytes) override {
+    seen.push_back({std::string(name.shown), std::string(name.stored), std::nullopt, {}, {bytes.begin(), bytes.end()}});
   }
-  void Unreadable(std::string_view name, LoadReason reason) override {
-    seen.push_back({std::string(name), reason.code, std::move(reason.detail), {}});
+  void Unreadable(const MemberName& name, LoadReason reason) override {
+    seen.push_back({std::string(name.shown), std::string(name.stored), reason.code, std::move(reason.detail), {}});
   }
   bool Wanted() const override { return seen.size() < wanted_; }
 
@@ -45,17 +46,25 @@ class Recorder final : public MemberVisitor {
 };
 
 // One member a case expects: its bytes are those of a file of the folder, or
-// it fails with a code and a sentence that holds `detailHolds`.
+// it fails with a code and a sentence that holds `detailHolds`. `stored` is
+// its path as stored, where the library gives it altered.
 struct Expected {
   std::string name;
   const char* sameAs = nullptr;
   ReasonCode code = ReasonCode::ArchiveDamaged;
   const char* detailHolds = "";
+  std::string stored;
 };
 
-Expected Same(std::string name, const char* file) { return {std::move(name), file}; }
+Expected Same(std::string name, const char* file) {
+  return {std::move(name), file, ReasonCode::ArchiveDamaged, "", {}};
+}
 Expected Fails(std::string name, ReasonCode code, const char* detailHolds = "") {
-  return {std::move(name), nullptr, code, detailHolds};
+  return {std::move(name), nullptr, code, detailHolds, {}};
+}
+Expected Stored(Expected expected, std::string stored) {
+  expected.stored = std::move(stored);
+  return expected;
 }
 
 struct Case {
@@ -108,6 +117,35 @@ const Case kCases[] = {
     {"truncated_zip", "cut.zip", {},
      {Same("sample.exe", "sample.exe"), Fails("noise.bin", ReasonCode::ArchiveDamaged, "member cannot be read")}},
     {"truncated_7z", "cut.7z", {}, {Fails("", ReasonCode::ArchiveDamaged, "archive cannot be read")}},
+    // Small compressed archives one byte short fail as the library looks for
+    // a format inside: damaged, not files of another kind.
+    {"truncated_tar_gzip", "cut.tar.gz", {}, {Fails("", ReasonCode::ArchiveDamaged, "the archive is cut short")}},
+    {"truncated_tar_bzip2", "cut.tar.bz2", {}, {Fails("", ReasonCode::ArchiveDamaged, "truncated bzip2 input")}},
+    {"truncated_tar_xz", "cut.tar.xz", {}, {Fails("", ReasonCode::ArchiveDamaged, "the archive is cut short")}},
+    {"truncated_tar_zstd", "cut.tar.zst", {}, {Fails("", ReasonCode::ArchiveDamaged, "archive cannot be read")}},
+    {"truncated_gzip_file", "cut.gz", {}, {Fails("", ReasonCode::ArchiveDamaged, "the archive is cut short")}},
+    // The end of the gzip stream is met while a member before it is read:
+    // that member fails, and says the members after it are not read.
+    {"cut_in_the_gzip_trailer", "cut-trailer.tar.gz", {},
+     {Same("sample.exe", "sample.exe"),
+      Fails("noise.bin", ReasonCode::ArchiveDamaged, "the archive is cut short; the rest of its archive is not read")}},
+    // The right password, but the member is cut short: damage, not a password.
+    {"truncated_encrypted_member", "cut-secret.zip", {},
+     {Same("sample.exe", "sample.exe"), Fails("noise.bin", ReasonCode::ArchiveDamaged, "the archive is cut short")}},
+    // A member of zeros, which the library takes for an empty tar, is loaded
+    // as the file it is.
+    {"zip_member_of_zeros", "zero-member.zip", {}, {Same("zeros.bin", "zeros.bin"), Same("sample.exe", "sample.exe")}},
+    // Members that share one compressed kernel: each is passed over as too
+    // large, until the archive has decompressed 4 times the member limit.
+    {"overlapping_members", "overlap.zip", {},
+     {Stored(Fails("dir/m00", ReasonCode::MemberTooLarge), "dir\\m00"),
+      Stored(Fails("dir/m01", ReasonCode::MemberTooLarge), "dir\\m01"),
+      Stored(Fails("dir/m02", ReasonCode::MemberTooLarge), "dir\\m02"),
+      Stored(Fails("dir/m03", ReasonCode::ArchiveBudget,
+                   "more than 4194304 bytes were decompressed from the archive, the most for one archive (4 "
+                   "times the member limit); this member and the rest of the archive are not read"),
+             "dir\\m03")},
+     OneMebibyte},
     // Zip stores each member's compressed size: the rest of a bomb is passed over.
     {"zip_bomb", "small-bomb.zip", {},
      {Fails("zeros.bin", ReasonCode::MemberTooLarge, "more than 1048576 bytes, the most held in memory"),
@@ -125,6 +163,15 @@ const Case kCases[] = {
     {"hostile_names", "names.zip", {},
      {Same("../up.exe", "sample.exe"), Same("/abs.exe", "sample.exe"), Same("a!b.exe", "sample.exe"),
       Same("ctl\x1b[2J\n.exe", "sample.exe"), Same("caf\xc3\xa9.exe", "sample.exe")}},
+    // Names the library alters are handed over with their stored bytes too,
+    // read back from the zip, in place or held in an outer archive.
+    {"altered_names", "altered-names.zip", {},
+     {Stored(Same("a/b.exe", "sample.exe"), "a\\b.exe"),
+      Stored(Same("evil.exe", "sample.exe"), std::string("evil.exe\0.txt", 13)), Same("c/d.exe", "sample.exe")}},
+    {"altered_names_in_an_outer_archive", "altered-nested.tar", {},
+     {Stored(Same("altered-names.zip!a/b.exe", "sample.exe"), "altered-names.zip!a\\b.exe"),
+      Stored(Same("altered-names.zip!evil.exe", "sample.exe"), std::string("altered-names.zip!evil.exe\0.txt", 31)),
+      Same("altered-names.zip!c/d.exe", "sample.exe")}},
 };
 
 class ArchiveCase : public ::testing::TestWithParam<Case> {};
@@ -145,6 +192,7 @@ TEST_P(ArchiveCase, HandsOverEachMemberInArchiveOrder) {
     const Seen& seen = fromFile.seen[i];
     SCOPED_TRACE(expected.name);
     EXPECT_EQ(seen.name, expected.name);
+    EXPECT_EQ(seen.stored, expected.stored);
     if (expected.sameAs) {
       EXPECT_FALSE(seen.code) << seen.detail;
       EXPECT_EQ(seen.bytes, dir.ReadBytes(expected.sameAs));
@@ -173,15 +221,20 @@ INSTANTIATE_TEST_SUITE_P(Archives, ArchiveCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A file that is no archive, a program with an archive appended (a
-// self-extracting one) and a missing path are all loaded as files instead.
+// self-extracting one) and a missing path are all loaded as files instead; so
+// is what the library reads as an archive without a regular member: a file of
+// zeros (an empty tar's end to the library), an image after a block of them,
+// an empty tar, a zip of folders.
 TEST(ArchiveReader, WhatIsNoArchiveIsLeftToBeLoadedAsAFile) {
   const FixtureFolder dir("brasq-archive");
-  ASSERT_TRUE(fixtures::MakeArchives(dir, {"sfx.exe"}));
+  ASSERT_TRUE(
+      fixtures::MakeArchives(dir, {"sfx.exe", "zeros.bin", "zeros-then-image.exe", "empty.tar", "folders.zip"}));
   dir.WriteBytes("empty.bin", {});
   std::error_code error;
   const std::shared_ptr<const FolderHandle> folder = FolderHandle::Open(dir.Path().native(), error);
   ASSERT_TRUE(folder) << error.message();
-  for (const char* name : {"notes.txt", "sample.exe", "sfx.exe", "empty.bin", "missing.zip"}) {
+  for (const char* name : {"notes.txt", "sample.exe", "sfx.exe", "empty.bin", "missing.zip", "zeros.bin",
+                           "zeros-then-image.exe", "empty.tar", "folders.zip"}) {
     SCOPED_TRACE(name);
     Recorder recorder;
     EXPECT_FALSE(ReadArchive(dir.Path() / name, {}, recorder));

@@ -111,6 +111,56 @@ TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
   ExpectCommands(cases);
 }
 
+// Hostile and damaged archives: every path and every member the archive lists
+// gives a record, and the record says why it did not load.
+TEST_F(ArchiveCliTest, WhatDoesNotLoadAlwaysHasARecordSayingWhy) {
+  Make({"zeros.bin", "zero-member.zip", "cut.tar.gz", "overlap.zip", "altered-names.zip"});
+  const std::string sampleJson = "\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + ",\"declhash\":\"" +
+                                 Str(kSampleDeclhash) + "\"}\n";
+  const std::string zerosWhy = " (no-mz: no MZ signature at offset 0 (found 00 00))\n";
+  const std::string cutWhy = "archive-damaged: the archive cannot be read: the archive is cut short";
+  const std::string tooLarge =
+      ": " + Str(kOpenErrorText) +
+      " (member-too-large: the member holds more than 1048576 bytes, the most held in memory)\n";
+  const CommandCase cases[] = {
+      {"a file of zeros, which the archive library takes for an empty tar, is loaded as a file",
+       {"-a", "-f", "jsonl", "zeros.bin"},
+       "{\"path\":\"zeros.bin\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) +
+           "\",\"reason\":{\"code\":\"no-mz\",\"detail\":\"no MZ signature at offset 0 (found 00 00)\"}}\n",
+       "zeros.bin: " + Str(kRejectedText) + zerosWhy,
+       1},
+      {"and so is such a member",
+       {"-a", "-f", "text", "zero-member.zip"},
+       "==> zero-member.zip!sample.exe <==\n" + Str(kSampleText),
+       "zero-member.zip!zeros.bin: " + Str(kRejectedText) + zerosWhy,
+       1},
+      {"a small tar.gz one byte short is a damaged archive, not a file of another kind",
+       {"-a", "-f", "jsonl", "cut.tar.gz"},
+       "{\"path\":\"cut.tar.gz\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) +
+           "\",\"reason\":{\"code\":\"archive-damaged\",\"detail\":\"the archive cannot be read: the archive is cut "
+           "short\"}}\n",
+       "cut.tar.gz: " + Str(kOpenErrorText) + " (" + cutWhy + ")\n",
+       1},
+      {"members that share their data stop where the archive has decompressed 4 times the member limit",
+       {"-a", "--max-member-size", "1048576", "-f", "text", "overlap.zip"},
+       "",
+       "overlap.zip!dir/m00" + tooLarge + "overlap.zip!dir/m01" + tooLarge + "overlap.zip!dir/m02" + tooLarge +
+           "overlap.zip!dir/m03: " + Str(kOpenErrorText) +
+           " (archive-budget: more than 4194304 bytes were decompressed from the archive, the most for one archive (4 "
+           "times the member limit); this member and the rest of the archive are not read)\n",
+       1},
+      {"a name the archive library altered has its stored bytes beside it",
+       {"-a", "-f", "jsonl", "altered-names.zip"},
+       // base64 of "altered-names.zip!a\\b.exe" and "altered-names.zip!evil.exe\0.txt"
+       "{\"path\":\"altered-names.zip!a/b.exe\",\"path_bytes\":\"YWx0ZXJlZC1uYW1lcy56aXAhYVxiLmV4ZQ==\"," + sampleJson +
+           "{\"path\":\"altered-names.zip!evil.exe\",\"path_bytes\":\"YWx0ZXJlZC1uYW1lcy56aXAhZXZpbC5leGUALnR4dA==\"," +
+           sampleJson + "{\"path\":\"altered-names.zip!c/d.exe\"," + sampleJson,
+       "",
+       0},
+  };
+  ExpectCommands(cases);
+}
+
 // Standard input holding an archive is read as one, from memory.
 TEST_F(ArchiveCliTest, StandardInputMayHoldAnArchive) {
   Make({"deep4.zip"});

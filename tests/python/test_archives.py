@@ -2,6 +2,7 @@
 line's --archives record of it and as the file it was made from, with the reasons of members that do
 not load."""
 
+import base64
 import shutil
 import subprocess
 import sys
@@ -24,7 +25,8 @@ def archives(tmp_path_factory, images):
     shutil.copy(images / "many-declares.exe", folder / "other.exe")
     (folder / "notes.txt").write_bytes(b"just notes")
     subprocess.run([sys.executable, MAKE_ARCHIVES, folder, "samples.zip", "secret.zip", "deep4.zip", "deep5.zip",
-                    "small-bomb.zip", "latin1-name.tar", "cut.zip"], check=True, timeout=120)
+                    "small-bomb.zip", "latin1-name.tar", "cut.zip", "zeros.bin", "zero-member.zip", "overlap.zip",
+                    "cut.tar.gz", "cut-trailer.tar.gz", "cut-secret.zip", "altered-names.zip"], check=True, timeout=120)
     return folder
 
 
@@ -56,6 +58,15 @@ CASES = [
     # The command line's largest --max-member-size.
     ("samples.zip", {"max_member_size": 2**64 - 1},
      [("sample.exe", "ok", None), ("other.exe", "ok", None), ("notes.txt", "rejected", "no-mz")]),
+    # A member of zeros, which the archive library takes for an empty tar, is loaded as a file.
+    ("zero-member.zip", {}, [("zeros.bin", "rejected", "no-mz"), ("sample.exe", "ok", None)]),
+    # Members that share one compressed kernel stop at 4 times the member limit, all told.
+    ("overlap.zip", {"max_member_size": 1 << 20},
+     [("dir/m00", "error", "member-too-large"), ("dir/m01", "error", "member-too-large"),
+      ("dir/m02", "error", "member-too-large"), ("dir/m03", "error", "archive-budget")]),
+    # The right password, the member cut short.
+    ("cut-secret.zip", {}, [("sample.exe", "ok", None), ("noise.bin", "error", "archive-damaged")]),
+    ("altered-names.zip", {}, [("a/b.exe", "ok", None), ("evil.exe", "ok", None), ("c/d.exe", "ok", None)]),
 ]
 
 
@@ -70,19 +81,41 @@ def test_each_member_has_its_status_and_reason(archives, archive, options, membe
     assert [r.to_dict() for r in results] == cli_records("--archives", *args, archives / archive)
 
 
-def test_a_damaged_archive_gives_what_it_can_and_says_why(archives):
-    results = brasquellotherin.load_archive(archives / "cut.zip")
-    assert results[-1].status == "error"
+@pytest.mark.parametrize("archive", ["cut.zip", "cut-trailer.tar.gz"])
+def test_a_damaged_archive_gives_what_it_can_and_says_why(archives, archive):
+    results = brasquellotherin.load_archive(archives / archive)
+    assert [r.status for r in results] == ["ok", "error"]
     assert results[-1].reason.code == "archive-damaged"
-    assert [r.to_dict() for r in results] == cli_records("--archives", archives / "cut.zip")
+    assert "the archive is cut short" in results[-1].reason.detail
+    assert results[-1].reason.detail.endswith("; the rest of its archive is not read")
+    assert [r.to_dict() for r in results] == cli_records("--archives", archives / archive)
 
 
 def test_content_that_is_no_archive_is_loaded_as_a_file(archives):
-    for name in ("sample.exe", "notes.txt"):
+    # zeros.bin is an empty tar to the archive library: an archive that lists nothing is a file too.
+    for name in ("sample.exe", "notes.txt", "zeros.bin"):
         [result] = brasquellotherin.load_archive(archives / name)
         assert result.to_dict() == brasquellotherin.load(archives / name).to_dict()
-    [result] = brasquellotherin.load_archive_bytes(b"not an archive", "x.bin")
-    assert (result.path, result.reason.code) == ("x.bin", "no-mz")
+        assert [result.to_dict()] == cli_records("--archives", archives / name)
+    for data in (b"not an archive", bytes(4096)):
+        [result] = brasquellotherin.load_archive_bytes(data, "x.bin")
+        assert (result.path, result.reason.code) == ("x.bin", "no-mz")
+
+
+def test_compressed_content_that_does_not_open_is_a_damaged_archive(archives):
+    [result] = brasquellotherin.load_archive(archives / "cut.tar.gz")
+    assert (result.path, result.status, result.reason.code) == (str(archives / "cut.tar.gz"), "error", "archive-damaged")
+    assert "cut short" in result.reason.detail
+    assert [result.to_dict()] == cli_records("--archives", archives / "cut.tar.gz")
+    [in_memory] = brasquellotherin.load_archive_bytes((archives / "cut.tar.gz").read_bytes(), "cut.tar.gz")
+    assert in_memory.reason == result.reason
+
+
+def test_a_name_the_archive_library_altered_keeps_its_stored_bytes(archives):
+    results = brasquellotherin.load_archive_bytes((archives / "altered-names.zip").read_bytes(), "a.zip")
+    assert [r.path for r in results] == ["a.zip!a/b.exe", "a.zip!evil.exe", "a.zip!c/d.exe"]
+    stored = [base64.b64decode(r.to_dict()["path_bytes"]) if "path_bytes" in r.to_dict() else None for r in results]
+    assert stored == [b"a.zip!a\\b.exe", b"a.zip!evil.exe\0.txt", None]
 
 
 @pytest.mark.parametrize("options, error", [
