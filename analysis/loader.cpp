@@ -35,6 +35,11 @@ LoadResult Loader::LoadFile(const FolderHandle* folder) {
   return ValidateAndWalk();
 }
 
+LoadResult Loader::Load(ByteSource& opened) {
+  reader_.Open(opened);
+  return ValidateAndWalk();
+}
+
 LoadResult Loader::Load(std::span<const std::uint8_t> bytes) {
   reader_.Open(bytes);
   return ValidateAndWalk();

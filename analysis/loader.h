@@ -9,6 +9,7 @@
 #include "analysis/image_file.h"
 #include "analysis/load_result.h"
 #include "analysis/name_pool.h"
+#include "platform/byte_source.h"
 #include "platform/folder_handle.h"
 #include "platform/large_block.h"
 #include "platform/path_text.h"
@@ -32,6 +33,10 @@ class Loader {
   LoadResult Load(PathView path);
   // The same for the file `name` inside `folder`, opened through the folder.
   LoadResult Load(const FolderHandle& folder, PathView name);
+  // The same over a file the caller has opened for reading, which stays the
+  // caller's: a caller that looks at the content first (is it an archive?)
+  // opens the file once for both.
+  LoadResult Load(ByteSource& opened);
   // The same over an image in memory. `bytes` stays the caller's and is read
   // only during the call; the names are copied out of it.
   LoadResult Load(std::span<const std::uint8_t> bytes);

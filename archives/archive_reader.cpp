@@ -11,7 +11,6 @@
 #include "archives/opened_archive.h"
 #include "archives/zip_stored_name.h"
 #include "platform/held_bytes.h"
-#include "platform/system_file.h"
 
 namespace brasq::archives {
 namespace {
@@ -41,7 +40,7 @@ class MemberData final : public ByteReader {
 };
 
 std::string Joined(std::string_view archive, std::string_view member) {
-  return archive.empty() ? std::string(member) : std::string(archive) + '!' + std::string(member);
+  return archive.empty() ? std::string(member) : JoinMemberPath(archive, member);
 }
 
 // A member's path in both spellings, owned (see MemberName).
@@ -305,16 +304,15 @@ class Walk {
 
 }  // namespace
 
-bool ReadArchive(const PathText& path, const ArchiveOptions& options, MemberVisitor& visitor) {
-  SystemFile file;
-  return file.Open(path, /*denyWrite=*/true).Opened() && Walk(options, visitor).Read(static_cast<ByteSource&>(file));
+std::string JoinMemberPath(std::string_view archive, std::string_view member) {
+  std::string path;
+  path.reserve(archive.size() + 1 + member.size());
+  path.append(archive).append(1, '!').append(member);
+  return path;
 }
 
-bool ReadArchive(const FolderHandle& folder, const PathText& name, const ArchiveOptions& options,
-                 MemberVisitor& visitor) {
-  SystemFile file;
-  return file.OpenAt(folder, name, /*denyWrite=*/true).Opened() &&
-         Walk(options, visitor).Read(static_cast<ByteSource&>(file));
+bool ReadArchive(ByteSource& opened, const ArchiveOptions& options, MemberVisitor& visitor) {
+  return Walk(options, visitor).Read(opened);
 }
 
 bool ReadArchive(std::span<const std::uint8_t> bytes, const ArchiveOptions& options, MemberVisitor& visitor) {

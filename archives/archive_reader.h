@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "analysis/load_result.h"
-#include "platform/folder_handle.h"
-#include "platform/path_text.h"
+#include "platform/byte_source.h"
 
 namespace brasq::archives {
 
@@ -57,16 +56,17 @@ class MemberVisitor {
   ~MemberVisitor() = default;
 };
 
-// Reads the file at `path` as an archive when its content is one, handing its
-// members to `visitor`. False, with nothing handed over, when it is no archive,
-// lists no regular member (an empty tar, or a file that starts with a block of
-// zeros, which the library takes for one) or cannot be opened: then it is to
-// be loaded as a file, which tells why.
-bool ReadArchive(const PathText& path, const ArchiveOptions& options, MemberVisitor& visitor);
-// The same for the file `name` inside `folder`, opened through the folder.
-bool ReadArchive(const FolderHandle& folder, const PathText& name, const ArchiveOptions& options,
-                 MemberVisitor& visitor);
+// Reads an opened file as an archive when its content is one, handing its
+// members to `visitor`. False, with nothing handed over, when it is no archive
+// or lists no regular member (an empty tar, or a file that starts with a block
+// of zeros, which the library takes for one): then it is to be loaded as a
+// file, which tells why. The file stays the caller's and is only read.
+bool ReadArchive(ByteSource& opened, const ArchiveOptions& options, MemberVisitor& visitor);
 // The same over bytes in memory.
 bool ReadArchive(std::span<const std::uint8_t> bytes, const ArchiveOptions& options, MemberVisitor& visitor);
+
+// A member's path under the archive that holds it: "ARCHIVE!MEMBER", the one
+// spelling of a member's path, at every depth and in every front end.
+std::string JoinMemberPath(std::string_view archive, std::string_view member);
 
 }  // namespace brasq::archives

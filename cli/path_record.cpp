@@ -5,7 +5,7 @@
 #include "platform/path_utf8.h"
 #include "platform/utf8.h"
 #ifdef BRASQ_ARCHIVES
-#include "archives/archive_reader.h"
+#include "archives/content_loader.h"
 #include "cli/archive_members.h"
 #endif
 
@@ -50,10 +50,14 @@ bool PathRecord::Make(const RunPath& path, RecordOutput output) {
 #ifdef BRASQ_ARCHIVES
   if (archives_) {
     ArchiveMembers members(*this, text, bytes, output);
-    const bool wasArchive = path.standardInput ? archives::ReadArchive(input_.Bytes(), *archives_, members)
-                            : path.folder      ? archives::ReadArchive(*path.folder, path.name, *archives_, members)
-                                               : archives::ReadArchive(PathToOpen(path.path), *archives_, members);
-    if (wasArchive) return members.Written();
+    if (path.standardInput) {
+      archives::LoadContent(loader_, input_.Bytes(), *archives_, members);
+    } else if (path.folder) {
+      archives::LoadContent(loader_, *path.folder, path.name, *archives_, members);
+    } else {
+      archives::LoadContent(loader_, PathToOpen(path.path), *archives_, members);
+    }
+    return members.Written();
   }
 #endif
   const LoadResult result = path.standardInput ? loader_.Load(input_.Bytes())

@@ -2,15 +2,12 @@
 // The results of an archive's members, each loaded from memory and kept with
 // its name, for a caller that hands them on once the archive is read. It knows
 // nothing of Python.
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/kept_result.h"
-#include "analysis/loader.h"
-#include "archives/archive_reader.h"
+#include "archives/content_loader.h"
 
 namespace brasq::python {
 
@@ -22,20 +19,15 @@ struct MemberResult {
   KeptResult result;
 };
 
-class MemberResults final : public archives::MemberVisitor {
+class MemberResults final : public archives::LoadVisitor {
  public:
-  explicit MemberResults(Loader& loader) : loader_(loader) {}
-
-  void Member(const archives::MemberName& name, std::span<const std::uint8_t> bytes) override;
-  void Unreadable(const archives::MemberName& name, LoadReason reason) override;
-  // The content was no archive: its one result, loaded as a file, under the
-  // archive's own name.
-  void AsFile(const LoadResult& result) { results_.push_back({{}, {}, KeptResult(result)}); }
+  void Loaded(const archives::MemberName& name, const LoadResult& result) override {
+    results_.push_back({std::string(name.shown), std::string(name.stored), KeptResult(result)});
+  }
 
   std::vector<MemberResult>& Results() { return results_; }
 
  private:
-  Loader& loader_;
   std::vector<MemberResult> results_;
 };
 

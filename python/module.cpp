@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "analysis/loader.h"
-#include "archives/archive_reader.h"
+#include "archives/content_loader.h"
 #include "python/member_results.h"
 #include "python/path_argument.h"
 #include "python/result_types.h"
@@ -158,12 +158,13 @@ py::list MemberList(const py::str& shown, const PathText& path, std::vector<Memb
       results.append(py::cast(Result(shown, path, std::move(member.result))));
       continue;
     }
-    const py::object name = py::reinterpret_steal<py::object>(
-        PyUnicode_DecodeFSDefaultAndSize(member.name.data(), static_cast<Py_ssize_t>(member.name.size())));
-    if (!name) throw py::error_already_set();
-    const py::str memberShown(shown + py::str("!") + name);
-    const std::string stored = member.storedName.empty() ? std::string() : path + '!' + member.storedName;
-    results.append(py::cast(Result(memberShown, FileSystemBytes(memberShown), std::move(member.result), stored)));
+    std::string memberPath = archives::JoinMemberPath(path, member.name);
+    const py::object memberShown = py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeFSDefaultAndSize(memberPath.data(), static_cast<Py_ssize_t>(memberPath.size())));
+    if (!memberShown) throw py::error_already_set();
+    std::string stored = member.storedName.empty() ? std::string() : archives::JoinMemberPath(path, member.storedName);
+    results.append(py::cast(Result(py::reinterpret_borrow<py::str>(memberShown), std::move(memberPath),
+                                   std::move(member.result), std::move(stored))));
   }
   return results;
 }
@@ -171,10 +172,10 @@ py::list MemberList(const py::str& shown, const PathText& path, std::vector<Memb
 py::list LoadArchive(const py::handle& path, const py::handle& passwords, const py::handle& maxMemberSize) {
   const archives::ArchiveOptions options = ArchiveOptionsOf("load_archive", passwords, maxMemberSize);
   const PathArgument argument = PathArgumentOf(path);
-  MemberResults members(ThreadLoader());
+  MemberResults members;
   {
     const py::gil_scoped_release release;
-    if (!archives::ReadArchive(argument.path, options, members)) members.AsFile(ThreadLoader().Load(argument.path));
+    archives::LoadContent(ThreadLoader(), argument.path, options, members);
   }
   return MemberList(argument.shown, argument.path, members.Results());
 }
@@ -186,11 +187,11 @@ py::list LoadArchiveBytes(const py::handle& data, const py::handle& nameArgument
   }
   const archives::ArchiveOptions options = ArchiveOptionsOf("load_archive_bytes", passwords, maxMemberSize);
   const py::str name = py::reinterpret_borrow<py::str>(nameArgument);
-  MemberResults members(ThreadLoader());
+  MemberResults members;
   {
     const HeldBuffer buffer("load_archive_bytes", data);
     const py::gil_scoped_release release;
-    if (!archives::ReadArchive(buffer.Bytes(), options, members)) members.AsFile(ThreadLoader().Load(buffer.Bytes()));
+    archives::LoadContent(ThreadLoader(), buffer.Bytes(), options, members);
   }
   return MemberList(name, FileSystemBytes(name), members.Results());
 }

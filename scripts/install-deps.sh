@@ -15,10 +15,10 @@ python_test=(python3-pytest python3-distributed)
 # .deb's dependencies.
 package=("${core[@]}" g++-mingw-w64-x86-64 help2man dpkg-dev file "${python_build[@]}")
 # The test command adds clang's libFuzzer and sanitizers, Wine with a virtual display and a CJK font,
-# the screenshot tools, the locale for code page 936, man to render the man page, lintian, and what
-# tests the Python module.
+# the screenshot tools, the locale for code page 936, man to render the man page, lintian, strace (to
+# count a run's openings of a file), and what tests the Python module.
 full=("${package[@]}" clang libclang-rt-14-dev wine64 wine xvfb xdotool imagemagick fonts-wqy-microhei fonts-wine
-      locales man-db lintian "${python_test[@]}")
+      locales man-db lintian strace "${python_test[@]}")
 # What Dask recommends (pandas, numpy and theirs) is no part of what the tests use.
 without_recommends=("${python_test[@]}")
 case "${1:-}" in

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "archives/archive_reader.h"
+#include "platform/system_file.h"
 #include "tests/fixtures/archive_fixtures.h"
 
 namespace brasq::archives {
@@ -174,6 +175,14 @@ const Case kCases[] = {
       Same("altered-names.zip!c/d.exe", "sample.exe")}},
 };
 
+// A file opened for reading, as a front end opens the path it is given.
+struct Opened {
+  explicit Opened(const fs::path& path) { EXPECT_TRUE(file.Open(path.native(), /*denyWrite=*/true).Opened()); }
+  // For the whole expression that made it.
+  ByteSource& Source() { return file; }
+  SystemFile file;
+};
+
 class ArchiveCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ArchiveCase, HandsOverEachMemberInArchiveOrder) {
@@ -185,7 +194,7 @@ TEST_P(ArchiveCase, HandsOverEachMemberInArchiveOrder) {
   if (c.largest) options.largestMember = c.largest(dir.Path());
 
   Recorder fromFile;
-  ASSERT_TRUE(ReadArchive(dir.Path() / c.archive, options, fromFile));
+  ASSERT_TRUE(ReadArchive(Opened(dir.Path() / c.archive).Source(), options, fromFile));
   ASSERT_EQ(fromFile.seen.size(), c.members.size());
   for (std::size_t i = 0; i < c.members.size(); ++i) {
     const Expected& expected = c.members[i];
@@ -203,13 +212,6 @@ TEST_P(ArchiveCase, HandsOverEachMemberInArchiveOrder) {
     }
   }
 
-  // The same archive through its folder, as a walk reads it.
-  std::error_code error;
-  const std::shared_ptr<const FolderHandle> folder = FolderHandle::Open(dir.Path().native(), error);
-  ASSERT_TRUE(folder) << error.message();
-  Recorder fromFolder;
-  ASSERT_TRUE(ReadArchive(*folder, fs::path(c.archive).native(), options, fromFolder));
-  EXPECT_EQ(fromFolder.seen, fromFile.seen);
 
   // The same archive in memory, as a member or standard input is read.
   Recorder fromMemory;
@@ -230,15 +232,11 @@ TEST(ArchiveReader, WhatIsNoArchiveIsLeftToBeLoadedAsAFile) {
   ASSERT_TRUE(
       fixtures::MakeArchives(dir, {"sfx.exe", "zeros.bin", "zeros-then-image.exe", "empty.tar", "folders.zip"}));
   dir.WriteBytes("empty.bin", {});
-  std::error_code error;
-  const std::shared_ptr<const FolderHandle> folder = FolderHandle::Open(dir.Path().native(), error);
-  ASSERT_TRUE(folder) << error.message();
-  for (const char* name : {"notes.txt", "sample.exe", "sfx.exe", "empty.bin", "missing.zip", "zeros.bin",
-                           "zeros-then-image.exe", "empty.tar", "folders.zip"}) {
+  for (const char* name : {"notes.txt", "sample.exe", "sfx.exe", "empty.bin", "zeros.bin", "zeros-then-image.exe",
+                           "empty.tar", "folders.zip"}) {
     SCOPED_TRACE(name);
     Recorder recorder;
-    EXPECT_FALSE(ReadArchive(dir.Path() / name, {}, recorder));
-    EXPECT_FALSE(ReadArchive(*folder, fs::path(name).native(), {}, recorder));
+    EXPECT_FALSE(ReadArchive(Opened(dir.Path() / name).Source(), {}, recorder));
     EXPECT_FALSE(ReadArchive(dir.ReadBytes(name), {}, recorder));
     EXPECT_TRUE(recorder.seen.empty());
   }
@@ -249,7 +247,7 @@ TEST(ArchiveReader, StopsWhenNoMoreMembersAreWanted) {
   const FixtureFolder dir("brasq-archive");
   ASSERT_TRUE(fixtures::MakeArchives(dir, {"plain.zip"}));
   Recorder recorder(1);
-  EXPECT_TRUE(ReadArchive(dir.Path() / "plain.zip", {}, recorder));
+  EXPECT_TRUE(ReadArchive(Opened(dir.Path() / "plain.zip").Source(), {}, recorder));
   ASSERT_EQ(recorder.seen.size(), 1u);
   EXPECT_EQ(recorder.seen[0].name, "sample.exe");
 }

@@ -272,6 +272,24 @@ TEST_F(CliProgramTest, TheStatusLineIsClearedBeforeAMessageAndAtTheEnd) {
 // 2 GiB of zeros in 2 MB: the member ends as too large once the limit is
 // passed, memory stays near the limit (256 MiB) and the run goes on to the
 // next member.
+// With --archives a file is opened once: the archive reader looks at the
+// opening, and a file that is no archive is loaded from that same opening.
+TEST_F(CliProgramTest, ArchivesOpenEachFileOnce) {
+  WriteStandardFiles();
+  const fixtures::FixtureFolder dir("brasq-cli-open");
+  ASSERT_TRUE(fixtures::MakeArchives(dir, {"samples.zip"}));
+  std::filesystem::copy_file(dir.Path() / "samples.zip", "samples.zip");
+  const ProgramRun run = RunScript(
+      "strace -f -qq -e trace=open,openat -o trace.txt \"$CLI\" -a -f jsonl sample.exe notvb.txt samples.zip >/dev/null");
+  if (run.exitStatus != 1) GTEST_SKIP() << "strace cannot trace here: " << run.err;
+  const std::string trace = ReadFile("trace.txt");
+  for (const char* name : {"\"sample.exe\"", "\"notvb.txt\"", "\"samples.zip\""}) {
+    std::size_t openings = 0;
+    for (std::size_t at = trace.find(name); at != std::string::npos; at = trace.find(name, at + 1)) ++openings;
+    EXPECT_EQ(openings, 1u) << name;
+  }
+}
+
 TEST_F(CliProgramTest, AZipBombEndsAsTooLargeInBoundedTimeAndMemory) {
   const fixtures::FixtureFolder dir("brasq-bomb");
   ASSERT_TRUE(fixtures::MakeArchives(dir, {"bomb.zip"}));
