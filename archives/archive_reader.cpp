@@ -129,10 +129,9 @@ bool SaysPassphrase(const std::string& message) {
 class Walk {
  public:
   Walk(const ArchiveOptions& options, MemberVisitor& visitor)
-      : passwords_(options.passwords.empty() ? std::vector<std::string>{std::string(kDefaultPassword)}
-                                             : options.passwords),
-        largest_(options.largestMember),
-        mostDecompressed_(SaturatingProduct(options.largestMember, kDecompressedPerLargestMember)),
+      : passwords_(options.passwords),
+        largest_(options.maxMemberSize),
+        mostDecompressed_(SaturatingProduct(options.maxMemberSize, kDecompressedPerLargestMember)),
         visitor_(visitor) {}
 
   // Walks an opened archive; false when it is none, or lists no regular member.

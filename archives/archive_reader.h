@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/load_result.h"
+#include "archives/archive_options.h"
 #include "platform/byte_source.h"
 
 namespace brasq::archives {
@@ -17,20 +18,10 @@ namespace brasq::archives {
 // The most archives opened one inside another: a member of the fourth that is
 // an archive itself is not opened.
 inline constexpr int kDeepestArchive = 4;
-// What samples are shared with, when no password is given.
-inline constexpr std::string_view kDefaultPassword = "infected";
-inline constexpr std::uint64_t kDefaultLargestMember = std::uint64_t{256} << 20;
 // The most bytes decompressed from one archive (its members, and theirs, all
 // told), as a multiple of the largest member: members that share their
 // compressed data cost time for each, whatever the archive's own size.
 inline constexpr std::uint64_t kDecompressedPerLargestMember = 4;
-
-struct ArchiveOptions {
-  std::vector<std::string> passwords;  // tried in order; none given: kDefaultPassword
-  // The most bytes held at once, summed over a member and the archives that
-  // hold it, so a path never holds more however deep it nests.
-  std::uint64_t largestMember = kDefaultLargestMember;
-};
 
 // A member's path after the names of the archives that hold it, joined by '!'
 // ("inner.7z!x.exe"): as the archive library gives it, and, when the library

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
-#include <thread>
 
 #include "platform/utf8.h"
+#include "platform/worker_threads.h"
 
 namespace brasq::cli {
 namespace {
@@ -130,10 +130,10 @@ void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
       ->check(CLI::IsMember({"text", "jsonl", "csv"}).description(""))
       ->type_name("FORMAT");
   app.add_option("-j,--jobs", options.jobs,
-                 "load N files at a time on N threads (1 to 256; the\n"
+                 "load N files at a time on N threads (1 to " + std::to_string(kMostWorkers) + "; the\n"
                  "default is the number of processors); the output is\n"
                  "the same, in input order, whatever N")
-      ->transform(DecimalIn(1, kMostJobs))
+      ->transform(DecimalIn(1, kMostWorkers))
       ->type_name("N");
   app.add_flag("-r,--recursive", options.recursive,
                "a PATH that is a folder loads its regular files, in\n"
@@ -164,15 +164,16 @@ void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
       ->group(kArchives);
   app.add_option("--password", texts.passwords,
                  "a password to try on an encrypted member; repeat it\n"
-                 "for more, tried in order (default: infected)")
+                 "for more, tried in order (default: " + std::string(archives::kDefaultPassword) + ")")
       ->type_name("PW")
       ->option_text("PW")  // one value a time, though the field holds many
       ->allow_extra_args(false)
       ->group(kArchives);
-  app.add_option("--max-member-size", options.maxMemberSize,
+  app.add_option("--max-member-size", options.archiveOptions.maxMemberSize,
                  "the most bytes of a member held in memory, the\n"
                  "archives that hold it included; a larger member is an\n"
-                 "error record (default: 268435456, 256 MiB). A PATH's\n"
+                 "error record (default: " + std::to_string(archives::kDefaultMaxMemberSize) + ", " +
+                     std::to_string(archives::kDefaultMaxMemberSize >> 20) + " MiB). A PATH's\n"
                  "members decompress to 4 times it at most")
       ->transform(DecimalIn(1, std::numeric_limits<std::uint64_t>::max()))
       ->type_name("BYTES")
@@ -199,7 +200,7 @@ std::string HelpText() {
 ParsedArguments ParseArguments(std::span<const PathText> args) {
   ParsedArguments parsed;
   RunOptions& options = parsed.options;
-  options.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, kMostJobs);
+  options.jobs = DefaultWorkerCount();
   CLI::App app;
   Texts texts;
   Describe(app, options, texts);
@@ -240,7 +241,7 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
     options.pathsFromStdin = texts.pathsFrom == "-";
     options.pathsFrom = PathFromArgument(texts.pathsFrom);
   }
-  if (!texts.passwords.empty()) options.passwords = std::move(texts.passwords);
+  if (!texts.passwords.empty()) options.archiveOptions.passwords = std::move(texts.passwords);
 
   if (options.paths.empty() && !options.pathsFrom) return UsageError("no path given");
 #ifdef _WIN32

@@ -7,18 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "archives/archive_options.h"
 #include "platform/path_text.h"
 
 namespace brasq::cli {
 
 enum class OutputFormat { Text, Jsonl, Csv };
-
-// The most worker threads a run takes.
-inline constexpr unsigned kMostJobs = 256;
-// The password an archive of malware samples is by custom locked with.
-inline constexpr std::string_view kDefaultPassword = "infected";
-// The largest archive member loaded, unless the command line says otherwise.
-inline constexpr std::uint64_t kDefaultMaxMemberSize = 256 * 1024 * 1024;
 
 struct RunOptions {
   OutputFormat format = OutputFormat::Text;
@@ -28,10 +22,9 @@ struct RunOptions {
   bool recursive = false;             // a folder's files are loaded, walked depth first
   unsigned jobs = 1;                  // worker threads; the parser's default is the number of cores
   bool archives = false;              // archives are opened and their members loaded from memory
-  // The passwords tried on an encrypted member, in order: those given, or kDefaultPassword alone.
-  // UTF-8 on Windows, the bytes given elsewhere.
-  std::vector<std::string> passwords{std::string(kDefaultPassword)};
-  std::uint64_t maxMemberSize = kDefaultMaxMemberSize;  // bytes; a larger member is not loaded
+  // The passwords (those given, else the default; UTF-8 on Windows, the bytes
+  // given elsewhere) and the largest member.
+  archives::ArchiveOptions archiveOptions;
 };
 
 enum class Action { Run, Help, Version, UsageError };

@@ -8,8 +8,6 @@ namespace {
 // A job holding more than this of its records waits for its turn and goes
 // straight to the output.
 constexpr std::size_t kLargestHeld = 1 << 20;
-// Finished records wait for the oldest path within this many paths per worker.
-constexpr std::size_t kPathsPerWorker = 4;
 // A job kept for the next path keeps its buffers up to this size.
 constexpr std::size_t kKeptJobBytes = 64 * 1024;
 
@@ -100,7 +98,7 @@ class OrderedWorkers::JobSink final : public RecordSink {
 
 OrderedWorkers::OrderedWorkers(unsigned workers, const MakeLoadPath& makeLoadPath, RecordSink& output,
                                std::atomic<bool>& stop)
-    : output_(output), stop_(stop), capacity_(kPathsPerWorker * workers) {
+    : output_(output), stop_(stop), capacity_(kPathsInFlightPerWorker * workers) {
   for (unsigned i = 0; i < workers; ++i) loadPaths_.push_back(makeLoadPath());
   workers_.Start(workers, [this](unsigned i) { Work(loadPaths_[i]); }, [this] { TellToStop(); });
 }

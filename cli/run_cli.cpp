@@ -82,7 +82,7 @@ class PathRun final : public RecordSink {
     // An archive's members are counted as they come.
     if (!options.pathsFrom && !options.recursive && !options.archives) counts_.total = options.paths.size();
 #ifdef BRASQ_ARCHIVES
-    if (options.archives) archives_.emplace(options.passwords, options.maxMemberSize);
+    if (options.archives) archives_.emplace(options.archiveOptions);
 #endif
     // One path may give several records, each with its heading.
     if (options.archives) severalPaths_ = true;

@@ -1,6 +1,10 @@
 #include "platform/worker_threads.h"
 
+#include <algorithm>
+
 namespace brasq {
+
+unsigned DefaultWorkerCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers); }
 
 void WorkerThreads::Start(unsigned count, const std::function<void(unsigned)>& work,
                           const std::function<void()>& tellToReturn) {

@@ -2,11 +2,21 @@
 // Threads that each run one function until it returns, joined before they go.
 // Their owner tells them to return (a flag under its lock, then a notice) and
 // then joins them; so does a start that fails halfway.
+#include <cstddef>
 #include <functional>
 #include <thread>
 #include <vector>
 
 namespace brasq {
+
+// The most worker threads a run takes, in every front end.
+inline constexpr unsigned kMostWorkers = 256;
+// Paths in flight for each worker: loaded or being loaded, their results held
+// until those before them are handed on. Enough to keep a worker busy while
+// one slow path holds up the order, few enough to bound memory.
+inline constexpr std::size_t kPathsInFlightPerWorker = 4;
+// One worker a processor, when none is asked for.
+unsigned DefaultWorkerCount();
 
 class WorkerThreads {
  public:

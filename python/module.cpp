@@ -121,12 +121,15 @@ archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle
     if (PyUnicode_Check(passwords.ptr()) || PyBytes_Check(passwords.ptr())) {
       throw py::type_error(std::string(function) + "(): passwords must be an iterable of str, not one password");
     }
+    std::vector<std::string> given;
     for (const py::handle password : py::iter(passwords)) {
       if (!PyUnicode_Check(password.ptr())) {
         throw py::type_error(std::string(function) + "(): a password must be a str, not " + TypeName(password));
       }
-      options.passwords.push_back(PasswordText(function, password));
+      given.push_back(PasswordText(function, password));
     }
+    // None given, as none at all: the default.
+    if (!given.empty()) options.passwords = std::move(given);
   }
   if (!maxMemberSize.is_none()) {
     if (!PyLong_Check(maxMemberSize.ptr())) {
@@ -142,7 +145,7 @@ archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle
                             std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not " +
                             py::repr(maxMemberSize).cast<std::string>());
     }
-    options.largestMember = bytes;
+    options.maxMemberSize = bytes;
   }
   return options;
 }
@@ -201,13 +204,13 @@ py::object Scan(const py::handle& paths, const py::handle& jobs) {
   if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()) || py::hasattr(paths, "__fspath__")) {
     throw py::type_error("scan() takes an iterable of paths, not one path: scan([path])");
   }
-  unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostJobs);
+  unsigned workers = DefaultWorkerCount();
   if (!jobs.is_none()) {
     if (!PyLong_Check(jobs.ptr())) throw py::type_error("scan(): jobs must be an int or None, not " + TypeName(jobs));
     int overflow = 0;
     const long long wanted = PyLong_AsLongLongAndOverflow(jobs.ptr(), &overflow);
-    if (overflow != 0 || wanted < 1 || wanted > kMostJobs) {
-      throw py::value_error("scan(): jobs must be from 1 to " + std::to_string(kMostJobs) + ", not " +
+    if (overflow != 0 || wanted < 1 || wanted > kMostWorkers) {
+      throw py::value_error("scan(): jobs must be from 1 to " + std::to_string(kMostWorkers) + ", not " +
                             py::repr(jobs).cast<std::string>());
     }
     workers = static_cast<unsigned>(wanted);

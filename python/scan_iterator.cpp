@@ -13,7 +13,6 @@ namespace py = pybind11;
 namespace {
 
 // Paths per worker in flight, as the command line holds them.
-constexpr std::size_t kPathsPerWorker = 4;
 // A wait for the oldest path is cut into slices this long: between them the
 // main thread takes the GIL to run signal handlers (Ctrl-C), which Python
 // runs nowhere else.
@@ -36,7 +35,7 @@ class ScanIterator::Running {
 };
 
 ScanIterator::ScanIterator(py::iterator paths, unsigned jobs)
-    : paths_(std::move(paths)), window_(jobs == 1 ? 1 : kPathsPerWorker * jobs), loads_(jobs == 1 ? 0 : jobs) {}
+    : paths_(std::move(paths)), window_(jobs == 1 ? 1 : kPathsInFlightPerWorker * jobs), loads_(jobs == 1 ? 0 : jobs) {}
 
 ScanIterator::~ScanIterator() {
   // Python holds the GIL as the object goes.

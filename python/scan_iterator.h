@@ -13,11 +13,10 @@
 namespace brasq::python {
 
 // The most worker threads, as the command line's --jobs allows.
-inline constexpr unsigned kMostJobs = 256;
 
 class ScanIterator {
  public:
-  // `jobs` from 1 to kMostJobs; with 1 the caller's thread loads each path as
+  // `jobs` from 1 to kMostWorkers; with 1 the caller's thread loads each path as
   // it is asked for, so the iterable is read no further than the results taken.
   ScanIterator(pybind11::iterator paths, unsigned jobs);
   ~ScanIterator();  // stops the workers, as Close does

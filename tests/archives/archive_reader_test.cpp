@@ -190,8 +190,8 @@ TEST_P(ArchiveCase, HandsOverEachMemberInArchiveOrder) {
   const FixtureFolder dir("brasq-archive");
   ASSERT_TRUE(fixtures::MakeArchives(dir, {c.archive}));
   ArchiveOptions options;
-  options.passwords = c.passwords;
-  if (c.largest) options.largestMember = c.largest(dir.Path());
+  if (!c.passwords.empty()) options.passwords = c.passwords;
+  if (c.largest) options.maxMemberSize = c.largest(dir.Path());
 
   Recorder fromFile;
   ASSERT_TRUE(ReadArchive(Opened(dir.Path() / c.archive).Source(), options, fromFile));

@@ -10,6 +10,7 @@
 
 #include "cli/arguments.h"
 #include "platform/path_utf8.h"
+#include "platform/worker_threads.h"
 #include "tests/cli/run_command.h"
 
 namespace brasq::cli {
@@ -25,8 +26,8 @@ std::string Fields(const RunOptions& o) {
   for (const PathText& path : o.paths) text << PathToUtf8(path) << ';';
   text << "] from=" << (o.pathsFrom ? PathToUtf8(*o.pathsFrom) : "(none)") << " stdin=" << o.pathsFromStdin
        << " recursive=" << o.recursive << " jobs=" << o.jobs << " archives=" << o.archives << " passwords=[";
-  for (const std::string& password : o.passwords) text << password << ';';
-  text << "] max=" << o.maxMemberSize;
+  for (const std::string& password : o.archiveOptions.passwords) text << password << ';';
+  text << "] max=" << o.archiveOptions.maxMemberSize;
   return text.str();
 }
 
@@ -67,19 +68,19 @@ TEST(ParseArgumentsTest, EachOptionInEachSpellingSetsItsField) {
       {{"--archives", "z.zip"}, [&](RunOptions& o) { o.archives = true, o.paths = paths({"z.zip"}); }},
 #endif
       {{"--password", "b", "z.zip", "--password=a b", "--password", ""},
-       [&](RunOptions& o) { o.passwords = {"b", "a b", ""}, o.paths = paths({"z.zip"}); }},
+       [&](RunOptions& o) { o.archiveOptions.passwords = {"b", "a b", ""}, o.paths = paths({"z.zip"}); }},
       {{"--password", "infected", "z.zip"},
        [&](RunOptions& o) { o.paths = paths({"z.zip"}); }},
-      {{"--max-member-size", "1", "z.zip"}, [&](RunOptions& o) { o.maxMemberSize = 1, o.paths = paths({"z.zip"}); }},
+      {{"--max-member-size", "1", "z.zip"}, [&](RunOptions& o) { o.archiveOptions.maxMemberSize = 1, o.paths = paths({"z.zip"}); }},
       {{"--max-member-size=18446744073709551615", "z.zip"},
-       [&](RunOptions& o) { o.maxMemberSize = 18446744073709551615u, o.paths = paths({"z.zip"}); }},
+       [&](RunOptions& o) { o.archiveOptions.maxMemberSize = 18446744073709551615u, o.paths = paths({"z.zip"}); }},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const ParsedArguments parsed = ParseArguments(Args(c.args));
     ASSERT_EQ(parsed.action, Action::Run) << parsed.problem;
     RunOptions expected;
-    expected.jobs = std::clamp(std::thread::hardware_concurrency(), 1u, kMostJobs);
+    expected.jobs = DefaultWorkerCount();
     c.expect(expected);
     EXPECT_EQ(Fields(parsed.options), Fields(expected));
   }
