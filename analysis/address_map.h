@@ -1,7 +1,7 @@
 #pragma once
 // Turns the addresses found in an image's headers into file offsets. An RVA that
 // falls inside a section's raw data is moved by that section's file position;
-// any other RVA is taken unchanged as an offset. A VA first loses ImageBase.
+// any other RVA is taken unchanged as an offset. A VA first loses imageBase.
 #include <array>
 #include <cstdint>
 
@@ -21,7 +21,7 @@ class AddressMap {
   void AddSection(const SectionPlacement& section);
 
   std::int64_t OffsetOfRva(std::int64_t rva) const;
-  // Exactly VA − ImageBase, then as an RVA; a negative difference stays an invalid offset.
+  // Exactly VA − imageBase, then as an RVA; a negative difference stays an invalid offset.
   std::int64_t OffsetOfVa(std::int64_t va, std::int64_t imageBase) const { return OffsetOfRva(va - imageBase); }
 
  private:

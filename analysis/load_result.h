@@ -9,7 +9,7 @@
 
 namespace brasq {
 
-enum class LoadStatus { Loaded, Rejected, Unreadable };
+enum class LoadStatus { Loaded, Rejected, Error };
 
 // One code for each rule a file can break; each is documented in the README.
 // The codes' names are stable: scripts and reports rely on them.
@@ -21,7 +21,7 @@ enum class ReasonCode {
   EntryNotPushCall,
   NoVb5Signature,
   RuntimeNotImported,
-  // Unreadable: the file could not be opened or read.
+  // Error: the file could not be opened or read.
   InvalidPath,
   PathTooLong,
   NotFound,
@@ -31,14 +31,14 @@ enum class ReasonCode {
   CannotOpen,
   ReadFailed,
   InputTooLarge,
-  // Unreadable: a member of an archive (or the archive) could not be read.
+  // Error: a member of an archive (or the archive) could not be read.
   ArchiveDamaged,
   ArchivePassword,
   ArchiveUnsupported,
   ArchiveTooDeep,
   MemberTooLarge,
   ArchiveBudget,
-  // Unreadable: the file is damaged.
+  // Error: the file is damaged.
   TooManySections,
   SectionTableCutOff,
   ExportCountOutOfRange,
@@ -79,7 +79,7 @@ struct LoadResult {
 
   static LoadResult Loaded(std::span<const Declare> declares) { return {LoadStatus::Loaded, std::nullopt, declares}; }
   static LoadResult NotLoaded(LoadReason reason) {
-    const LoadStatus status = IsRejection(reason.code) ? LoadStatus::Rejected : LoadStatus::Unreadable;
+    const LoadStatus status = IsRejection(reason.code) ? LoadStatus::Rejected : LoadStatus::Error;
     return {status, std::move(reason), {}};
   }
   bool IsLoaded() const { return status == LoadStatus::Loaded; }

@@ -1,7 +1,7 @@
 #include "analysis/loader.h"
 
-#include "analysis/check_vb_image.h"
-#include "analysis/declared_imports.h"
+#include "analysis/validation.h"
+#include "analysis/declare_table.h"
 #include "analysis/image_read_error.h"
 
 namespace brasq {
@@ -50,9 +50,9 @@ LoadResult Loader::ValidateAndWalk() {
   declares_.clear();
   LoadResult result;
   try {
-    const Validation validation = CheckVBImage(reader_);
+    const Validation validation = Validate(reader_);
     if (validation) {
-      ReadDeclaredImports(reader_, *validation, declares_, names_);
+      ReadDeclareTable(reader_, *validation, declares_, names_);
       result = LoadResult::Loaded(declares_);
     } else {
       result = LoadResult::NotLoaded(validation.Rejection());

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "analysis/image_file.h"
+#include "analysis/image_reader.h"
 #include "analysis/load_result.h"
 #include "analysis/name_pool.h"
 #include "platform/byte_source.h"
@@ -51,7 +51,7 @@ class Loader {
   // Validation and the walk over the opened reader.
   LoadResult ValidateAndWalk();
 
-  ImageFile reader_;
+  ImageReader reader_;
   NamePool names_;
   BlockVector<Declare> declares_;
   PathText path_;

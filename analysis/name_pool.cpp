@@ -17,7 +17,7 @@ constexpr std::size_t kMostEndBits = std::size_t{1} << 21;
 
 }  // namespace
 
-void NamePool::Begin(ImageFile& file, std::size_t expectedNames) {
+void NamePool::Begin(ImageReader& file, std::size_t expectedNames) {
   file_ = &file;
   arena_.Reset();
   runs_.clear();
@@ -45,7 +45,7 @@ NamePool::StringAt& NamePool::Find(std::int64_t offset) {
   auto [string, added] = stringAt_.FindOrAdd(offset);
   if (added) {
     // Measuring validates the offset and the length limit; a failure ends the walk.
-    const ImageFile::StoredString stored = file_->CStringAt(offset);
+    const ImageReader::StoredString stored = file_->CStringAt(offset);
     string.length = static_cast<std::uint32_t>(stored.length);
     // The other table's insertion leaves this reference valid.
     string.run = RunEndingAt(offset + static_cast<std::int64_t>(stored.length), offset, stored.bytes);
@@ -89,7 +89,7 @@ std::uint32_t NamePool::RunEndingAt(std::int64_t end, std::int64_t from, const c
   // walk, and the pool with it.)
   std::int64_t start = from;
   if (!created) {
-    const std::int64_t earliest = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(ImageFile::kMaxCStringBytes));
+    const std::int64_t earliest = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(ImageReader::kMaxCStringBytes));
     start = std::max(earliest, std::min(from, end - 2 * (end - runs_[*slot].start)));
     for (std::size_t length; start + static_cast<std::int64_t>(length = file_->CStringLength(start)) < end;) {
       start += static_cast<std::int64_t>(length) + 1;

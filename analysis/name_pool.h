@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/image_file.h"
+#include "analysis/image_reader.h"
 #include "analysis/name_arena.h"
 #include "analysis/offset_table.h"
 #include "platform/large_block.h"
@@ -20,7 +20,7 @@ class NamePool {
  public:
   // Starts the names of a walk over `file`, forgetting those of the last walk;
   // `expectedNames` sizes the lookup tables (more names still fit).
-  void Begin(ImageFile& file, std::size_t expectedNames);
+  void Begin(ImageReader& file, std::size_t expectedNames);
   // Ends a walk: the lookup tables of a large one are given back, the names stay.
   void End();
 
@@ -62,7 +62,7 @@ class NamePool {
   // Fills runEndingAt_ with the run of every string read so far but the one at `reading`.
   void IndexRunsByEnd(std::int64_t reading);
 
-  ImageFile* file_ = nullptr;
+  ImageReader* file_ = nullptr;
   NameArena arena_;
   BlockVector<Run> runs_;
   // Small slots keep the tables in cache: string lengths (at most kMaxCStringBytes)

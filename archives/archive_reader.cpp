@@ -10,7 +10,7 @@
 
 #include "archives/opened_archive.h"
 #include "archives/zip_stored_name.h"
-#include "platform/held_bytes.h"
+#include "platform/whole_input.h"
 
 namespace brasq::archives {
 namespace {
@@ -182,15 +182,15 @@ class Walk {
 
   // Reads one member; false when the rest of its archive cannot be read.
   bool Member(OpenedArchive& archive, ::archive_entry* entry, const OwnedName& name, int depth, std::uint64_t budget) {
-    HeldBytes bytes;
+    WholeInput bytes;
     MemberData data(archive.Handle());
     const std::uint64_t left = mostDecompressed_ - std::min(mostDecompressed_, decompressed_);
     const auto limit = static_cast<std::size_t>(
         std::min({budget, left, static_cast<std::uint64_t>(std::numeric_limits<std::size_t>::max() - 1)}));
-    const HeldBytes::Outcome outcome = bytes.Read(data, limit).outcome;
+    const WholeInput::Outcome outcome = bytes.Read(data, limit).outcome;
     decompressed_ += data.Count();
     switch (outcome) {
-      case HeldBytes::Outcome::TooLarge: {
+      case WholeInput::Outcome::TooLarge: {
         if (left < budget) {
           spent_ = true;
           Refuse(name, Spent());
@@ -200,12 +200,12 @@ class Walk {
         Refuse(name, TooLarge(budget, goesOn));
         return goesOn;
       }
-      case HeldBytes::Outcome::Failed: {
+      case WholeInput::Outcome::Failed: {
         const bool goesOn = data.Status() != ARCHIVE_FATAL;
         Refuse(name, DataFailure(archive, entry, goesOn));
         return goesOn;
       }
-      case HeldBytes::Outcome::Whole:
+      case WholeInput::Outcome::Whole:
         break;
     }
 
@@ -236,7 +236,7 @@ class Walk {
   }
   void Refuse(const OwnedName& name, LoadReason reason) {
     ++handed_;
-    visitor_.Unreadable(name.View(), std::move(reason));
+    visitor_.Refused(name.View(), std::move(reason));
   }
 
   static LoadReason Damaged(const char* what, const std::string& message) {

@@ -39,7 +39,7 @@ class MemberVisitor {
   virtual void Member(const MemberName& name, std::span<const std::uint8_t> bytes) = 0;
   // A member that could not be read, or, under an empty name, the archive
   // itself, or under an archive member's name, that archive.
-  virtual void Unreadable(const MemberName& name, LoadReason reason) = 0;
+  virtual void Refused(const MemberName& name, LoadReason reason) = 0;
   // Asked before each member: false ends the reading (the run has stopped).
   virtual bool Wanted() const { return true; }
 

@@ -1,6 +1,6 @@
 #include "archives/content_loader.h"
 
-#include "analysis/image_file.h"
+#include "analysis/image_reader.h"
 #include "platform/system_file.h"
 #include "platform/utf8.h"
 
@@ -15,7 +15,7 @@ class MemberLoads final : public MemberVisitor {
   void Member(const MemberName& name, std::span<const std::uint8_t> bytes) override {
     visitor_.Loaded(name, loader_.Load(bytes));
   }
-  void Unreadable(const MemberName& name, LoadReason reason) override {
+  void Refused(const MemberName& name, LoadReason reason) override {
     // The archive library's messages are its own text, not always UTF-8.
     reason.detail = Utf8FromBytes(reason.detail);
     visitor_.Loaded(name, LoadResult::NotLoaded(std::move(reason)));

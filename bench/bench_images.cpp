@@ -13,15 +13,15 @@
 namespace brasq::bench {
 namespace {
 
-using fixtures::VBImageOptions;
+using fixtures::VbImageOptions;
 
 constexpr const char* kLibraries[] = {"kernel32", "user32", "gdi32.dll", "advapi32", "shell32", "winmm.dll", "ole32"};
 constexpr std::size_t kLibraryCount = std::size(kLibraries);
 
 // Varies what a real batch varies: the number and names of the declares, the
 // file alignment, and where the runtime stands among the imports.
-VBImageOptions BatchImageOptions(std::size_t index) {
-  VBImageOptions options = fixtures::SampleProgramOptions();
+VbImageOptions BatchImageOptions(std::size_t index) {
+  VbImageOptions options = fixtures::SampleProgramOptions();
   const std::size_t extra = index % 12;
   for (std::size_t k = 0; k < extra; ++k) {
     options.declares.push_back(
@@ -33,11 +33,11 @@ VBImageOptions BatchImageOptions(std::size_t index) {
 }
 
 // A fixed seed: every run measures the same files.
-VBImageOptions RealisticImageOptions(std::mt19937& random) {
+VbImageOptions RealisticImageOptions(std::mt19937& random) {
   const auto uniform = [&random](double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(random);
   };
-  VBImageOptions options;
+  VbImageOptions options;
   const int declares = 5 + static_cast<int>(random() % 60);
   for (int k = 0; k < declares; ++k) {
     options.declares.push_back({kLibraries[random() % kLibraryCount], "Declared" + std::to_string(random() % 100'000)});
@@ -64,23 +64,23 @@ VBImageOptions RealisticImageOptions(std::mt19937& random) {
 
 PathText WriteSampleImage(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / "sample.exe";
-  fixtures::BuildVBImage(fixtures::SampleProgramOptions()).WriteTo(path);
+  fixtures::BuildVbImage(fixtures::SampleProgramOptions()).WriteTo(path);
   return path.native();
 }
 
 PathText WriteManyDeclaresImage(const std::filesystem::path& folder) {
-  VBImageOptions options;
+  VbImageOptions options;
   for (int i = 0; i < kManyDeclares; ++i) {
     options.declares.push_back({kLibraries[i % kLibraryCount], "DeclaredFunction" + std::to_string(i)});
   }
   const std::filesystem::path path = folder / "many-declares.exe";
-  fixtures::BuildVBImage(options).WriteTo(path);
+  fixtures::BuildVbImage(options).WriteTo(path);
   return path.native();
 }
 
 PathText WriteNoDeclaresImage(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / "no-declares.exe";
-  fixtures::BuildVBImage(VBImageOptions{}).WriteTo(path);
+  fixtures::BuildVbImage(VbImageOptions{}).WriteTo(path);
   return path.native();
 }
 
@@ -89,7 +89,7 @@ std::vector<PathText> WriteBatchImages(const std::filesystem::path& folder) {
   paths.reserve(kBatchFiles);
   for (std::size_t i = 0; i < kBatchFiles; ++i) {
     const std::filesystem::path path = folder / ("program" + std::to_string(i) + ".exe");
-    fixtures::BuildVBImage(BatchImageOptions(i)).WriteTo(path);
+    fixtures::BuildVbImage(BatchImageOptions(i)).WriteTo(path);
     paths.push_back(path.native());
   }
   return paths;
@@ -101,7 +101,7 @@ std::vector<PathText> WriteRealisticImages(const std::filesystem::path& folder) 
   paths.reserve(kRealisticFiles);
   for (std::size_t i = 0; i < kRealisticFiles; ++i) {
     const std::filesystem::path path = folder / ("realistic" + std::to_string(i) + ".exe");
-    fixtures::BuildVBImage(RealisticImageOptions(random)).WriteTo(path);
+    fixtures::BuildVbImage(RealisticImageOptions(random)).WriteTo(path);
     paths.push_back(path.native());
   }
   return paths;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/kept_result.h"
+#include "analysis/owned_result.h"
 #include "analysis/loader.h"
 #include "bench/bench_images.h"
 #include "bench/one_core.h"
@@ -63,11 +63,11 @@ void CliRun(benchmark::State& state, const char* jobs, const std::vector<PathTex
 
 void DeclareHashes(benchmark::State& state, const std::vector<PathText>& paths) {
   const OneCore core;
-  std::vector<KeptResult> loaded;
+  std::vector<OwnedResult> loaded;
   Loader loader;
   for (const PathText& path : paths) loaded.emplace_back(loader.Load(path));
   for (auto _ : state) {
-    for (const KeptResult& result : loaded) benchmark::DoNotOptimize(record::DeclareHash(result.Declares()));
+    for (const OwnedResult& result : loaded) benchmark::DoNotOptimize(record::DeclareHash(result.Declares()));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
 }

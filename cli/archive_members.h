@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "archives/content_loader.h"
-#include "cli/path_record.h"
+#include "cli/record_maker.h"
 
 namespace brasq::cli {
 
@@ -16,7 +16,7 @@ class ArchiveMembers final : public archives::LoadVisitor {
  public:
   // `archivePath` is the archive's path as its records show it, `archiveBytes`
   // its own bytes when that text could not spell them (else empty).
-  ArchiveMembers(PathRecord& record, std::string_view archivePath, std::string_view archiveBytes, RecordOutput output)
+  ArchiveMembers(RecordMaker& record, std::string_view archivePath, std::string_view archiveBytes, RecordOutput output)
       : record_(record), archivePath_(archivePath), archiveBytes_(archiveBytes), output_(output) {}
 
   void Loaded(const archives::MemberName& name, const LoadResult& result) override;
@@ -26,7 +26,7 @@ class ArchiveMembers final : public archives::LoadVisitor {
   bool Written() const { return written_; }
 
  private:
-  PathRecord& record_;
+  RecordMaker& record_;
   std::string_view archivePath_;
   std::string_view archiveBytes_;
   RecordOutput output_;

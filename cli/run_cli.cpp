@@ -12,7 +12,7 @@
 #include "cli/ordered_workers.h"
 #include "cli/output_block.h"
 #include "cli/path_list_reader.h"
-#include "cli/path_record.h"
+#include "cli/record_maker.h"
 #include "cli/path_source.h"
 #include "platform/path_utf8.h"
 #include "cli/progress_line.h"
@@ -113,13 +113,13 @@ class PathRun final : public RecordSink {
     return static_cast<unsigned>(std::clamp<std::size_t>(options_.paths.size(), 1, options_.jobs));
   }
 
-  std::unique_ptr<PathRecord> MakeRecord() {
+  std::unique_ptr<RecordMaker> MakeRecord() {
 #ifdef BRASQ_ARCHIVES
     const archives::ArchiveOptions* archives = archives_ ? &*archives_ : nullptr;
 #else
     const archives::ArchiveOptions* archives = nullptr;
 #endif
-    return std::make_unique<PathRecord>(*format_, io_.in, stop_, archives);
+    return std::make_unique<RecordMaker>(*format_, io_.in, stop_, archives);
   }
 
   // The next path, once what is done has reached the reader if the list may
@@ -139,7 +139,7 @@ class PathRun final : public RecordSink {
 
   // One worker: no hand-over, every record written as it is made.
   void RunHere() {
-    const std::unique_ptr<PathRecord> record = MakeRecord();
+    const std::unique_ptr<RecordMaker> record = MakeRecord();
     std::string text;
     while (!io_.out.Error()) {
       const std::optional<RunPath> path = NextPath();
@@ -155,7 +155,7 @@ class PathRun final : public RecordSink {
     OrderedWorkers workers(
         Loaders(),
         [this] {
-          std::shared_ptr<PathRecord> record = MakeRecord();
+          std::shared_ptr<RecordMaker> record = MakeRecord();
           return [record](const RunPath& path, RecordOutput output) { return record->Make(path, output); };
         },
         *this, stop_);
@@ -222,7 +222,7 @@ class PathRun final : public RecordSink {
     allLoaded_ = allLoaded_ && outcome.status == LoadStatus::Loaded;
     ++counts_.done;
     if (outcome.status == LoadStatus::Rejected) ++counts_.rejected;
-    if (outcome.status == LoadStatus::Unreadable) ++counts_.failed;
+    if (outcome.status == LoadStatus::Error) ++counts_.failed;
     if (io_.outIsTerminal) io_.out.Flush();
     if (io_.out.Error()) stop_ = true;
     progress_.Update(counts_);

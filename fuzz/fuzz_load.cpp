@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "analysis/image_file.h"
+#include "analysis/image_reader.h"
 #include "analysis/loader.h"
 
 namespace {
@@ -15,10 +15,10 @@ namespace {
 // may gain ".dll"), and its view lies in live storage (reading its last byte
 // lets the sanitizer check that).
 void CheckNames(std::span<const brasq::Declare> declares) {
-  constexpr std::size_t kMaxShownLibrary = brasq::ImageFile::kMaxCStringBytes + 4;
+  constexpr std::size_t kMaxShownLibrary = brasq::ImageReader::kMaxCStringBytes + 4;
   volatile unsigned sum = 0;
   for (const brasq::Declare& declare : declares) {
-    if (declare.function.size() > brasq::ImageFile::kMaxCStringBytes || declare.library.size() > kMaxShownLibrary) {
+    if (declare.function.size() > brasq::ImageReader::kMaxCStringBytes || declare.library.size() > kMaxShownLibrary) {
       __builtin_trap();
     }
     if (!declare.function.empty()) sum = sum + static_cast<unsigned char>(declare.function.back());

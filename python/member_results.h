@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/kept_result.h"
+#include "analysis/owned_result.h"
 #include "archives/content_loader.h"
 
 namespace brasq::python {
@@ -16,13 +16,13 @@ struct MemberResult {
   // archive library gives it; empty: the archive's own.
   std::string name;
   std::string storedName;  // the same as stored, where the library altered it; else empty
-  KeptResult result;
+  OwnedResult result;
 };
 
 class MemberResults final : public archives::LoadVisitor {
  public:
   void Loaded(const archives::MemberName& name, const LoadResult& result) override {
-    results_.push_back({std::string(name.shown), std::string(name.stored), KeptResult(result)});
+    results_.push_back({std::string(name.shown), std::string(name.stored), OwnedResult(result)});
   }
 
   std::vector<MemberResult>& Results() { return results_; }

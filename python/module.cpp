@@ -33,12 +33,12 @@ Loader& ThreadLoader() {
 
 py::object Load(const py::handle& path) {
   PathArgument argument = PathArgumentOf(path);
-  std::optional<KeptResult> kept;
+  std::optional<OwnedResult> owned;
   {
     const py::gil_scoped_release release;
-    kept.emplace(ThreadLoader().Load(argument.path));
+    owned.emplace(ThreadLoader().Load(argument.path));
   }
-  return py::cast(Result(std::move(argument.shown), std::move(argument.path), std::move(*kept)));
+  return py::cast(Result(std::move(argument.shown), std::move(argument.path), std::move(*owned)));
 }
 
 // Whether a buffer's items are bytes: an exporter that gives no format gives
@@ -88,13 +88,13 @@ py::object LoadBytes(const py::handle& data, const py::handle& nameArgument) {
   }
   const py::str name = py::reinterpret_borrow<py::str>(nameArgument);
   PathText recordPath = FileSystemBytes(name);
-  std::optional<KeptResult> kept;
+  std::optional<OwnedResult> owned;
   {
     const HeldBuffer buffer("load_bytes", data);
     const py::gil_scoped_release release;
-    kept.emplace(ThreadLoader().Load(buffer.Bytes()));
+    owned.emplace(ThreadLoader().Load(buffer.Bytes()));
   }
-  return py::cast(Result(name, std::move(recordPath), std::move(*kept)));
+  return py::cast(Result(name, std::move(recordPath), std::move(*owned)));
 }
 
 // A password as the archive library takes it: UTF-8 text, ended by a NUL.

@@ -46,7 +46,7 @@ void PathLoads::Work() {
       job = queue_.front();
       queue_.pop_front();
     }
-    std::optional<KeptResult> result;
+    std::optional<OwnedResult> result;
     std::optional<std::string> hash;
     std::exception_ptr error;
     try {
@@ -77,7 +77,7 @@ std::optional<PathLoaded> PathLoads::TakeOldest(std::chrono::milliseconds most) 
   if (workers_.Empty()) {
     const std::unique_ptr<Job> job = std::move(window_.front());
     window_.pop_front();
-    KeptResult result(ownLoader_.Load(job->path));
+    OwnedResult result(ownLoader_.Load(job->path));
     return PathLoaded{std::move(job->path), std::move(result), std::nullopt};
   }
   {

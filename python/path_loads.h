@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/kept_result.h"
+#include "analysis/owned_result.h"
 #include "analysis/loader.h"
 #include "platform/path_text.h"
 #include "platform/worker_threads.h"
@@ -24,7 +24,7 @@ namespace brasq::python {
 
 struct PathLoaded {
   PathText path;
-  KeptResult result;
+  OwnedResult result;
   // The declare hash (empty when there is none), worked out by the worker
   // that loaded the path; nothing when the caller's thread loaded it.
   std::optional<std::string> hash;
@@ -58,7 +58,7 @@ class PathLoads {
   struct Job {
     PathText path;
     // Under the mutex, set by the worker:
-    std::optional<KeptResult> result;
+    std::optional<OwnedResult> result;
     std::optional<std::string> hash;
     std::exception_ptr error;
 

@@ -44,7 +44,7 @@ std::string ReprOf(const py::handle& value) { return py::repr(value).cast<std::s
 // One row; it keeps the result's names alive and makes each str or bytes
 // only when asked, so a large table costs its names once, not once a row.
 struct DeclareRow {
-  std::shared_ptr<const KeptResult> owner;
+  std::shared_ptr<const OwnedResult> owner;
   Declare names;
 
   std::string Repr() const {
@@ -63,17 +63,17 @@ struct ReasonValue {
 
 }  // namespace
 
-Result::Result(py::str shown, PathText recordPath, KeptResult kept, std::string storedPath,
+Result::Result(py::str shown, PathText recordPath, OwnedResult owned, std::string storedPath,
                std::optional<std::string> hash)
     : shown_(std::move(shown)),
       recordPath_(std::move(recordPath)),
       storedPath_(std::move(storedPath)),
-      kept_(std::make_shared<const KeptResult>(std::move(kept))),
+      owned_(std::make_shared<const OwnedResult>(std::move(owned))),
       hash_(std::move(hash)) {}
 
 const std::string& Result::Hash() const {
   if (!hash_) {
-    const std::span<const Declare> declares = kept_->Declares();
+    const std::span<const Declare> declares = owned_->Declares();
     std::string hash;
     {
       std::optional<py::gil_scoped_release> release;
@@ -86,27 +86,27 @@ const std::string& Result::Hash() const {
   return *hash_;
 }
 
-py::str Result::Status() const { return py::str(std::string(record::StatusName(kept_->Status()))); }
+py::str Result::Status() const { return py::str(std::string(record::StatusName(owned_->Status()))); }
 
 py::object Result::Message() const {
-  if (!kept_->Reason()) return py::none();
-  return py::str(Utf8FromUtf16(MessageText(kept_->Status())));
+  if (!owned_->Reason()) return py::none();
+  return py::str(Utf8FromUtf16(MessageText(owned_->Status())));
 }
 
 py::object Result::Reason() const {
-  const std::optional<LoadReason>& reason = kept_->Reason();
+  const std::optional<LoadReason>& reason = owned_->Reason();
   if (!reason) return py::none();
   return py::cast(ReasonValue{std::string(ReasonCodeName(reason->code)), reason->detail});
 }
 
 py::list Result::Declares() const {
   py::list rows;
-  for (const Declare& names : kept_->Declares()) rows.append(py::cast(DeclareRow{kept_, names}));
+  for (const Declare& names : owned_->Declares()) rows.append(py::cast(DeclareRow{owned_, names}));
   return rows;
 }
 
 py::object Result::DeclHash() const {
-  if (kept_->Reason() || Hash().empty()) return py::none();
+  if (owned_->Reason() || Hash().empty()) return py::none();
   return py::str(Hash());
 }
 
@@ -114,8 +114,8 @@ py::object Result::ToDict() const {
   const std::string hash = Hash();
   const auto record = [&] {
     std::optional<py::gil_scoped_release> release;
-    if (WorthLettingGo(kept_->Declares())) release.emplace();
-    return record::JsonlRecord(recordPath_, kept_->View(), hash, storedPath_);
+    if (WorthLettingGo(owned_->Declares())) release.emplace();
+    return record::JsonlRecord(recordPath_, owned_->View(), hash, storedPath_);
   };
   // The record's own text goes once Python's copy is made: for a hostile table
   // it is a gigabyte. Its parse makes Python objects, which needs the GIL.
@@ -125,12 +125,12 @@ py::object Result::ToDict() const {
 
 std::string Result::Repr() const {
   std::string text = "Result(path=" + ReprOf(shown_) + ", status=" + ReprOf(Status());
-  if (kept_->Reason()) return text + ", reason=" + ReprOf(Reason()) + ")";
+  if (owned_->Reason()) return text + ", reason=" + ReprOf(Reason()) + ")";
   text += ", declhash=" + ReprOf(DeclHash()) + ", declares=[";
-  const std::span<const Declare> declares = kept_->Declares();
+  const std::span<const Declare> declares = owned_->Declares();
   for (std::size_t i = 0; i < declares.size() && i < kRowsInRepr; ++i) {
     if (i > 0) text += ", ";
-    text += DeclareRow{kept_, declares[i]}.Repr();
+    text += DeclareRow{owned_, declares[i]}.Repr();
   }
   if (declares.size() > kRowsInRepr) text += ", ... " + std::to_string(declares.size() - kRowsInRepr) + " more";
   return text + "])";

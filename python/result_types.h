@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/kept_result.h"
+#include "analysis/owned_result.h"
 #include "platform/path_text.h"
 
 namespace brasq::python {
@@ -21,7 +21,7 @@ class Result {
   // archive library altered its name (else empty). `hash` is the declare hash
   // when it was worked out with the load (empty: none); otherwise it is worked
   // out when first asked for.
-  Result(pybind11::str shown, PathText recordPath, KeptResult kept, std::string storedPath = {},
+  Result(pybind11::str shown, PathText recordPath, OwnedResult owned, std::string storedPath = {},
          std::optional<std::string> hash = std::nullopt);
 
   const pybind11::str& Path() const { return shown_; }
@@ -42,7 +42,7 @@ class Result {
   PathText recordPath_;
   std::string storedPath_;
   // Shared with the Declare rows handed out, which view its names.
-  std::shared_ptr<const KeptResult> kept_;
+  std::shared_ptr<const OwnedResult> owned_;
   // Set once, with the GIL held.
   mutable std::optional<std::string> hash_;
 };

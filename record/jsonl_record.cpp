@@ -12,7 +12,7 @@ std::string_view StatusName(LoadStatus status) {
   switch (status) {
     case LoadStatus::Loaded: return "ok";
     case LoadStatus::Rejected: return "rejected";
-    case LoadStatus::Unreadable: return "error";
+    case LoadStatus::Error: return "error";
   }
   return "error";
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/check_vb_image.h"
+#include "analysis/validation.h"
 #include "analysis/image_read_error.h"
 #include "analysis/loader.h"
 #include "tests/fixtures/vb_image_builder.h"
@@ -16,7 +16,7 @@ namespace brasq::testing {
 
 
 // A reader over bytes this object holds.
-class MemoryImage : public ImageFile {
+class MemoryImage : public ImageReader {
  public:
   explicit MemoryImage(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) { Open(bytes_); }
   MemoryImage(const MemoryImage&) = delete;
@@ -43,7 +43,7 @@ inline const char* ToString(Verdict v) {
 inline Verdict Validate(const std::vector<std::uint8_t>& bytes) {
   MemoryImage file(bytes);
   try {
-    return CheckVBImage(file) ? Verdict::Accepted : Verdict::Rejected;
+    return Validate(file) ? Verdict::Accepted : Verdict::Rejected;
   } catch (const ImageReadError&) {
     return Verdict::Failed;
   }

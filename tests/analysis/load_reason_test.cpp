@@ -21,21 +21,21 @@ namespace brasq {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::BuildVBImage;
+using fixtures::BuildVbImage;
 using fixtures::ImageKind;
-using fixtures::VBImage;
-using fixtures::VBImageOptions;
+using fixtures::VbImage;
+using fixtures::VbImageOptions;
 
 using fixtures::FixtureFolder;
 
-VBImage Sample(const std::function<void(VBImageOptions&)>& configure = nullptr) {
-  VBImageOptions options = fixtures::SampleProgramOptions();
+VbImage Sample(const std::function<void(VbImageOptions&)>& configure = nullptr) {
+  VbImageOptions options = fixtures::SampleProgramOptions();
   if (configure) configure(options);
-  return BuildVBImage(options);
+  return BuildVbImage(options);
 }
 
 constexpr LoadStatus kRejected = LoadStatus::Rejected;
-constexpr LoadStatus kError = LoadStatus::Unreadable;
+constexpr LoadStatus kError = LoadStatus::Error;
 
 struct Case {
   const char* name;
@@ -48,16 +48,16 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-std::function<PathText(const FixtureFolder&)> Damaged(const std::function<void(VBImage&)>& damage,
-                                                    const std::function<void(VBImageOptions&)>& configure = nullptr) {
+std::function<PathText(const FixtureFolder&)> Damaged(const std::function<void(VbImage&)>& damage,
+                                                    const std::function<void(VbImageOptions&)>& configure = nullptr) {
   return [=](const FixtureFolder& dir) {
-    VBImage image = Sample(configure);
+    VbImage image = Sample(configure);
     if (damage) damage(image);
     return dir.WriteBytes("damaged.exe", image.bytes);
   };
 }
 
-void Library(VBImageOptions& o) { o.kind = ImageKind::Library; }
+void Library(VbImageOptions& o) { o.kind = ImageKind::Library; }
 
 const Case kCases[] = {
     {"no_mz", ReasonCode::NoMz, kRejected,
@@ -69,27 +69,27 @@ const Case kCases[] = {
     {"no_mz_one_byte", ReasonCode::NoMz, kRejected,
      [](const FixtureFolder& d) { return d.WriteBytes("m.exe", {'M'}); }, "(the file has 1 byte, found only 4D)"},
     {"no_pe_signature_past_the_end", ReasonCode::NoPeSignature, kRejected,
-     Damaged([](VBImage& i) { i.Truncate(static_cast<std::size_t>(i.peHeaderAt + 1)); }), ", found only 50)"},
+     Damaged([](VbImage& i) { i.Truncate(static_cast<std::size_t>(i.peHeaderAt + 1)); }), ", found only 50)"},
     {"lfanew_out_of_range", ReasonCode::LfanewOutOfRange, kRejected,
-     Damaged([](VBImage& i) { i.PokeU32(60, 4097); }), "4097"},
+     Damaged([](VbImage& i) { i.PokeU32(60, 4097); }), "4097"},
     {"no_pe_signature", ReasonCode::NoPeSignature, kRejected,
-     Damaged([](VBImage& i) { i.PokeBytes(i.peHeaderAt, std::string_view("PE\0\1", 4)); }), "50 45 00 01"},
+     Damaged([](VbImage& i) { i.PokeBytes(i.peHeaderAt, std::string_view("PE\0\1", 4)); }), "50 45 00 01"},
     {"entry_not_push_call", ReasonCode::EntryNotPushCall, kRejected,
-     Damaged([](VBImage& i) { i.PokeU8(i.entryStubAt, 0x90); }),
+     Damaged([](VbImage& i) { i.PokeU8(i.entryStubAt, 0x90); }),
      "found 90 "},
     {"entry_not_push_call_packed", ReasonCode::EntryNotPushCall, kRejected,
-     Damaged([](VBImage& i) {
+     Damaged([](VbImage& i) {
        i.PokeU8(i.entryStubAt, 0x60);
        i.PokeBytes(i.sectionTableAt, std::string_view("UPX1\0\0\0\0", 8));
      }),
      "packed with UPX?"},
     {"no_vb5_signature", ReasonCode::NoVb5Signature, kRejected,
-     Damaged([](VBImage& i) { i.PokeBytes(i.vbHeaderAt, "vb5!"); }),
+     Damaged([](VbImage& i) { i.PokeBytes(i.vbHeaderAt, "vb5!"); }),
      "76 62 35 21"},
     {"runtime_not_imported", ReasonCode::RuntimeNotImported, kRejected,
-     Damaged(nullptr, [](VBImageOptions& o) { o.imports = {"KERNEL32.DLL"}; }), "MSVBVM60.DLL"},
+     Damaged(nullptr, [](VbImageOptions& o) { o.imports = {"KERNEL32.DLL"}; }), "MSVBVM60.DLL"},
     {"vb5_runtime_imported", ReasonCode::RuntimeNotImported, kRejected,
-     Damaged(nullptr, [](VBImageOptions& o) { o.imports = {"OLE32.DLL", "MSVBVM50.DLL"}; }), "imports MSVBVM50.DLL"},
+     Damaged(nullptr, [](VbImageOptions& o) { o.imports = {"OLE32.DLL", "MSVBVM50.DLL"}; }), "imports MSVBVM50.DLL"},
     {"invalid_path", ReasonCode::InvalidPath, kError, [](const FixtureFolder&) { return PathText(); }, "path"},
     {"path_too_long", ReasonCode::PathTooLong, kError,
      [](const FixtureFolder& d) {
@@ -120,30 +120,30 @@ const Case kCases[] = {
      "system error"},
 #endif
     {"too_many_sections", ReasonCode::TooManySections, kError,
-     Damaged(nullptr, [](VBImageOptions& o) { o.extraSections = 16; }), "17 sections"},
+     Damaged(nullptr, [](VbImageOptions& o) { o.extraSections = 16; }), "17 sections"},
     {"section_table_cut_off", ReasonCode::SectionTableCutOff, kError,
-     Damaged([](VBImage& i) { i.Truncate(static_cast<std::size_t>(i.sectionTableAt + 40 + 7)); },
-             [](VBImageOptions& o) { o.extraSections = 1; }),
+     Damaged([](VbImage& i) { i.Truncate(static_cast<std::size_t>(i.sectionTableAt + 40 + 7)); },
+             [](VbImageOptions& o) { o.extraSections = 1; }),
      "section 1"},
     {"export_count_out_of_range", ReasonCode::ExportCountOutOfRange, kError,
-     Damaged([](VBImage& i) { i.PokeU32(i.exportDirectoryAt + 24, 0); }, Library), "0 names"},
+     Damaged([](VbImage& i) { i.PokeU32(i.exportDirectoryAt + 24, 0); }, Library), "0 names"},
     {"unload_export_outside_functions", ReasonCode::UnloadExportOutsideFunctions, kError,
-     Damaged([](VBImage& i) { i.PokeU32(i.exportDirectoryAt + 20, 2); },
-             [](VBImageOptions& o) {
+     Damaged([](VbImage& i) { i.PokeU32(i.exportDirectoryAt + 20, 2); },
+             [](VbImageOptions& o) {
                o.kind = ImageKind::Library;
                o.exports = {"A", "B", "DllCanUnloadNow"};
              }),
      "export name 2"},
     {"invalid_offset", ReasonCode::InvalidOffset, kError,
-     Damaged([](VBImage& i) { i.PokeU32(i.entryStubAt + 1, 0x1000); }),
+     Damaged([](VbImage& i) { i.PokeU32(i.entryStubAt + 1, 0x1000); }),
      "the VB header: offset -"},
     {"name_too_long", ReasonCode::NameTooLong, kError,
-     Damaged(nullptr, [](VBImageOptions& o) { o.declares = {{"lib", std::string(32'767, 'n')}}; }),
+     Damaged(nullptr, [](VbImageOptions& o) { o.declares = {{"lib", std::string(32'767, 'n')}}; }),
      "function name at offset"},
     {"external_count_out_of_range", ReasonCode::ExternalCountOutOfRange, kError,
-     Damaged(nullptr, [](VBImageOptions& o) { o.externalCount = 40'000; }), "40000"},
+     Damaged(nullptr, [](VbImageOptions& o) { o.externalCount = 40'000; }), "40000"},
     {"table_cut_off", ReasonCode::TableCutOff, kError,
-     Damaged([](VBImage& i) {
+     Damaged([](VbImage& i) {
        i.PokeU32(i.projectInfoAt + 0x234, i.VaOfOffset(static_cast<std::int64_t>(i.bytes.size()) - 8));
        i.PokeU32(i.projectInfoAt + 0x238, 2);
      }),
@@ -215,10 +215,10 @@ class FailingSource final : public ByteSource {
 
 TEST(LoadReason, ReadErrorIsReadFailed) {
   FailingSource source;
-  ImageFile file;
+  ImageReader file;
   file.Open(source);
   try {
-    CheckVBImage(file);
+    Validate(file);
     FAIL() << "a failed read was taken for bytes";
   } catch (const ImageReadError& error) {
     EXPECT_EQ(ReasonCodeName(error.Reason().code), "read-failed");

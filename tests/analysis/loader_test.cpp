@@ -8,8 +8,8 @@
 #include <fstream>
 #include <thread>
 
-#include "analysis/check_vb_image.h"
-#include "analysis/declared_imports.h"
+#include "analysis/validation.h"
+#include "analysis/declare_table.h"
 #include "platform/folder_handle.h"
 #include "tests/analysis/in_memory.h"
 #include "tests/fixtures/fixture_folder.h"
@@ -31,7 +31,7 @@ namespace brasq {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::BuildVBImage;
+using fixtures::BuildVbImage;
 using testing::Declares;
 using testing::Entry;
 
@@ -41,7 +41,7 @@ PathText Native(const char* name) { return fs::path(name).native(); }
 class LoaderTest : public ::testing::Test {
  protected:
   PathText Sample(const std::string& name = "sample.exe") const {
-    return folder_.WriteBytes(name, BuildVBImage(fixtures::SampleProgramOptions()).bytes);
+    return folder_.WriteBytes(name, BuildVbImage(fixtures::SampleProgramOptions()).bytes);
   }
 
   static void ExpectNotLoaded(const LoadResult& result, LoadStatus status, ReasonCode code) {
@@ -76,12 +76,12 @@ TEST_F(LoaderTest, LoadsAValidImage) {
 
 // Images that load give the same declares from memory as from their file.
 TEST_F(LoaderTest, BothRoadsGiveTheSameDeclares) {
-  fixtures::VBImageOptions library = fixtures::SampleProgramOptions();
+  fixtures::VbImageOptions library = fixtures::SampleProgramOptions();
   library.kind = fixtures::ImageKind::Library;
-  fixtures::VBImageOptions odd;
+  fixtures::VbImageOptions odd;
   odd.declares = {{"KERNEL32", "Get\x01Tick"}, {"", ""}, {"lib.drv", "\xE9t\xE9"}, {"x", std::nullopt}};
-  for (const fixtures::VBImageOptions& options : {fixtures::SampleProgramOptions(), library, odd}) {
-    const fixtures::VBImage image = BuildVBImage(options);
+  for (const fixtures::VbImageOptions& options : {fixtures::SampleProgramOptions(), library, odd}) {
+    const fixtures::VbImage image = BuildVbImage(options);
     Loader fromMemory;
     const LoadResult memory = fromMemory.Load(image.bytes);
     const LoadResult file = loader_.Load(folder_.WriteBytes("image.exe", image.bytes));
@@ -95,12 +95,12 @@ TEST_F(LoaderTest, BothRoadsGiveTheSameDeclares) {
 TEST_F(LoaderTest, ThePathIsOpenedExactlyAsGiven) {
   // Quotes are a front end's business: here they are part of the name.
   const PathText path = Sample("with space.exe");
-  ExpectNotLoaded(loader_.Load(PathChar('"') + path + PathChar('"')), LoadStatus::Unreadable, ReasonCode::NotFound);
+  ExpectNotLoaded(loader_.Load(PathChar('"') + path + PathChar('"')), LoadStatus::Error, ReasonCode::NotFound);
 }
 
 TEST_F(LoaderTest, LoadsThatDoNotSucceedSayWhy) {
   const PathText good = Sample();
-  fixtures::VBImageOptions tooMany = fixtures::SampleProgramOptions();
+  fixtures::VbImageOptions tooMany = fixtures::SampleProgramOptions();
   tooMany.externalCount = 40'000;
   struct Case {
     PathText path;
@@ -110,13 +110,13 @@ TEST_F(LoaderTest, LoadsThatDoNotSucceedSayWhy) {
   const Case cases[] = {
       {folder_.WriteBytes("notes.txt", {'h', 'e', 'l', 'l', 'o'}), LoadStatus::Rejected, ReasonCode::NoMz},
       {folder_.WriteBytes("empty.exe", {}), LoadStatus::Rejected, ReasonCode::NoMz},
-      {(folder_.Path() / "missing.exe").native(), LoadStatus::Unreadable, ReasonCode::NotFound},
-      {folder_.Path().native(), LoadStatus::Unreadable, ReasonCode::NotRegularFile},
-      {PathText(), LoadStatus::Unreadable, ReasonCode::InvalidPath},
+      {(folder_.Path() / "missing.exe").native(), LoadStatus::Error, ReasonCode::NotFound},
+      {folder_.Path().native(), LoadStatus::Error, ReasonCode::NotRegularFile},
+      {PathText(), LoadStatus::Error, ReasonCode::InvalidPath},
       // A NUL must not cut the path short to the good file's name.
-      {good + PathChar(0) + PathChar('x'), LoadStatus::Unreadable, ReasonCode::InvalidPath},
+      {good + PathChar(0) + PathChar('x'), LoadStatus::Error, ReasonCode::InvalidPath},
       // The walk fails after validation passed.
-      {folder_.WriteBytes("toomany.exe", BuildVBImage(tooMany).bytes), LoadStatus::Unreadable,
+      {folder_.WriteBytes("toomany.exe", BuildVbImage(tooMany).bytes), LoadStatus::Error,
        ReasonCode::ExternalCountOutOfRange},
   };
   for (const Case& c : cases) {
@@ -153,10 +153,10 @@ TEST_F(LoaderTest, AFileInsideAnOpenedFolderLoadsThroughTheFolder) {
   };
   const Case cases[] = {
       {Native("notes.txt"), LoadStatus::Rejected, ReasonCode::NoMz},
-      {Native("missing.exe"), LoadStatus::Unreadable, ReasonCode::NotFound},
-      {Native("sub"), LoadStatus::Unreadable, ReasonCode::NotRegularFile},
-      {PathText(), LoadStatus::Unreadable, ReasonCode::InvalidPath},
-      {Native("sample.exe") + PathChar(0) + PathChar('x'), LoadStatus::Unreadable, ReasonCode::InvalidPath},
+      {Native("missing.exe"), LoadStatus::Error, ReasonCode::NotFound},
+      {Native("sub"), LoadStatus::Error, ReasonCode::NotRegularFile},
+      {PathText(), LoadStatus::Error, ReasonCode::InvalidPath},
+      {Native("sample.exe") + PathChar(0) + PathChar('x'), LoadStatus::Error, ReasonCode::InvalidPath},
   };
   for (const Case& c : cases) ExpectNotLoaded(loader_.Load(*inner, c.name), c.status, c.code);
 }
@@ -182,13 +182,13 @@ TEST_F(LoaderTest, ReadsWithoutChangingTheFile) {
 // opening keeps it from being replaced at all).
 TEST_F(LoaderTest, TheWalkReadsTheFileThatWasValidated) {
   const PathText path = Sample("checked.exe");
-  fixtures::VBImageOptions swapped;
+  fixtures::VbImageOptions swapped;
   swapped.declares = {{"evil", "Swapped"}};
-  const PathText other = folder_.WriteBytes("other.exe", BuildVBImage(swapped).bytes);
+  const PathText other = folder_.WriteBytes("other.exe", BuildVbImage(swapped).bytes);
 
-  ImageFile reader;
+  ImageReader reader;
   reader.Open(path);
-  const Validation validation = CheckVBImage(reader);
+  const Validation validation = Validate(reader);
   ASSERT_TRUE(validation);
   std::error_code replaced;
   fs::rename(other, path, replaced);
@@ -199,7 +199,7 @@ TEST_F(LoaderTest, TheWalkReadsTheFileThatWasValidated) {
 #endif
   BlockVector<Declare> declares;
   NamePool names;
-  ReadDeclaredImports(reader, *validation, declares, names);
+  ReadDeclareTable(reader, *validation, declares, names);
   reader.Close();
   ASSERT_EQ(declares.size(), 5u);
   EXPECT_EQ(declares[1], Entry("user32.dll", "MessageBoxA"));
@@ -213,7 +213,7 @@ TEST_F(LoaderTest, AFileCutShortWhileItIsReadFailsTheRead) {
 #else
   std::vector<std::uint8_t> bytes(300'000, 'x');
   const PathText path = folder_.WriteBytes("shrinking.exe", bytes);
-  ImageFile reader;
+  ImageReader reader;
   reader.Open(path);
   EXPECT_EQ(reader.ReadU8(0), 'x');
   fs::resize_file(path, 100'000);
@@ -240,11 +240,11 @@ TEST_F(LoaderTest, AFifoIsRefusedWithoutBeingOpened) {
     if (fd >= 0) ::close(fd);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ExpectNotLoaded(loader_.Load(fifo.native()), LoadStatus::Unreadable, ReasonCode::NotRegularFile);
+  ExpectNotLoaded(loader_.Load(fifo.native()), LoadStatus::Error, ReasonCode::NotRegularFile);
   std::error_code error;
   const std::shared_ptr<const FolderHandle> folder = FolderHandle::Open(folder_.Path().native(), error);
   ASSERT_TRUE(folder) << error.message();
-  ExpectNotLoaded(loader_.Load(*folder, Native("pipe.exe")), LoadStatus::Unreadable, ReasonCode::NotRegularFile);
+  ExpectNotLoaded(loader_.Load(*folder, Native("pipe.exe")), LoadStatus::Error, ReasonCode::NotRegularFile);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(writerReleased) << "the load opened the FIFO";
   // Release the writer.
@@ -297,13 +297,13 @@ TEST_F(LoaderTest, HiddenAndSystemFilesLoad) {
 TEST_F(LoaderTest, MemoryFollowsTheDistinctNameBytes) {
   constexpr int kNames = 1024;
   constexpr std::size_t kNameBytes = 32'000;
-  fixtures::VBImageOptions options;
+  fixtures::VbImageOptions options;
   for (int i = 0; i < kNames; ++i) {
     std::string name(kNameBytes, static_cast<char>('a' + i % 26));
     name += std::to_string(i);
     options.declares.push_back({"lib.dll", std::move(name)});
   }
-  const fixtures::VBImage image = BuildVBImage(options);
+  const fixtures::VbImage image = BuildVbImage(options);
   const std::size_t distinct = kNames * kNameBytes;
   const LoadResult result = loader_.Load(image.bytes);
   ASSERT_TRUE(result.IsLoaded());
@@ -322,16 +322,16 @@ TEST_F(LoaderTest, FileHeldOpenForWritingFailsToOpen) {
   ASSERT_TRUE(writer);
   const LoadResult result = loader_.Load(path);
   writer.Reset();
-  ExpectNotLoaded(result, LoadStatus::Unreadable, ReasonCode::SharingViolation);
+  ExpectNotLoaded(result, LoadStatus::Error, ReasonCode::SharingViolation);
 }
 
 TEST_F(LoaderTest, DevicesAreRefusedBeforeTheyAreOpened) {
   for (const wchar_t* path : {L"\\\\.\\pipe\\brasq-test", L"//./PhysicalDrive0", L"C:\\folder\\COM1.exe", L"nul",
                               L"CONOUT$", L"aux .txt"}) {
-    ExpectNotLoaded(loader_.Load(PathView(path)), LoadStatus::Unreadable, ReasonCode::NotRegularFile);
+    ExpectNotLoaded(loader_.Load(PathView(path)), LoadStatus::Error, ReasonCode::NotRegularFile);
   }
   // Names that only begin like a device are files like any other.
-  ExpectNotLoaded(loader_.Load((folder_.Path() / L"COM10.exe").native()), LoadStatus::Unreadable,
+  ExpectNotLoaded(loader_.Load((folder_.Path() / L"COM10.exe").native()), LoadStatus::Error,
                   ReasonCode::NotFound);
   EXPECT_TRUE(loader_.Load(Sample("console.exe")).IsLoaded());
 }

@@ -35,7 +35,7 @@ class Recorder final : public MemberVisitor {
   void Member(const MemberName& name, std::span<const std::uint8_t> bytes) override {
     seen.push_back({std::string(name.shown), std::string(name.stored), std::nullopt, {}, {bytes.begin(), bytes.end()}});
   }
-  void Unreadable(const MemberName& name, LoadReason reason) override {
+  void Refused(const MemberName& name, LoadReason reason) override {
     seen.push_back({std::string(name.shown), std::string(name.stored), reason.code, std::move(reason.detail), {}});
   }
   bool Wanted() const override { return seen.size() < wanted_; }

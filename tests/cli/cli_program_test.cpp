@@ -166,7 +166,7 @@ TEST_F(CliProgramTest, TheSystemsStreamsFailingEndTheRunAsDocumented) {
 // workers hash the others; the reader then goes, and that must end the run at
 // once, whichever workers are busy, in every format.
 TEST_F(CliProgramTest, AClosedPipeEndsARunOfHugeTablesAtOnce) {
-  fixtures::VBImageOptions options;
+  fixtures::VbImageOptions options;
   options.tableRepeats = 32'768;
   options.declares = {{std::string(1'000, 'L'), std::string(1'000, 'F')}};
   WriteImage("first.exe", options);

@@ -53,7 +53,7 @@ class DeepTree : public DescriptorTree {
 
   // Writes an image declaring `function` of k.dll.
   void Image(const EntryNames& names, const std::string& function) const {
-    WriteFile(names, fixtures::BuildVBImage(Declaring({{"k", function}})).bytes);
+    WriteFile(names, fixtures::BuildVbImage(Declaring({{"k", function}})).bytes);
   }
 };
 

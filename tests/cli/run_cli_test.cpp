@@ -32,7 +32,7 @@ class RunCliTest : public WorkDirTest {};
 
 // A load that fails halfway through the walk: the first row is read, then the
 // second record's library address 0 is an invalid offset.
-fixtures::VBImageOptions HalfWalked() { return Declaring({{"k", "First"}, {std::nullopt, "Second"}}); }
+fixtures::VbImageOptions HalfWalked() { return Declaring({{"k", "First"}, {std::nullopt, "Second"}}); }
 
 TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
   WriteStandardFiles();

@@ -15,8 +15,8 @@
 namespace brasq::cli::testing {
 
 // A program image whose only declares are `declares`.
-inline fixtures::VBImageOptions Declaring(std::vector<fixtures::StoredDeclare> declares) {
-  fixtures::VBImageOptions options;
+inline fixtures::VbImageOptions Declaring(std::vector<fixtures::StoredDeclare> declares) {
+  fixtures::VbImageOptions options;
   options.declares = std::move(declares);
   return options;
 }
@@ -31,8 +31,8 @@ class WorkDirTest : public ::testing::Test {
   // The folder goes with the test object, after the test has left it.
   void TearDown() override { std::filesystem::current_path(previous_); }
 
-  static void WriteImage(const std::filesystem::path& name, const fixtures::VBImageOptions& options) {
-    fixtures::BuildVBImage(options).WriteTo(name);
+  static void WriteImage(const std::filesystem::path& name, const fixtures::VbImageOptions& options) {
+    fixtures::BuildVbImage(options).WriteTo(name);
   }
 
   static void WriteText(const std::filesystem::path& name, std::string_view text) {

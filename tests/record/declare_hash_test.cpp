@@ -44,9 +44,9 @@ class DeclareHashCase : public ::testing::TestWithParam<HashCase> {};
 
 TEST_P(DeclareHashCase, MatchesTheIndependentDigest) {
   const HashCase& c = GetParam();
-  fixtures::VBImageOptions options;
+  fixtures::VbImageOptions options;
   options.declares = c.declares;
-  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVBImage(options).bytes);
+  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVbImage(options).bytes);
   ASSERT_EQ(analysis.verdict, ::brasq::testing::Verdict::Accepted);
   const std::optional<std::string> hash = DeclareHash(analysis.entries);
   if (c.expected) {
@@ -62,16 +62,16 @@ INSTANTIATE_TEST_SUITE_P(DeclareHash, DeclareHashCase, ::testing::ValuesIn(kCase
 
 TEST(DeclareHash, LongNamesAreHashedWhole) {
   // Names longer than the pieces the hash is fed in.
-  fixtures::VBImageOptions options;
+  fixtures::VbImageOptions options;
   options.declares = {{std::string(1000, 'L'), std::string(700, 'F')}};
-  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVBImage(options).bytes);
+  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVbImage(options).bytes);
   ASSERT_EQ(analysis.verdict, ::brasq::testing::Verdict::Accepted);
   EXPECT_EQ(DeclareHash(analysis.entries), "2085dab77c948fc59ca2f0eea004f7ec");
 }
 
 TEST(DeclareHash, ItemsAcrossThePiecesTheHashIsFedIn) {
   // Twelve items of about 1,100 bytes: some begin in one piece and end in the next.
-  fixtures::VBImageOptions options;
+  fixtures::VbImageOptions options;
   std::string library;
   for (int i = 0; i < 100; ++i) library += "MiXeD";
   for (int row = 0; row < 12; ++row) {
@@ -80,7 +80,7 @@ TEST(DeclareHash, ItemsAcrossThePiecesTheHashIsFedIn) {
     for (int i = 0; i < 150; ++i) function += part;
     options.declares.push_back({library + ".DLL", function});
   }
-  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVBImage(options).bytes);
+  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVbImage(options).bytes);
   ASSERT_EQ(analysis.verdict, ::brasq::testing::Verdict::Accepted);
   EXPECT_EQ(DeclareHash(analysis.entries), "a96a3b1d67f60a4d10a33c83e7f97591");
 }
@@ -90,9 +90,9 @@ TEST(DeclareHash, EveryByteValueIsLoweredOrKept) {
   // fall in the pieces the lowering works on.
   std::string everyByte;
   for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
-  fixtures::VBImageOptions options;
+  fixtures::VbImageOptions options;
   options.declares = {{"X", everyByte}};
-  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVBImage(options).bytes);
+  const auto analysis = ::brasq::testing::Analyze(fixtures::BuildVbImage(options).bytes);
   ASSERT_EQ(analysis.verdict, ::brasq::testing::Verdict::Accepted);
   EXPECT_EQ(DeclareHash(analysis.entries), "9bce60c1a310934e80f174f37d0bad58");
 }

@@ -7,17 +7,17 @@
 namespace brasq {
 namespace {
 
-using fixtures::BuildVBImage;
+using fixtures::BuildVbImage;
 using fixtures::ImageKind;
-using fixtures::VBImage;
-using fixtures::VBImageOptions;
+using fixtures::VbImage;
+using fixtures::VbImageOptions;
 using testing::Validate;
 using testing::Verdict;
 
 struct Case {
   const char* name;
-  std::function<void(VBImageOptions&)> configure;
-  std::function<void(VBImage&)> damage;
+  std::function<void(VbImageOptions&)> configure;
+  std::function<void(VbImage&)> damage;
   Verdict expected;
 };
 
@@ -27,19 +27,19 @@ class ValidationRule : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ValidationRule, GivesItsVerdict) {
   const Case& c = GetParam();
-  VBImageOptions options = fixtures::SampleProgramOptions();
+  VbImageOptions options = fixtures::SampleProgramOptions();
   if (c.configure) c.configure(options);
-  VBImage image = BuildVBImage(options);
+  VbImage image = BuildVbImage(options);
   if (c.damage) c.damage(image);
   EXPECT_EQ(testing::ToString(Validate(image.bytes)), testing::ToString(c.expected));
 }
 
-auto Library(VBImageOptions& o) { o.kind = ImageKind::Library; }
+auto Library(VbImageOptions& o) { o.kind = ImageKind::Library; }
 
 // Puts "PE\0\0" and 17 sections at `at`: an image that passes steps 2 and 3
 // there then fails the section rule, which tells a passed e_lfanew from a rejected one.
-std::function<void(VBImage&)> PeHeaderAt(std::uint32_t at) {
-  return [at](VBImage& image) {
+std::function<void(VbImage&)> PeHeaderAt(std::uint32_t at) {
+  return [at](VbImage& image) {
     if (image.bytes.size() < at + 300) image.bytes.resize(at + 300);
     image.PokeU32(60, at);
     image.PokeBytes(at, std::string_view("PE\0\0", 4));
@@ -48,61 +48,61 @@ std::function<void(VBImage&)> PeHeaderAt(std::uint32_t at) {
 }
 
 // Sets the Name RVA of import descriptor k.
-std::function<void(VBImage&)> ImportNameRva(int k, std::uint32_t rva) {
-  return [k, rva](VBImage& image) { image.PokeU32(image.importDescriptorsAt + 20 * k + 12, rva); };
+std::function<void(VbImage&)> ImportNameRva(int k, std::uint32_t rva) {
+  return [k, rva](VbImage& image) { image.PokeU32(image.importDescriptorsAt + 20 * k + 12, rva); };
 }
 
-std::function<void(VBImageOptions&)> Imports(std::vector<std::string> names) {
-  return [names](VBImageOptions& o) { o.imports = names; };
+std::function<void(VbImageOptions&)> Imports(std::vector<std::string> names) {
+  return [names](VbImageOptions& o) { o.imports = names; };
 }
 
-std::function<void(VBImage&)> ExportField(std::int64_t field, std::uint32_t value) {
-  return [field, value](VBImage& image) { image.PokeU32(image.exportDirectoryAt + field, value); };
+std::function<void(VbImage&)> ExportField(std::int64_t field, std::uint32_t value) {
+  return [field, value](VbImage& image) { image.PokeU32(image.exportDirectoryAt + field, value); };
 }
 
 const Case kCases[] = {
     {"sample_program", nullptr, nullptr, Verdict::Accepted},
-    {"empty_file", nullptr, [](VBImage& i) { i.bytes.clear(); }, Verdict::Rejected},
-    {"one_byte_file", nullptr, [](VBImage& i) { i.Truncate(1); }, Verdict::Rejected},
-    {"no_mz", nullptr, [](VBImage& i) { i.PokeBytes(0, "ZM"); }, Verdict::Rejected},
+    {"empty_file", nullptr, [](VbImage& i) { i.bytes.clear(); }, Verdict::Rejected},
+    {"one_byte_file", nullptr, [](VbImage& i) { i.Truncate(1); }, Verdict::Rejected},
+    {"no_mz", nullptr, [](VbImage& i) { i.PokeBytes(0, "ZM"); }, Verdict::Rejected},
     {"lfanew_63", nullptr, PeHeaderAt(63), Verdict::Rejected},
     {"lfanew_64", nullptr, PeHeaderAt(64), Verdict::Failed},
     {"lfanew_4096", nullptr, PeHeaderAt(4096), Verdict::Failed},
     {"lfanew_4097", nullptr, PeHeaderAt(4097), Verdict::Rejected},
     {"pe_signature_with_nonzero_tail", nullptr,
-     [](VBImage& i) { i.PokeBytes(i.peHeaderAt, std::string_view("PE\0\1", 4)); }, Verdict::Rejected},
-    {"sixteen_sections", [](VBImageOptions& o) { o.extraSections = 15; }, nullptr, Verdict::Accepted},
-    {"seventeen_sections", [](VBImageOptions& o) { o.extraSections = 16; }, nullptr, Verdict::Failed},
-    {"seventeen_sections_fail_before_rejecting_the_stub", [](VBImageOptions& o) { o.extraSections = 16; },
-     [](VBImage& i) { i.PokeU8(i.entryStubAt, 0x90); }, Verdict::Failed},
-    {"no_sections", nullptr, [](VBImage& i) { i.PokeU16(i.peHeaderAt + 6, 0); }, Verdict::Accepted},
-    {"cut_off_inside_a_section_name", [](VBImageOptions& o) { o.extraSections = 1; },
-     [](VBImage& i) { i.Truncate(static_cast<std::size_t>(i.sectionTableAt + 40 + 7)); }, Verdict::Failed},
-    {"cut_off_after_the_section_table", [](VBImageOptions& o) { o.extraSections = 1; },
-     [](VBImage& i) { i.Truncate(static_cast<std::size_t>(i.sectionTableAt + 40 + 8)); }, Verdict::Rejected},
+     [](VbImage& i) { i.PokeBytes(i.peHeaderAt, std::string_view("PE\0\1", 4)); }, Verdict::Rejected},
+    {"sixteen_sections", [](VbImageOptions& o) { o.extraSections = 15; }, nullptr, Verdict::Accepted},
+    {"seventeen_sections", [](VbImageOptions& o) { o.extraSections = 16; }, nullptr, Verdict::Failed},
+    {"seventeen_sections_fail_before_rejecting_the_stub", [](VbImageOptions& o) { o.extraSections = 16; },
+     [](VbImage& i) { i.PokeU8(i.entryStubAt, 0x90); }, Verdict::Failed},
+    {"no_sections", nullptr, [](VbImage& i) { i.PokeU16(i.peHeaderAt + 6, 0); }, Verdict::Accepted},
+    {"cut_off_inside_a_section_name", [](VbImageOptions& o) { o.extraSections = 1; },
+     [](VbImage& i) { i.Truncate(static_cast<std::size_t>(i.sectionTableAt + 40 + 7)); }, Verdict::Failed},
+    {"cut_off_after_the_section_table", [](VbImageOptions& o) { o.extraSections = 1; },
+     [](VbImage& i) { i.Truncate(static_cast<std::size_t>(i.sectionTableAt + 40 + 8)); }, Verdict::Rejected},
 
     // Programs: entry stub, VB header signature, runtime import.
     {"stub_5a_and_11", nullptr,
-     [](VBImage& i) {
+     [](VbImage& i) {
        i.PokeU8(i.entryStubAt, 0x5A);
        i.PokeU8(i.entryStubAt + 5, 0x11);
      },
      Verdict::Accepted},
-    {"stub_first_byte_other", nullptr, [](VBImage& i) { i.PokeU8(i.entryStubAt, 0x90); }, Verdict::Rejected},
-    {"stub_sixth_byte_other", nullptr, [](VBImage& i) { i.PokeU8(i.entryStubAt + 5, 0x90); }, Verdict::Rejected},
-    {"entry_point_beyond_valid_offsets", nullptr, [](VBImage& i) { i.PokeU32(i.peHeaderAt + 40, 0x7FFFFFFF); },
+    {"stub_first_byte_other", nullptr, [](VbImage& i) { i.PokeU8(i.entryStubAt, 0x90); }, Verdict::Rejected},
+    {"stub_sixth_byte_other", nullptr, [](VbImage& i) { i.PokeU8(i.entryStubAt + 5, 0x90); }, Verdict::Rejected},
+    {"entry_point_beyond_valid_offsets", nullptr, [](VbImage& i) { i.PokeU32(i.peHeaderAt + 40, 0x7FFFFFFF); },
      Verdict::Failed},
-    {"entry_point_past_end_reads_zeros", nullptr, [](VBImage& i) { i.PokeU32(i.peHeaderAt + 40, 0x100000); },
+    {"entry_point_past_end_reads_zeros", nullptr, [](VbImage& i) { i.PokeU32(i.peHeaderAt + 40, 0x100000); },
      Verdict::Rejected},
-    {"vb_header_va_below_image_base", nullptr, [](VBImage& i) { i.PokeU32(i.entryStubAt + 1, 0x1000); },
+    {"vb_header_va_below_image_base", nullptr, [](VbImage& i) { i.PokeU32(i.entryStubAt + 1, 0x1000); },
      Verdict::Failed},
-    {"vb_signature_lower_case", nullptr, [](VBImage& i) { i.PokeBytes(i.vbHeaderAt, "vb5!"); }, Verdict::Rejected},
+    {"vb_signature_lower_case", nullptr, [](VbImage& i) { i.PokeBytes(i.vbHeaderAt, "vb5!"); }, Verdict::Rejected},
     {"runtime_name_with_a_tail", Imports({"MSVBVM60.DLLX"}), nullptr, Verdict::Accepted},
     {"runtime_name_lower_case", Imports({"msvbvm60.dll"}), nullptr, Verdict::Rejected},
     {"vb5_runtime", Imports({"MSVBVM50.DLL"}), nullptr, Verdict::Rejected},
     {"runtime_name_one_short", Imports({"MSVBVM60.DL"}), nullptr, Verdict::Rejected},
     {"no_imports_at_all", Imports({}), nullptr, Verdict::Rejected},
-    {"import_table_offset_invalid", nullptr, [](VBImage& i) { i.PokeU32(i.peHeaderAt + 128, 0xFFFFFFF0); },
+    {"import_table_offset_invalid", nullptr, [](VbImage& i) { i.PokeU32(i.peHeaderAt + 128, 0xFFFFFFF0); },
      Verdict::Failed},
     {"first_import_name_invalid", nullptr, ImportNameRva(0, 0x80000000), Verdict::Failed},
 
@@ -114,7 +114,7 @@ const Case kCases[] = {
     // A first descriptor without a name is compared as the name at offset 0 ("MZ…"), and ends the scan.
     {"first_name_zero_rejects", Imports({"OLE32.DLL", "MSVBVM60.DLL"}), ImportNameRva(0, 0), Verdict::Rejected},
     {"first_name_zero_rejects_before_a_bad_later_name", Imports({"OLE32.DLL", "MSVBVM60.DLL"}),
-     [](VBImage& i) {
+     [](VbImage& i) {
        ImportNameRva(0, 0)(i);
        ImportNameRva(1, 0x80000000)(i);
      },
@@ -124,7 +124,7 @@ const Case kCases[] = {
 
     // Libraries: judged by the export directory alone.
     {"sample_library", Library, nullptr, Verdict::Accepted},
-    {"library_never_examines_the_vb_signature", Library, [](VBImage& i) { i.PokeBytes(i.vbHeaderAt, "XXXX"); },
+    {"library_never_examines_the_vb_signature", Library, [](VbImage& i) { i.PokeBytes(i.vbHeaderAt, "XXXX"); },
      Verdict::Accepted},
     {"library_without_names", Library, ExportField(24, 0), Verdict::Failed},
     {"library_32768_functions", Library, ExportField(20, 32768), Verdict::Failed},
@@ -134,48 +134,48 @@ const Case kCases[] = {
     {"library_names_table_invalid", Library, ExportField(32, 0xFFFFFFFF), Verdict::Failed},
     {"library_functions_table_invalid", Library, ExportField(28, 0x80000000), Verdict::Failed},
     {"library_unload_export_beyond_functions",
-     [](VBImageOptions& o) {
+     [](VbImageOptions& o) {
        o.kind = ImageKind::Library;
        o.exports = {"A", "B", "DllCanUnloadNow"};
      },
      ExportField(20, 2), Verdict::Failed},
     {"library_unload_export_first",
-     [](VBImageOptions& o) {
+     [](VbImageOptions& o) {
        o.kind = ImageKind::Library;
        o.exports = {"DllCanUnloadNow", "A", "B"};
      },
      ExportField(20, 2), Verdict::Accepted},
     {"library_more_names_than_functions_without_unload_export",
-     [](VBImageOptions& o) {
+     [](VbImageOptions& o) {
        o.kind = ImageKind::Library;
        o.exports = {"A", "B", "C"};
      },
      ExportField(20, 2), Verdict::Accepted},
 
     // Sections whose raw data sit below their RVA.
-    {"compact_program", [](VBImageOptions& o) { o.compactFileAlignment = true; }, nullptr, Verdict::Accepted},
+    {"compact_program", [](VbImageOptions& o) { o.compactFileAlignment = true; }, nullptr, Verdict::Accepted},
     {"compact_library",
-     [](VBImageOptions& o) {
+     [](VbImageOptions& o) {
        o.compactFileAlignment = true;
        o.kind = ImageKind::Library;
      },
      nullptr, Verdict::Accepted},
 };
 
-INSTANTIATE_TEST_SUITE_P(CheckVBImage, ValidationRule, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Validate, ValidationRule, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(CheckVBImage, HandsOverImageBaseAndHeaderAddress) {
+TEST(Validate, HandsOverImageBaseAndHeaderAddress) {
   for (const ImageKind kind : {ImageKind::Program, ImageKind::Library}) {
-    VBImageOptions options = fixtures::SampleProgramOptions();
+    VbImageOptions options = fixtures::SampleProgramOptions();
     options.kind = kind;
     options.imageBase = 0x11000000;
-    VBImage image = BuildVBImage(options);
+    VbImage image = BuildVbImage(options);
     testing::MemoryImage file(image.bytes);
-    const Validation info = CheckVBImage(file);
+    const Validation info = Validate(file);
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->ImageBase, 0x11000000);
-    EXPECT_EQ(info->VBHeaderVA, image.VaOfOffset(image.vbHeaderAt));
+    EXPECT_EQ(info->imageBase, 0x11000000);
+    EXPECT_EQ(info->vbHeaderVa, image.VaOfOffset(image.vbHeaderAt));
   }
 }
 
@@ -192,7 +192,7 @@ TEST(AddressMap, MapsInsideRawDataAndLeavesOtherAddresses) {
   EXPECT_EQ(map.OffsetOfRva(-4), -4);
   EXPECT_EQ(map.OffsetOfVa(0x401000, 0x400000), 0x400);
   EXPECT_LT(map.OffsetOfVa(0x1000, 0x400000), 0);
-  // Addresses near the top of the 32-bit range do not wrap around.
+  // addresses near the top of the 32-bit range do not wrap around.
   AddressMap high;
   high.AddSection({0xFFFFF000, 0xFFFFFFFF, 0x10});
   EXPECT_EQ(high.OffsetOfRva(0xFFFFF001), 0x11);

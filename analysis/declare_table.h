@@ -1,6 +1,6 @@
 #pragma once
-#include "analysis/check_vb_image.h"
-#include "analysis/image_file.h"
+#include "analysis/validation.h"
+#include "analysis/image_reader.h"
 #include "analysis/load_result.h"
 #include "analysis/name_pool.h"
 #include "platform/large_block.h"
@@ -13,6 +13,6 @@ namespace brasq {
 // 16-bit counter can walk, an invalid offset or a table cut off by the end of
 // the file throws ImageReadError with its reason. Only reads the file and
 // leaves it open.
-void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, BlockVector<Declare>& declares, NamePool& names);
+void ReadDeclareTable(ImageReader& file, const ImageInfo& info, BlockVector<Declare>& declares, NamePool& names);
 
 }  // namespace brasq

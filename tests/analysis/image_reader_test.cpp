@@ -14,7 +14,7 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
   return std::vector<std::uint8_t>(values.begin(), values.end());
 }
 
-TEST(ImageFile, ReadsLittleEndianWithZerosPastTheEnd) {
+TEST(ImageReader, ReadsLittleEndianWithZerosPastTheEnd) {
   MemoryImage file(Bytes({0x01, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x34, 0x12}));
   EXPECT_EQ(file.Size(), 8);
   EXPECT_EQ(file.ReadU16(0), 0x0201);
@@ -25,10 +25,10 @@ TEST(ImageFile, ReadsLittleEndianWithZerosPastTheEnd) {
   EXPECT_EQ(file.ReadU16(7), 0x12);
   EXPECT_EQ(file.ReadU8(8), 0);
   EXPECT_EQ(file.ReadU32(100), 0u);
-  EXPECT_EQ(file.ReadU8(ImageFile::kMaxOffset), 0);
+  EXPECT_EQ(file.ReadU8(ImageReader::kMaxOffset), 0);
 }
 
-TEST(ImageFile, InvalidOffsetsFail) {
+TEST(ImageReader, InvalidOffsetsFail) {
   MemoryImage file(Bytes({1, 2, 3}));
   for (const std::int64_t offset : {std::int64_t{-1}, std::int64_t{2'147'483'647}, std::int64_t{-2'147'483'648}}) {
     EXPECT_THROW(file.ReadU8(offset), ImageReadError) << offset;
@@ -37,13 +37,13 @@ TEST(ImageFile, InvalidOffsetsFail) {
   }
 }
 
-TEST(ImageFile, CStringLimitIs32766Bytes) {
+TEST(ImageReader, CStringLimitIs32766Bytes) {
   for (const std::size_t length :
        {std::size_t{0}, std::size_t{1}, std::size_t{32'766}, std::size_t{32'767}, std::size_t{70'000}}) {
     std::vector<std::uint8_t> bytes(length, 'a');
     bytes.push_back(0);
     MemoryImage file(bytes);
-    if (length <= ImageFile::kMaxCStringBytes) {
+    if (length <= ImageReader::kMaxCStringBytes) {
       EXPECT_EQ(file.ReadCString(0), std::string(length, 'a')) << length;
     } else {
       EXPECT_THROW(file.ReadCString(0), ImageReadError) << length;
@@ -51,7 +51,7 @@ TEST(ImageFile, CStringLimitIs32766Bytes) {
   }
 }
 
-TEST(ImageFile, CStringEndsAtTheEndOfTheFile) {
+TEST(ImageReader, CStringEndsAtTheEndOfTheFile) {
   // A string that runs into the end stops there; at or past the end it is empty.
   MemoryImage file(Bytes({'a', 'b', 'c'}));
   EXPECT_EQ(file.ReadCString(1), "bc");
@@ -59,7 +59,7 @@ TEST(ImageFile, CStringEndsAtTheEndOfTheFile) {
   EXPECT_EQ(file.ReadCString(1000), "");
 }
 
-TEST(ImageFile, CStringCrossesCacheChunks) {
+TEST(ImageReader, CStringCrossesCacheChunks) {
   // A long string that straddles the reader's chunk boundary is read whole.
   std::vector<std::uint8_t> bytes(200'000, 0);
   const std::size_t start = 64 * 1024 - 100;
@@ -69,7 +69,7 @@ TEST(ImageFile, CStringCrossesCacheChunks) {
   EXPECT_EQ(file.ReadU8(static_cast<std::int64_t>(start + 30'000)), 0);
 }
 
-TEST(ImageFile, EveryByteIsOneCharacter) {
+TEST(ImageReader, EveryByteIsOneCharacter) {
   // A double-byte pair is never joined: two bytes give two characters.
   MemoryImage file(Bytes({0xB0, 0xA1, 0x00, 'A', 0x7F, 0x80, 0x81, 0}));
   EXPECT_EQ(file.ReadCString(0), "\xB0\xA1");
@@ -84,7 +84,7 @@ TEST(ImageFile, EveryByteIsOneCharacter) {
 #endif
 }
 
-TEST(ImageFile, ClosedFileFailsAndClosesTwice) {
+TEST(ImageReader, ClosedFileFailsAndClosesTwice) {
   MemoryImage file(Bytes({1}));
   file.Close();
   file.Close();
@@ -120,10 +120,10 @@ std::vector<std::uint8_t> Counting(std::size_t size) {
   return bytes;
 }
 
-TEST(ImageFile, ShortReadsAreCompletedNotFailed) {
+TEST(ImageReader, ShortReadsAreCompletedNotFailed) {
   const std::vector<std::uint8_t> bytes = Counting(300'000);
   TricklingSource source(bytes, bytes.size(), 1000);
-  ImageFile file;
+  ImageReader file;
   file.Open(source);
   for (const std::int64_t offset : {0, 999, 1000, 65'535, 65'534, 70'000, 299'996}) {
     const auto at = static_cast<std::size_t>(offset);
@@ -132,13 +132,13 @@ TEST(ImageFile, ShortReadsAreCompletedNotFailed) {
   }
 }
 
-TEST(ImageFile, AFileThatShrankSinceItsOpeningFailsTheRead) {
+TEST(ImageReader, AFileThatShrankSinceItsOpeningFailsTheRead) {
   // The source claims 100,000 bytes but holds 5,000, as a file another process
   // truncated after it was opened: nothing read from it is trusted.
   const std::vector<std::uint8_t> bytes = Counting(5'000);
   for (const std::int64_t offset : {std::int64_t{4'999}, std::int64_t{80'000}}) {
     TricklingSource source(bytes, 100'000, 1 << 20);
-    ImageFile file;
+    ImageReader file;
     file.Open(source);
     try {
       file.ReadU8(offset);
@@ -150,12 +150,12 @@ TEST(ImageFile, AFileThatShrankSinceItsOpeningFailsTheRead) {
   }
 }
 
-TEST(ImageFile, ReadsOnlyWhatItHasNotReadBefore) {
+TEST(ImageReader, ReadsOnlyWhatItHasNotReadBefore) {
   // One read for the first 64 KiB, then a page for a read further on; reading
   // the same places again costs nothing.
   const std::vector<std::uint8_t> bytes = Counting(400'000);
   TricklingSource source(bytes, bytes.size(), 1 << 20);
-  ImageFile file;
+  ImageReader file;
   file.Open(source);
   file.ReadU32(0);
   file.ReadU32(60'000);

@@ -5,20 +5,20 @@
 #include <optional>
 
 #include "analysis/address_map.h"
-#include "analysis/image_file.h"
+#include "analysis/image_reader.h"
 #include "analysis/load_result.h"
 
 namespace brasq {
 
 // What validation hands to extraction.
 struct ImageInfo {
-  std::int64_t ImageBase = 0;
-  std::int64_t VBHeaderVA = 0;
+  std::int64_t imageBase = 0;
+  std::int64_t vbHeaderVa = 0;
   // The section placement that validation read, so that extraction turns
   // addresses into offsets the same way.
-  AddressMap Addresses;
+  AddressMap addresses;
 
-  std::int64_t OffsetOfVa(std::int64_t va) const { return Addresses.OffsetOfVa(va, ImageBase); }
+  std::int64_t OffsetOfVa(std::int64_t va) const { return addresses.OffsetOfVa(va, imageBase); }
 };
 
 // The ImageInfo of an accepted file, or why it was rejected.
@@ -40,6 +40,6 @@ class Validation {
 
 // Accepts or rejects the file. A failed read or a broken table rule throws
 // ImageReadError with its reason.
-Validation CheckVBImage(ImageFile& file);
+Validation Validate(ImageReader& file);
 
 }  // namespace brasq

@@ -1,4 +1,4 @@
-#include "analysis/image_file.h"
+#include "analysis/image_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,30 +23,30 @@ LoadReason ReasonOfOpenFailure(const OpenStatus& status) {
   return {ReasonCode::CannotOpen, "cannot open the file: system error " + std::to_string(status.systemCode)};
 }
 
-ImageFile::ImageFile() = default;
-ImageFile::~ImageFile() = default;
-ImageFile::ImageFile(ImageFile&&) noexcept = default;
-ImageFile& ImageFile::operator=(ImageFile&&) noexcept = default;
+ImageReader::ImageReader() = default;
+ImageReader::~ImageReader() = default;
+ImageReader::ImageReader(ImageReader&&) noexcept = default;
+ImageReader& ImageReader::operator=(ImageReader&&) noexcept = default;
 
-void ImageFile::Opened(std::uint64_t size) {
+void ImageReader::Opened(std::uint64_t size) {
   // Offsets never exceed kMaxOffset plus a few bytes, so a larger size changes nothing.
   size_ = static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX / 2));
   open_ = true;
 }
 
-SystemFile& ImageFile::ClosedSystemFile() {
+SystemFile& ImageReader::ClosedSystemFile() {
   Close();
   if (!system_) system_ = std::make_unique<SystemFile>();
   return *system_;
 }
 
-void ImageFile::Open(const PathText& path) { UseSystemFile(ClosedSystemFile().Open(path, /*denyWrite=*/true)); }
+void ImageReader::Open(const PathText& path) { UseSystemFile(ClosedSystemFile().Open(path, /*denyWrite=*/true)); }
 
-void ImageFile::Open(const FolderHandle& folder, const PathText& name) {
+void ImageReader::Open(const FolderHandle& folder, const PathText& name) {
   UseSystemFile(ClosedSystemFile().OpenAt(folder, name, /*denyWrite=*/true));
 }
 
-void ImageFile::UseSystemFile(const OpenStatus& status) {
+void ImageReader::UseSystemFile(const OpenStatus& status) {
   if (!status.Opened()) {
     LoadReason reason = ReasonOfOpenFailure(status);
     throw ImageReadError(reason.code, std::move(reason.detail));
@@ -55,13 +55,13 @@ void ImageFile::UseSystemFile(const OpenStatus& status) {
   Opened(system_->Size());
 }
 
-void ImageFile::Open(ByteSource& source) {
+void ImageReader::Open(ByteSource& source) {
   Close();
   source_ = &source;
   Opened(source.Size());
 }
 
-void ImageFile::Open(std::span<const std::uint8_t> bytes) {
+void ImageReader::Open(std::span<const std::uint8_t> bytes) {
   Close();
   Opened(bytes.size());
   // One block holds the whole image, so reads find every offset below the end
@@ -73,7 +73,7 @@ void ImageFile::Open(std::span<const std::uint8_t> bytes) {
   blockOfWindow_.fill(0);
 }
 
-void ImageFile::Forget() {
+void ImageReader::Forget() {
   // Every opening fills the blocks in the same order, so a batch keeps reusing
   // the few that are warm in the cache instead of cycling through all of them.
   for (Block& block : blocks_) {
@@ -85,7 +85,7 @@ void ImageFile::Forget() {
   fetched_ = false;
 }
 
-void ImageFile::Close() {
+void ImageReader::Close() {
   source_ = nullptr;
   if (system_) system_->Close();
   size_ = 0;
@@ -93,24 +93,24 @@ void ImageFile::Close() {
   Forget();
 }
 
-std::size_t ImageFile::HeldBytes() const {
+std::size_t ImageReader::HeldBytes() const {
   std::size_t total = 0;
   for (const Block& block : blocks_) total += block.bytes ? kBlockBytes : 0;
   return total;
 }
 
-void ImageFile::FailOffset(std::int64_t offset) const {
+void ImageReader::FailOffset(std::int64_t offset) const {
   if (!open_) throw ImageReadError(ReasonCode::ReadFailed, "the file is closed");
   throw ImageReadError(ReasonCode::InvalidOffset,
                        std::string(structure_) + ": offset " + std::to_string(offset) + " lies outside the valid file offsets");
 }
 
-void ImageFile::FailRead(std::int64_t offset, std::size_t length) const {
+void ImageReader::FailRead(std::int64_t offset, std::size_t length) const {
   throw ImageReadError(ReasonCode::ReadFailed, "the system could not read " + std::to_string(length) +
                                                    " bytes at offset " + std::to_string(offset) + " of the file");
 }
 
-ImageFile::Block& ImageFile::Fetch(std::int64_t offset) {
+ImageReader::Block& ImageReader::Fetch(std::int64_t offset) {
 
   // The first read of an opening takes a whole block from the start: the headers
   // and, in most images, the structures behind them. After that a page at a
@@ -168,7 +168,7 @@ ImageFile::Block& ImageFile::Fetch(std::int64_t offset) {
   return block;
 }
 
-ImageFile::Block* ImageFile::Cached(std::int64_t offset) {
+ImageReader::Block* ImageReader::Cached(std::int64_t offset) {
   const auto holds = [offset](const Block& block) {
     return block.start >= 0 && offset >= block.start && offset < block.start + static_cast<std::int64_t>(block.length);
   };
@@ -181,7 +181,7 @@ ImageFile::Block* ImageFile::Cached(std::int64_t offset) {
   return nullptr;
 }
 
-const std::uint8_t* ImageFile::BytesElsewhere(std::int64_t offset, std::size_t& available) {
+const std::uint8_t* ImageReader::BytesElsewhere(std::int64_t offset, std::size_t& available) {
   Block* found = Cached(offset);
   if (!found) found = &Fetch(offset);
   found->lastUse = ++useClock_;
@@ -190,20 +190,20 @@ const std::uint8_t* ImageFile::BytesElsewhere(std::int64_t offset, std::size_t& 
   return found->data + within;
 }
 
-std::uint8_t ImageFile::ByteAt(std::int64_t offset) {
+std::uint8_t ImageReader::ByteAt(std::int64_t offset) {
   if (offset >= size_) return 0;
   std::size_t available = 0;
   return BytesAt(offset, available)[0];
 }
 
-std::uint8_t ImageFile::ReadU8(std::int64_t offset) { return ByteAt(RequireValid(offset)); }
+std::uint8_t ImageReader::ReadU8(std::int64_t offset) { return ByteAt(RequireValid(offset)); }
 
-std::uint16_t ImageFile::ReadU16(std::int64_t offset) {
+std::uint16_t ImageReader::ReadU16(std::int64_t offset) {
   RequireValid(offset);
   return static_cast<std::uint16_t>(ByteAt(offset) | ByteAt(offset + 1) << 8);
 }
 
-std::uint32_t ImageFile::ReadU32Anywhere(std::int64_t offset) {
+std::uint32_t ImageReader::ReadU32Anywhere(std::int64_t offset) {
   RequireValid(offset);
   if (offset < size_) {
     std::size_t available = 0;
@@ -218,7 +218,7 @@ std::uint32_t ImageFile::ReadU32Anywhere(std::int64_t offset) {
   return value;
 }
 
-void ImageFile::CopyBytes(std::int64_t offset, std::size_t count, char* out) {
+void ImageReader::CopyBytes(std::int64_t offset, std::size_t count, char* out) {
   RequireValid(offset);
   while (count > 0 && offset < size_) {
     std::size_t available = 0;
@@ -232,7 +232,7 @@ void ImageFile::CopyBytes(std::int64_t offset, std::size_t count, char* out) {
   if (count > 0) std::memset(out, 0, count);
 }
 
-bool ImageFile::BytesEqual(std::int64_t offset, std::string_view expected) {
+bool ImageReader::BytesEqual(std::int64_t offset, std::string_view expected) {
   RequireValid(offset);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (ByteAt(offset + static_cast<std::int64_t>(i)) != static_cast<std::uint8_t>(expected[i])) return false;
@@ -240,7 +240,7 @@ bool ImageFile::BytesEqual(std::int64_t offset, std::string_view expected) {
   return true;
 }
 
-std::size_t ImageFile::ScanCString(std::int64_t offset, std::string* out) {
+std::size_t ImageReader::ScanCString(std::int64_t offset, std::string* out) {
   RequireValid(offset);
   const std::int64_t start = offset;
   std::size_t length = 0;
@@ -263,7 +263,7 @@ std::size_t ImageFile::ScanCString(std::int64_t offset, std::string* out) {
   return length;
 }
 
-std::string ImageFile::ReadCString(std::int64_t offset) {
+std::string ImageReader::ReadCString(std::int64_t offset) {
   std::string bytes;
   ScanCString(offset, &bytes);
   return bytes;

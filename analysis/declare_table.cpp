@@ -1,4 +1,4 @@
-#include "analysis/declared_imports.h"
+#include "analysis/declare_table.h"
 
 #include "analysis/image_read_error.h"
 #include "analysis/name_pool.h"
@@ -20,9 +20,9 @@ constexpr std::int32_t kMinExternalCount = -32'767;
 
 }  // namespace
 
-void ReadDeclaredImports(ImageFile& file, const ImageInfo& info, BlockVector<Declare>& declares, NamePool& names) {
+void ReadDeclareTable(ImageReader& file, const ImageInfo& info, BlockVector<Declare>& declares, NamePool& names) {
   file.Reading("the VB header");
-  const std::int64_t header = file.RequireValid(info.OffsetOfVa(info.VBHeaderVA));
+  const std::int64_t header = file.RequireValid(info.OffsetOfVa(info.vbHeaderVa));
   const std::int32_t projectInfoVA = file.ReadI32(header + kProjectInfoVAAt);
   file.Reading("the project information");
   const std::int64_t project = file.RequireValid(info.OffsetOfVa(projectInfoVA));

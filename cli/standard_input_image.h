@@ -8,14 +8,14 @@
 
 #include "analysis/load_result.h"
 #include "platform/byte_stream.h"
-#include "platform/held_bytes.h"
+#include "platform/whole_input.h"
 
 namespace brasq::cli {
 
 // The most bytes of standard input loaded as one image: 256 MiB.
 inline constexpr std::size_t kLargestInputImage = std::size_t{256} << 20;
 
-class InputImage {
+class StandardInputImage {
  public:
   // Reads `input` to its end; the reason it could not, when the input failed
   // or held more than `limit` bytes (then nothing is kept).
@@ -23,7 +23,7 @@ class InputImage {
   std::span<const std::uint8_t> Bytes() const { return bytes_.Bytes(); }
 
  private:
-  HeldBytes bytes_;
+  WholeInput bytes_;
 };
 
 }  // namespace brasq::cli

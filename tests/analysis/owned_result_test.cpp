@@ -1,4 +1,4 @@
-#include "analysis/kept_result.h"
+#include "analysis/owned_result.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,12 @@ std::vector<std::string> Texts(std::span<const Declare> declares) {
 }
 
 // The loader reuses its storage: what was kept stays as it was loaded.
-TEST(KeptResultTest, OutlivesTheLoadersNextLoad) {
-  fixtures::VBImageOptions other;
+TEST(OwnedResultTest, OutlivesTheLoadersNextLoad) {
+  fixtures::VbImageOptions other;
   other.declares = {{"gdi32", "BitBlt"}, {"winmm", "timeGetTime"}, {"ole32", "CoInitialize"}};
   Loader loader;
-  const KeptResult kept(loader.Load(fixtures::BuildVBImage(fixtures::SampleProgramOptions()).bytes));
-  ASSERT_TRUE(loader.Load(fixtures::BuildVBImage(other).bytes).IsLoaded());
+  const OwnedResult kept(loader.Load(fixtures::BuildVbImage(fixtures::SampleProgramOptions()).bytes));
+  ASSERT_TRUE(loader.Load(fixtures::BuildVbImage(other).bytes).IsLoaded());
 
   EXPECT_EQ(kept.Status(), LoadStatus::Loaded);
   EXPECT_FALSE(kept.Reason());
@@ -36,7 +36,7 @@ TEST(KeptResultTest, OutlivesTheLoadersNextLoad) {
 // Names that overlap in storage, as the loader hands them out (suffixes of one
 // run, a library name running on into its ".dll"), are kept as one copy of
 // the stretch they cover; names in other storage, and empty names, beside them.
-TEST(KeptResultTest, KeepsOverlappingNamesOnce) {
+TEST(OwnedResultTest, KeepsOverlappingNamesOnce) {
   std::string run = "GetTickCount.dll";
   std::string elsewhere = "Sleep";
   const std::string_view all = run;
@@ -46,7 +46,7 @@ TEST(KeptResultTest, KeepsOverlappingNamesOnce) {
       Entry(all.substr(7, 5), elsewhere),      // Count, Sleep
       Entry({}, std::string_view(nullptr, 0)),
   };
-  const KeptResult kept(LoadResult::Loaded(declares));
+  const OwnedResult kept(LoadResult::Loaded(declares));
   run.assign(run.size(), '?');
   elsewhere.assign(elsewhere.size(), '?');
 
@@ -56,19 +56,19 @@ TEST(KeptResultTest, KeepsOverlappingNamesOnce) {
 }
 
 // A table whose every entry names the same bytes costs those bytes once.
-TEST(KeptResultTest, ManyEntriesOfTheSameNameCostItsBytesOnce) {
+TEST(OwnedResultTest, ManyEntriesOfTheSameNameCostItsBytesOnce) {
   const std::string name(32 * 1024, 'N');
   const std::vector<Declare> declares(32'768, Entry(name, name));
-  const KeptResult kept(LoadResult::Loaded(declares));
+  const OwnedResult kept(LoadResult::Loaded(declares));
   EXPECT_EQ(kept.NameBytes(), name.size());
   ASSERT_EQ(kept.Declares().size(), declares.size());
   EXPECT_EQ(kept.Declares().back(), declares.back());
 }
 
-TEST(KeptResultTest, KeepsWhyALoadFailed) {
+TEST(OwnedResultTest, KeepsWhyALoadFailed) {
   Loader loader;
-  const KeptResult kept(loader.Load(std::vector<std::uint8_t>{'h', 'i'}));
-  ASSERT_TRUE(loader.Load(fixtures::BuildVBImage(fixtures::SampleProgramOptions()).bytes).IsLoaded());
+  const OwnedResult kept(loader.Load(std::vector<std::uint8_t>{'h', 'i'}));
+  ASSERT_TRUE(loader.Load(fixtures::BuildVbImage(fixtures::SampleProgramOptions()).bytes).IsLoaded());
   EXPECT_EQ(kept.Status(), LoadStatus::Rejected);
   ASSERT_TRUE(kept.Reason());
   EXPECT_EQ(ReasonCodeName(kept.Reason()->code), "no-mz");

@@ -1,4 +1,4 @@
-#include "cli/path_record.h"
+#include "cli/record_maker.h"
 
 #include "record/declare_hash.h"
 #include "cli/path_to_open.h"
@@ -28,11 +28,11 @@ LoadReason TooLongForAPath() {
 
 }  // namespace
 
-bool PathRecord::Make(const RunPath& path, RecordOutput output) {
+bool RecordMaker::Make(const RunPath& path, RecordOutput output) {
   std::string text = PathToUtf8(path.path);
   if (path.folderError) {
     // Only a line on standard error: a folder is no file of the report.
-    const PathOutcome outcome{LoadStatus::Unreadable, text,
+    const PathOutcome outcome{LoadStatus::Error, text,
                               text + ": cannot read the folder: " + path.folderError.message()};
     output.sink.Open(outcome);
     return output.sink.Close(outcome, output.text);
@@ -66,7 +66,7 @@ bool PathRecord::Make(const RunPath& path, RecordOutput output) {
   return Write(text, bytes, result, output);
 }
 
-bool PathRecord::Write(std::string_view path, std::string_view pathBytes, const LoadResult& result,
+bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const LoadResult& result,
                        RecordOutput output) {
   outcome_.path.assign(path);
   pathBytes_.assign(pathBytes);

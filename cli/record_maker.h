@@ -12,7 +12,7 @@
 #include "analysis/loader.h"
 #include "cli/path_outcome.h"
 #include "cli/path_source.h"
-#include "cli/read_image.h"
+#include "cli/standard_input_image.h"
 #include "record/record_format.h"
 #include "cli/record_sink.h"
 #include "platform/byte_stream.h"
@@ -23,12 +23,12 @@ struct ArchiveOptions;
 
 namespace brasq::cli {
 
-class PathRecord {
+class RecordMaker {
  public:
   // `standardInput` is read for the PATH "-"; `stop` is set when the run ends
   // early, and a record then ends at its next row group. `archives`, when
   // given, opens a path whose content is an archive as one.
-  PathRecord(const record::RecordFormat& format, ByteReader& standardInput, const std::atomic<bool>& stop,
+  RecordMaker(const record::RecordFormat& format, ByteReader& standardInput, const std::atomic<bool>& stop,
              const archives::ArchiveOptions* archives)
       : format_(format), standardInput_(standardInput), stop_(stop), archives_(archives) {}
 
@@ -48,7 +48,7 @@ class PathRecord {
   const std::atomic<bool>& stop_;
   const archives::ArchiveOptions* archives_;
   Loader loader_;
-  InputImage input_;
+  StandardInputImage input_;
   PathOutcome outcome_;
   std::string pathBytes_;
   std::string message_;

@@ -1,4 +1,4 @@
-#include "analysis/reason_text.h"
+#include "analysis/hex_bytes.h"
 
 namespace brasq {
 namespace {

@@ -12,16 +12,16 @@
 
 namespace brasq {
 
-class KeptResult {
+class OwnedResult {
  public:
   // Copies what `result` points to. The names of a load are views into runs of
   // stored bytes that overlap (each is a suffix of its run), so each stretch
   // of storage they cover is copied once, not once a name: a hostile table
   // whose 32,768 entries point into the same 32 KB costs 32 KB here, as it
   // does in the loader.
-  explicit KeptResult(const LoadResult& result);
-  KeptResult(KeptResult&&) = default;
-  KeptResult& operator=(KeptResult&&) = default;
+  explicit OwnedResult(const LoadResult& result);
+  OwnedResult(OwnedResult&&) = default;
+  OwnedResult& operator=(OwnedResult&&) = default;
 
   LoadStatus Status() const { return status_; }
   const std::optional<LoadReason>& Reason() const { return reason_; }

@@ -1,4 +1,4 @@
-#include "platform/held_bytes.h"
+#include "platform/whole_input.h"
 
 #include <algorithm>
 #include <new>
@@ -10,7 +10,7 @@ constexpr std::size_t kFirstBlock = 64 * 1024;
 
 }  // namespace
 
-HeldBytes::Result HeldBytes::Read(ByteReader& input, std::size_t limit) {
+WholeInput::Result WholeInput::Read(ByteReader& input, std::size_t limit) {
   size_ = 0;
   for (;;) {
     // One byte past the limit tells a larger input from one of exactly the limit.
@@ -36,7 +36,7 @@ HeldBytes::Result HeldBytes::Read(ByteReader& input, std::size_t limit) {
   }
 }
 
-void HeldBytes::Forget() {
+void WholeInput::Forget() {
   bytes_.reset();
   size_ = capacity_ = 0;
 }

@@ -1,4 +1,4 @@
-#include "analysis/kept_result.h"
+#include "analysis/owned_result.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +25,7 @@ struct Stretch {
 
 }  // namespace
 
-KeptResult::KeptResult(const LoadResult& result) : status_(result.status), reason_(result.reason) {
+OwnedResult::OwnedResult(const LoadResult& result) : status_(result.status), reason_(result.reason) {
   const std::span<const Declare> declares = result.declares;
   declares_.resize(declares.size());
   std::vector<Piece> pieces;

@@ -24,15 +24,15 @@ namespace brasq {
 // Why an opening failed, in the terms of a load.
 LoadReason ReasonOfOpenFailure(const OpenStatus& status);
 
-class ImageFile {
+class ImageReader {
  public:
   static constexpr std::int64_t kMaxOffset = 2'147'483'646;
   static constexpr std::size_t kMaxCStringBytes = 32'766;
 
-  ImageFile();
-  ~ImageFile();
-  ImageFile(ImageFile&&) noexcept;
-  ImageFile& operator=(ImageFile&&) noexcept;
+  ImageReader();
+  ~ImageReader();
+  ImageReader(ImageReader&&) noexcept;
+  ImageReader& operator=(ImageReader&&) noexcept;
 
   // Opens the path read-only, denying other processes write access while it is
   // open; closes what was open before. Throws ImageReadError with the reason.

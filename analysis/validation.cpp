@@ -1,4 +1,4 @@
-#include "analysis/check_vb_image.h"
+#include "analysis/validation.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/image_read_error.h"
-#include "analysis/reason_text.h"
+#include "analysis/hex_bytes.h"
 
 namespace brasq {
 namespace {
@@ -42,12 +42,14 @@ constexpr std::string_view kDllCanUnloadNow = "DllCanUnloadNow";
 
 // Entry stub: push <VB header VA>; call <runtime>.
 constexpr std::uint8_t kStubPush = 0x68;
-constexpr std::uint8_t kStubPushAlternative = 0x5A;
 constexpr std::uint8_t kStubCall = 0xE8;
+// Taken in place of push and call since the first release, so that every file
+// that was ever listed is still listed.
+constexpr std::uint8_t kStubPushAlternative = 0x5A;
 constexpr std::uint8_t kStubCallAlternative = 0x11;
 constexpr std::int64_t kStubOperandAt = 1;
 constexpr std::int64_t kStubSixthByteAt = 5;
-constexpr std::string_view kVBHeaderSignature = "VB5!";
+constexpr std::string_view kVbHeaderSignature = "VB5!";
 
 constexpr std::int64_t kImportDescriptorBytes = 20;
 constexpr std::int64_t kImportNameAt = 12;
@@ -86,7 +88,7 @@ std::string_view PackerOf(const SectionName* names, std::size_t count) {
 
 // A library is judged by the shape of its export directory alone; the VB header
 // address stands in the code of the function with the lowest ordinal.
-std::int64_t LibraryVBHeaderVA(ImageFile& file, const AddressMap& addresses, std::uint32_t exportRva) {
+std::int64_t LibraryVbHeaderVa(ImageReader& file, const AddressMap& addresses, std::uint32_t exportRva) {
   file.Reading("the export directory");
   const std::int64_t directory = addresses.OffsetOfRva(exportRva);
   const std::int32_t functionCount = file.ReadI32(directory + kNumberOfFunctionsAt);
@@ -127,9 +129,9 @@ std::int64_t LibraryVBHeaderVA(ImageFile& file, const AddressMap& addresses, std
 
 // The name at `offset` when it is that of a VB runtime (MSVBVM…), else empty:
 // a program that imports another runtime than VB6's is most likely a VB5 one.
-std::string RuntimeNameAt(ImageFile& file, std::int64_t offset) {
+std::string RuntimeNameAt(ImageReader& file, std::int64_t offset) {
   constexpr std::string_view kRuntimePrefix = "MSVBVM";
-  if (offset < 0 || offset + static_cast<std::int64_t>(kRuntimeName.size()) > ImageFile::kMaxOffset) return {};
+  if (offset < 0 || offset + static_cast<std::int64_t>(kRuntimeName.size()) > ImageReader::kMaxOffset) return {};
   std::string name;
   for (std::size_t i = 0; i < kRuntimeName.size(); ++i) {
     const auto byte = static_cast<char>(file.ReadU8(offset + static_cast<std::int64_t>(i)));
@@ -147,7 +149,7 @@ std::string RuntimeNameAt(ImageFile& file, std::int64_t offset) {
 
 // The name of the first import descriptor before `count` that names another VB
 // runtime, or empty. Only asked once the file is rejected, over bytes already read.
-std::string OtherRuntime(ImageFile& file, const AddressMap& addresses, std::int64_t descriptors, std::int64_t count) {
+std::string OtherRuntime(ImageReader& file, const AddressMap& addresses, std::int64_t descriptors, std::int64_t count) {
   for (std::int64_t k = 0; k < count; ++k) {
     const std::uint32_t name = file.ReadU32(descriptors + kImportDescriptorBytes * k + kImportNameAt);
     std::string runtime = RuntimeNameAt(file, addresses.OffsetOfRva(name));
@@ -159,7 +161,7 @@ std::string OtherRuntime(ImageFile& file, const AddressMap& addresses, std::int6
 // Whether the import descriptors name the VB6 runtime: in order, until it is
 // found or a descriptor has no name. (A first descriptor without a name is
 // compared as a name at offset 0, which never matches.)
-std::optional<LoadReason> RuntimeRejection(ImageFile& file, const AddressMap& addresses, std::uint32_t importRva) {
+std::optional<LoadReason> RuntimeRejection(ImageReader& file, const AddressMap& addresses, std::uint32_t importRva) {
   const std::int64_t descriptors = addresses.OffsetOfRva(importRva);
   std::int64_t compared = 0;
   for (std::int64_t k = 0;; ++k) {
@@ -183,7 +185,7 @@ std::optional<LoadReason> RuntimeRejection(ImageFile& file, const AddressMap& ad
 // What the file holds where a signature of `count` bytes should be: the bytes
 // read as `value`, or, where the file ends before them, its length and what
 // it does hold (bytes past the end read as zero, which the file does not have).
-std::string Found(const ImageFile& file, std::int64_t offset, std::uint64_t value, int count) {
+std::string Found(const ImageReader& file, std::int64_t offset, std::uint64_t value, int count) {
   if (offset + count <= file.Size()) return "found " + HexBytes(value, count);
   const std::int64_t size = file.Size();
   std::string text = "the file has " + std::to_string(size) + (size == 1 ? " byte" : " bytes");
@@ -194,7 +196,7 @@ std::string Found(const ImageFile& file, std::int64_t offset, std::uint64_t valu
 
 }  // namespace
 
-Validation CheckVBImage(ImageFile& file) {
+Validation Validate(ImageReader& file) {
   file.Reading("the DOS header");
   const std::uint16_t magic = file.ReadU16(0);
   if (magic != kDosMagic) {
@@ -215,7 +217,7 @@ Validation CheckVBImage(ImageFile& file) {
   const std::uint16_t sectionCount = file.ReadU16(pe + kNumberOfSectionsAt);
   const std::uint32_t entryPoint = file.ReadU32(pe + kAddressOfEntryPointAt);
   ImageInfo info;
-  info.ImageBase = file.ReadU32(pe + kImageBaseAt);
+  info.imageBase = file.ReadU32(pe + kImageBaseAt);
   const std::uint32_t exportRva = file.ReadU32(pe + kExportTableRvaAt);
   const std::uint32_t importRva = file.ReadU32(pe + kImportTableRvaAt);
 
@@ -234,38 +236,38 @@ Validation CheckVBImage(ImageFile& file) {
     for (std::int64_t i = 0; i < kSectionNameBytes; ++i) {
       sectionNames[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = static_cast<char>(file.ReadU8(header + i));
     }
-    info.Addresses.AddSection({file.ReadU32(header + kSectionVirtualAddressAt),
+    info.addresses.AddSection({file.ReadU32(header + kSectionVirtualAddressAt),
                                file.ReadU32(header + kSectionSizeOfRawDataAt),
                                file.ReadU32(header + kSectionPointerToRawDataAt)});
   }
 
   if (exportRva != 0) {
-    info.VBHeaderVA = LibraryVBHeaderVA(file, info.Addresses, exportRva);
+    info.vbHeaderVa = LibraryVbHeaderVa(file, info.addresses, exportRva);
     return info;
   }
 
   file.Reading("the entry point");
-  const std::int64_t stub = file.RequireValid(info.Addresses.OffsetOfRva(entryPoint));
+  const std::int64_t stub = file.RequireValid(info.addresses.OffsetOfRva(entryPoint));
   const std::uint8_t first = file.ReadU8(stub);
-  info.VBHeaderVA = file.ReadU32(stub + kStubOperandAt);
+  info.vbHeaderVa = file.ReadU32(stub + kStubOperandAt);
   const std::uint8_t sixth = file.ReadU8(stub + kStubSixthByteAt);
   const bool pushes = first == kStubPush || first == kStubPushAlternative;
   const bool calls = sixth == kStubCall || sixth == kStubCallAlternative;
   if (!pushes || !calls) {
     std::string detail = "entry point code at offset " + std::to_string(stub) + " is not push/call (found " +
-                         HexBytes(first, 1) + ' ' + HexBytes(static_cast<std::uint64_t>(info.VBHeaderVA), 4) + ' ' +
+                         HexBytes(first, 1) + ' ' + HexBytes(static_cast<std::uint64_t>(info.vbHeaderVa), 4) + ' ' +
                          HexBytes(sixth, 1) + ")";
     const std::string_view packer = PackerOf(sectionNames.data(), sectionCount);
     if (!packer.empty()) detail += ": packed with " + std::string(packer) + "?";
     return Reject(ReasonCode::EntryNotPushCall, std::move(detail));
   }
   file.Reading("the VB header");
-  const std::int64_t header = info.OffsetOfVa(info.VBHeaderVA);
-  if (!file.BytesEqual(header, kVBHeaderSignature)) {
+  const std::int64_t header = info.OffsetOfVa(info.vbHeaderVa);
+  if (!file.BytesEqual(header, kVbHeaderSignature)) {
     return Reject(ReasonCode::NoVb5Signature, "no VB5! signature at the VB header, offset " + std::to_string(header) +
                                                   " (found " + HexBytes(file.ReadU32(header), 4) + ")");
   }
-  if (auto rejection = RuntimeRejection(file, info.Addresses, importRva)) return *rejection;
+  if (auto rejection = RuntimeRejection(file, info.addresses, importRva)) return *rejection;
   return info;
 }
 

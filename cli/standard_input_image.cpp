@@ -1,17 +1,17 @@
-#include "cli/read_image.h"
+#include "cli/standard_input_image.h"
 
 #include <string>
 
 namespace brasq::cli {
 
-std::optional<LoadReason> InputImage::Read(ByteReader& input, std::size_t limit) {
-  const HeldBytes::Result read = bytes_.Read(input, limit);
+std::optional<LoadReason> StandardInputImage::Read(ByteReader& input, std::size_t limit) {
+  const WholeInput::Result read = bytes_.Read(input, limit);
   switch (read.outcome) {
-    case HeldBytes::Outcome::Whole:
+    case WholeInput::Outcome::Whole:
       return std::nullopt;
-    case HeldBytes::Outcome::Failed:
+    case WholeInput::Outcome::Failed:
       return LoadReason{ReasonCode::ReadFailed, "cannot read standard input: " + read.error.message()};
-    case HeldBytes::Outcome::TooLarge:
+    case WholeInput::Outcome::TooLarge:
       break;
   }
   return LoadReason{ReasonCode::InputTooLarge, "standard input holds more than " + std::to_string(limit) +

@@ -13,7 +13,7 @@
 
 namespace brasq {
 
-class HeldBytes {
+class WholeInput {
  public:
   enum class Outcome { Whole, Failed, TooLarge };
   struct Result {

@@ -7,18 +7,18 @@
 namespace brasq {
 namespace {
 
-using fixtures::BuildVBImage;
+using fixtures::BuildVbImage;
 using fixtures::StoredDeclare;
 using fixtures::ImageKind;
-using fixtures::VBImage;
-using fixtures::VBImageOptions;
+using fixtures::VbImage;
+using fixtures::VbImageOptions;
 using testing::Analyze;
 using testing::Declares;
 using testing::Entry;
 using testing::Verdict;
 
-VBImageOptions WithDeclares(std::vector<StoredDeclare> declares) {
-  VBImageOptions options;
+VbImageOptions WithDeclares(std::vector<StoredDeclare> declares) {
+  VbImageOptions options;
   options.declares = std::move(declares);
   return options;
 }
@@ -29,13 +29,13 @@ std::vector<StoredDeclare> Numbered(int count) {
   return declares;
 }
 
-TEST(ReadDeclaredImports, ListsDeclaresInTableOrder) {
+TEST(ReadDeclareTable, ListsDeclaresInTableOrder) {
   for (const bool compact : {false, true}) {
     for (const ImageKind kind : {ImageKind::Program, ImageKind::Library}) {
-      VBImageOptions options = fixtures::SampleProgramOptions();
+      VbImageOptions options = fixtures::SampleProgramOptions();
       options.compactFileAlignment = compact;
       options.kind = kind;
-      const auto result = Analyze(BuildVBImage(options).bytes);
+      const auto result = Analyze(BuildVbImage(options).bytes);
       ASSERT_EQ(result.verdict, Verdict::Accepted) << compact;
       const Declares expected = {
           Entry("kernel32.dll", "GetTickCount"), Entry("user32.dll", "MessageBoxA"),
@@ -47,22 +47,22 @@ TEST(ReadDeclaredImports, ListsDeclaresInTableOrder) {
   }
 }
 
-TEST(ReadDeclaredImports, LibraryNameGetsDllOnlyWithoutAnyDot) {
+TEST(ReadDeclareTable, LibraryNameGetsDllOnlyWithoutAnyDot) {
   const std::pair<std::string, std::string> cases[] = {
       {"kernel32", "kernel32.dll"},           {"Version.dll", "Version.dll"}, {"odd.", "odd."}, {"", ".dll"},
       {"C:\\my.dir\\lib", "C:\\my.dir\\lib"}, {"KERNEL32", "KERNEL32.dll"},
   };
   for (const auto& [stored, shown] : cases) {
-    const auto result = Analyze(BuildVBImage(WithDeclares({{stored, "F"}})).bytes);
+    const auto result = Analyze(BuildVbImage(WithDeclares({{stored, "F"}})).bytes);
     ASSERT_EQ(result.verdict, Verdict::Accepted) << stored;
     ASSERT_EQ(result.entries.size(), 1u);
     EXPECT_EQ(result.entries[0].library, shown) << stored;
   }
 }
 
-TEST(ReadDeclaredImports, OnlyDeclareEntriesAreListed) {
+TEST(ReadDeclareTable, OnlyDeclareEntriesAreListed) {
   // Type 7 marks a declare; every other type has another record layout.
-  const auto result = Analyze(BuildVBImage(WithDeclares({
+  const auto result = Analyze(BuildVbImage(WithDeclares({
                                                {"a", "Kept1"},
                                                {"b", "Type6", 6},
                                                {"c", "Type5", 5},
@@ -78,13 +78,13 @@ TEST(ReadDeclaredImports, OnlyDeclareEntriesAreListed) {
   EXPECT_EQ(result.entries, expected);
 }
 
-TEST(ReadDeclaredImports, MissingLibraryNameFailsTheWalk) {
-  EXPECT_EQ(Analyze(BuildVBImage(WithDeclares({{std::nullopt, "F"}})).bytes).verdict, Verdict::Failed);
+TEST(ReadDeclareTable, MissingLibraryNameFailsTheWalk) {
+  EXPECT_EQ(Analyze(BuildVbImage(WithDeclares({{std::nullopt, "F"}})).bytes).verdict, Verdict::Failed);
   // ...but not when the entry is no declare at all.
-  EXPECT_EQ(Analyze(BuildVBImage(WithDeclares({{std::nullopt, "F", 6}})).bytes).verdict, Verdict::Accepted);
+  EXPECT_EQ(Analyze(BuildVbImage(WithDeclares({{std::nullopt, "F", 6}})).bytes).verdict, Verdict::Accepted);
 }
 
-TEST(ReadDeclaredImports, CountsWithinSixteenBitsAreWalkedWhole) {
+TEST(ReadDeclareTable, CountsWithinSixteenBitsAreWalkedWhole) {
   struct CountCase {
     std::int32_t storedCount;
     int declares;
@@ -102,9 +102,9 @@ TEST(ReadDeclaredImports, CountsWithinSixteenBitsAreWalkedWhole) {
       {32769, 32769, Verdict::Failed, 0},
   };
   for (const CountCase& c : cases) {
-    VBImageOptions options = WithDeclares(Numbered(c.declares));
+    VbImageOptions options = WithDeclares(Numbered(c.declares));
     options.externalCount = c.storedCount;
-    const auto result = Analyze(BuildVBImage(options).bytes);
+    const auto result = Analyze(BuildVbImage(options).bytes);
     EXPECT_EQ(testing::ToString(result.verdict), testing::ToString(c.verdict)) << c.storedCount;
     if (c.verdict == Verdict::Accepted) {
       ASSERT_EQ(result.entries.size(), c.listed) << c.storedCount;
@@ -116,34 +116,34 @@ TEST(ReadDeclaredImports, CountsWithinSixteenBitsAreWalkedWhole) {
   }
 }
 
-TEST(ReadDeclaredImports, TableCutOffByTheEndOfTheFileFails) {
+TEST(ReadDeclareTable, TableCutOffByTheEndOfTheFileFails) {
   // The table is moved to the file's last 8 bytes: its first entry exists (zeros,
   // passed over), a second would lie past the end.
   for (const auto& [count, verdict] : {std::pair{1, Verdict::Accepted}, std::pair{2, Verdict::Failed}}) {
-    VBImage image = BuildVBImage(WithDeclares({}));
+    VbImage image = BuildVbImage(WithDeclares({}));
     image.PokeU32(image.projectInfoAt + 0x234, image.VaOfOffset(static_cast<std::int64_t>(image.bytes.size()) - 8));
     image.PokeU32(image.projectInfoAt + 0x238, static_cast<std::uint32_t>(count));
     EXPECT_EQ(testing::ToString(Analyze(image.bytes).verdict), testing::ToString(verdict)) << count;
   }
 }
 
-TEST(ReadDeclaredImports, FunctionNamePastTheEndIsEmpty) {
-  VBImage image = BuildVBImage(WithDeclares({{"lib", "F"}}));
+TEST(ReadDeclareTable, FunctionNamePastTheEndIsEmpty) {
+  VbImage image = BuildVbImage(WithDeclares({{"lib", "F"}}));
   image.PokeU32(image.DeclareRecordAt(0) + 4, image.imageBase + static_cast<std::uint32_t>(image.bytes.size()) + 100);
   const auto result = Analyze(image.bytes);
   ASSERT_EQ(result.verdict, Verdict::Accepted);
   EXPECT_EQ(result.entries, (Declares{Entry("lib.dll", "")}));
 }
 
-TEST(ReadDeclaredImports, NameLengthLimit) {
+TEST(ReadDeclareTable, NameLengthLimit) {
   for (const auto& [length, verdict] : {std::pair{32'766, Verdict::Accepted}, std::pair{32'767, Verdict::Failed}}) {
-    const auto result = Analyze(BuildVBImage(WithDeclares({{"lib", std::string(length, 'n')}})).bytes);
+    const auto result = Analyze(BuildVbImage(WithDeclares({{"lib", std::string(length, 'n')}})).bytes);
     EXPECT_EQ(testing::ToString(result.verdict), testing::ToString(verdict)) << length;
   }
 }
 
-TEST(ReadDeclaredImports, NamesIntoTheSameBytesShareOneText) {
-  VBImage image = BuildVBImage(WithDeclares({{"kernel32", "GetTickCount"}, {"x", "y"}, {"z", "w"}}));
+TEST(ReadDeclareTable, NamesIntoTheSameBytesShareOneText) {
+  VbImage image = BuildVbImage(WithDeclares({{"kernel32", "GetTickCount"}, {"x", "y"}, {"z", "w"}}));
   const std::uint32_t lib = image.PeekU32(image.DeclareRecordAt(0));
   const std::uint32_t func = image.PeekU32(image.DeclareRecordAt(0) + 4);
   image.PokeU32(image.DeclareRecordAt(1), lib);
@@ -160,13 +160,13 @@ TEST(ReadDeclaredImports, NamesIntoTheSameBytesShareOneText) {
   EXPECT_EQ(result.entries[2].library.data(), first.library.data() + 6);
 }
 
-TEST(ReadDeclaredImports, ManyEntriesIntoOneLongNameStayCheap) {
+TEST(ReadDeclareTable, ManyEntriesIntoOneLongNameStayCheap) {
   // 32,768 declares whose names all point into one run of 32,766 bytes: listed
   // in full, without a copy of the run per entry.
   std::vector<StoredDeclare> declares = Numbered(32'768);
   declares[0].function = std::string(32'766, 'n');
   declares[0].library = std::string(32'766, 'l');
-  VBImage image = BuildVBImage(WithDeclares(declares));
+  VbImage image = BuildVbImage(WithDeclares(declares));
   const std::uint32_t lib = image.PeekU32(image.DeclareRecordAt(0));
   const std::uint32_t func = image.PeekU32(image.DeclareRecordAt(0) + 4);
   for (int i = 1; i < 32'768; ++i) {
@@ -181,13 +181,13 @@ TEST(ReadDeclaredImports, ManyEntriesIntoOneLongNameStayCheap) {
   EXPECT_EQ(result.entries[101].library.data(), result.entries[1].library.data());
 }
 
-TEST(ReadDeclaredImports, NamesReachingFurtherBackEachTimeStayCheap) {
+TEST(ReadDeclareTable, NamesReachingFurtherBackEachTimeStayCheap) {
   // 32,766 declares whose names end at the same zero, each starting one byte
   // before the last: a handful of stored runs serve them all.
   constexpr int kCount = 32'766;
   std::vector<StoredDeclare> declares = Numbered(kCount);
   declares[0].function = std::string(kCount, 'n');
-  VBImage image = BuildVBImage(WithDeclares(declares));
+  VbImage image = BuildVbImage(WithDeclares(declares));
   const std::uint32_t func = image.PeekU32(image.DeclareRecordAt(0) + 4);
   for (int i = 0; i < kCount; ++i) {
     image.PokeU32(image.DeclareRecordAt(i) + 4, func + static_cast<std::uint32_t>(kCount - 1 - i));
@@ -204,21 +204,21 @@ TEST(ReadDeclaredImports, NamesReachingFurtherBackEachTimeStayCheap) {
   EXPECT_LE(storedRuns.size(), 20u);
 }
 
-TEST(ReadDeclaredImports, InvalidStructureAddressesFail) {
+TEST(ReadDeclareTable, InvalidStructureAddressesFail) {
   // A library's VB header address is never checked by validation; the walk fails on it.
-  VBImageOptions library = fixtures::SampleProgramOptions();
+  VbImageOptions library = fixtures::SampleProgramOptions();
   library.kind = ImageKind::Library;
-  VBImage lowHeader = BuildVBImage(library);
+  VbImage lowHeader = BuildVbImage(library);
   const std::int64_t code = lowHeader.OffsetOfRva(
       lowHeader.PeekU32(lowHeader.OffsetOfRva(lowHeader.PeekU32(lowHeader.exportDirectoryAt + 28))));
   lowHeader.PokeU32(code + 2, 0x100);
   EXPECT_EQ(Analyze(lowHeader.bytes).verdict, Verdict::Failed);
 
-  VBImage lowProject = BuildVBImage(fixtures::SampleProgramOptions());
+  VbImage lowProject = BuildVbImage(fixtures::SampleProgramOptions());
   lowProject.PokeU32(lowProject.vbHeaderAt + 0x30, 0x100);
   EXPECT_EQ(Analyze(lowProject.bytes).verdict, Verdict::Failed);
 
-  VBImage lowRecord = BuildVBImage(fixtures::SampleProgramOptions());
+  VbImage lowRecord = BuildVbImage(fixtures::SampleProgramOptions());
   lowRecord.PokeU32(lowRecord.externalTableAt + 8 * 2 + 4, 0x100);
   EXPECT_EQ(Analyze(lowRecord.bytes).verdict, Verdict::Failed);
 }
