@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/path_source.h"
+#include "cli/run_path.h"
 #include "platform/folder_handle.h"
 #include "platform/path_text.h"
 

@@ -20,7 +20,7 @@
 #include <mutex>
 #include <vector>
 
-#include "cli/path_source.h"
+#include "cli/run_path.h"
 #include "cli/record_sink.h"
 #include "platform/worker_threads.h"
 

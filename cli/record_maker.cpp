@@ -6,7 +6,6 @@
 #include "platform/utf8.h"
 #ifdef BRASQ_ARCHIVES
 #include "archives/content_loader.h"
-#include "cli/archive_members.h"
 #endif
 
 namespace brasq::cli {
@@ -25,6 +24,51 @@ LoadReason TooLongForAPath() {
   return {ReasonCode::PathTooLong,
           "the list line is longer than the longest path the system accepts (" + longest + ")"};
 }
+
+#ifdef BRASQ_ARCHIVES
+// The records of what a path holds with --archives: each member of an
+// archive, shown as ARCHIVE!MEMBER (the member's path as the archive library
+// gives it), or the path's own record when it holds no archive.
+class ArchiveMembers final : public archives::LoadVisitor {
+ public:
+  // `archivePath` is the archive's path as its records show it, `archiveBytes`
+  // its own bytes when that text could not spell them (else empty).
+  ArchiveMembers(RecordMaker& maker, std::string_view archivePath, std::string_view archiveBytes, RecordOutput output)
+      : maker_(maker), archivePath_(archivePath), archiveBytes_(archiveBytes), output_(output) {}
+
+  // A member's name is shown like any path: its bytes as UTF-8, U+FFFD where
+  // they are not, and then the path's own bytes beside it, with the name as
+  // stored where the archive library altered it. An empty name is the archive
+  // itself.
+  void Loaded(const archives::MemberName& name, const LoadResult& result) override {
+    if (!written_) return;
+    path_.assign(archivePath_);
+    pathBytes_.clear();
+    if (!name.shown.empty()) {
+      const std::string shown = Utf8FromBytes(name.shown);
+      const std::string_view stored = name.stored.empty() ? name.shown : name.stored;
+      path_ = archives::JoinMemberPath(archivePath_, shown);
+      if (!archiveBytes_.empty() || shown != stored) {
+        pathBytes_ = archives::JoinMemberPath(archiveBytes_.empty() ? archivePath_ : archiveBytes_, stored);
+      }
+    }
+    written_ = maker_.Write(path_, name.shown.empty() ? archiveBytes_ : pathBytes_, result, output_);
+  }
+  bool Wanted() const override { return written_ && !maker_.Stopped(); }
+
+  // Whether every record was written in full.
+  bool Written() const { return written_; }
+
+ private:
+  RecordMaker& maker_;
+  std::string_view archivePath_;
+  std::string_view archiveBytes_;
+  RecordOutput output_;
+  std::string path_;
+  std::string pathBytes_;
+  bool written_ = true;
+};
+#endif
 
 }  // namespace
 

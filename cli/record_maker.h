@@ -11,7 +11,7 @@
 
 #include "analysis/loader.h"
 #include "cli/path_outcome.h"
-#include "cli/path_source.h"
+#include "cli/run_path.h"
 #include "cli/standard_input_image.h"
 #include "record/record_format.h"
 #include "cli/record_sink.h"
