@@ -1,7 +1,7 @@
 # Release packages, made by CPack: on Linux a Debian package of the command line
 # with its man page; in the Windows build a zip of both programs. Each carries
-# the README and the licence. scripts/package.sh builds them from the trees the
-# test command tests.
+# the README, the guides of docs/ that its user reads, and the licence.
+# scripts/package.sh builds them from the trees the test command tests.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -29,9 +29,9 @@ if(WIN32)
   install(TARGETS Brasquellotherin brasquellotherin-cli RUNTIME DESTINATION .)
   add_custom_target(brasq_package_contents DEPENDS Brasquellotherin brasquellotherin-cli)
 
-  # brasq_windows_text(SOURCE NAME): SOURCE as the Windows text file NAME in the
-  # zip: CR LF line ends, and a byte-order mark so that every Notepad reads it
-  # as UTF-8.
+  # brasq_windows_text(SOURCE NAME): SOURCE as the Windows text file NAME (a
+  # path in the zip's folder): CR LF line ends, and a byte-order mark so that
+  # every Notepad reads it as UTF-8.
   function(brasq_windows_text source name)
     file(READ ${source} text)
     string(REPLACE "\r\n" "\n" text "${text}")
@@ -39,9 +39,16 @@ if(WIN32)
     string(ASCII 239 187 191 byte_order_mark)
     file(WRITE ${PROJECT_BINARY_DIR}/${name} "${byte_order_mark}${text}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-    install(FILES ${PROJECT_BINARY_DIR}/${name} DESTINATION .)
+    get_filename_component(folder ./${name} DIRECTORY)
+    install(FILES ${PROJECT_BINARY_DIR}/${name} DESTINATION ${folder})
   endfunction()
   brasq_windows_text(${PROJECT_SOURCE_DIR}/README.md README.txt)
+  # The guides of the programs in the zip, as text files in a folder docs
+  # (the README links them as docs/NAME.md), with the window's picture.
+  foreach(guide command-line window accepted-files)
+    brasq_windows_text(${PROJECT_SOURCE_DIR}/docs/${guide}.md docs/${guide}.txt)
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/window.png DESTINATION docs)
   brasq_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
   brasq_windows_text(${CMAKE_CURRENT_LIST_DIR}/windows-third-party-notices.txt THIRD-PARTY-NOTICES.txt)
 else()
@@ -93,6 +100,10 @@ else()
   configure_file(${CMAKE_CURRENT_LIST_DIR}/debian-copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${changelog}.gz ${PROJECT_SOURCE_DIR}/README.md
           DESTINATION ${doc_dir})
+  # The guides of the command line and the Python module (the wheel beside the
+  # package), where the README's links find them.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/command-line.md ${PROJECT_SOURCE_DIR}/docs/python.md
+          ${PROJECT_SOURCE_DIR}/docs/accepted-files.md DESTINATION ${doc_dir}/docs)
 endif()
 
 include(CPack)

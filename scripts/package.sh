@@ -2,8 +2,8 @@
 # Builds the release packages with CPack from the two trees the test command
 # tests (build/native and build/windows, see lib.sh), building in them only
 # what a package holds; after the test command nothing is left to build:
-#   build/packages/brasquellotherin_<version>_amd64.deb  the command line, its man page, the README
-#   build/packages/brasquellotherin-<version>-win64.zip  both Windows programs, the README and the licence as text
+#   build/packages/brasquellotherin_<version>_amd64.deb  the command line, its man page, the README and guides
+#   build/packages/brasquellotherin-<version>-win64.zip  both Windows programs, the README, guides and licence as text
 #   build/packages/brasquellotherin-<version>-<tag>.whl  the Python module, for the Python the Linux tree
 #                                                        found (a tag such as cp311-cp311-linux_x86_64)
 set -euo pipefail

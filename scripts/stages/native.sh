@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
 # The Linux tree: the programs, the unit and command-line tests and the
-# benchmarks, built once; the package stage makes the .deb from this tree.
+# benchmarks, built once, then the checks of the docs and the stress runs of
+# the program; the package stage makes the .deb from this tree.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
 configure_native || { record native 0 1; exit 1; }
 cmake --build "$NATIVE_DIR" -j "$JOBS" || { record native 0 1; exit 1; }
 status=0
 run_ctest native "$NATIVE_DIR" -j "$JOBS" || status=1
+# The docs: their links, the README's length and set-up commands, its table of reason codes.
+python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$NATIVE_DIR/CMakeCache.txt")
+report=$NATIVE_DIR/docs-tests.xml
+rm -f "$report"
+PYTHONDONTWRITEBYTECODE=1 timeout 120 "${python:-python3}" -m pytest -p no:cacheprovider -q --junitxml="$report" \
+  "$ROOT/tests/docs"
+if [ -f "$report" ]; then
+  read -r passed failed skipped < <(count_cases "$report")
+  record docs "$passed" "$failed" "$skipped"
+  [ "$failed" -eq 0 ] || status=1
+else
+  echo "native: the docs' checks wrote no report (they need python3-pytest)" >&2
+  record docs 0 1
+  status=1
+fi
 # The program itself, many times at several worker counts.
 if bash "$ROOT/scripts/stress-workers.sh" 300 "$NATIVE_DIR/stress" "$NATIVE_DIR/tests/fixtures/brasq-make-fixture" \
   "$NATIVE_DIR/app/brasquellotherin-cli"; then

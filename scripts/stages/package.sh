@@ -5,10 +5,11 @@
 # runs on the sample image, a file that is not an image and a missing path (the
 # zip's under Wine, in the Windows stage's prefix): both must give the same
 # output, standard error and exit status, byte for byte, in every format. Also
-# checked: the .deb's control fields and files, its licence and changelog, that
-# lintian finds nothing to report, that its man page renders, the zip's files,
-# README and licence, that both print the CMake version, and that the wheel
-# installs offline into a new virtual environment and loads the sample.
+# checked: the .deb's control fields and files (the README and the guides of
+# docs/ among them), its licence and changelog, that lintian finds nothing to
+# report, that its man page renders, the zip's files, README, guides and
+# licence, that both print the CMake version, and that the wheel installs
+# offline into a new virtual environment and loads the sample.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
 work=$BUILD_ROOT/package-check
@@ -70,8 +71,14 @@ deb_depends() {
     fi
   done
 }
+# The README and the guides of the command line and the Python module, as in
+# the tree, where the README's links find them.
 deb_files() {
-  [ -x "$linux_cli" ] && [ -f "$man_page" ] && cmp -s "$doc/README.md" "$ROOT/README.md"
+  [ -x "$linux_cli" ] && [ -f "$man_page" ] && cmp -s "$doc/README.md" "$ROOT/README.md" || return 1
+  local guide
+  for guide in command-line python accepted-files; do
+    cmp "$doc/docs/$guide.md" "$ROOT/docs/$guide.md" || return 1
+  done
 }
 # The licence in Debian's machine-readable copyright format.
 deb_copyright() {
@@ -94,14 +101,26 @@ man_renders() {
   MANWIDTH=80 man --warnings -P cat -l "$man_page" >"$work/man.txt" 2>"$work/man.err" &&
     [ ! -s "$work/man.err" ] && grep -Eq '^ +brasquellotherin-cli +- ' "$work/man.txt" && grep -q -- '--version' "$work/man.txt"
 }
-# The README, the licence and the third-party notices as Windows text: a byte-order mark, CR LF everywhere, the same text.
+# windows_text FILE SOURCE: FILE of the zip is SOURCE as Windows text: a
+# byte-order mark, CR LF everywhere, the same text.
+windows_text() {
+  local file=$windows/$1 source=$ROOT/$2
+  [ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
+    awk '!/\r$/ { bare = 1 } END { exit bare }' "$file" &&
+    tail -c +4 "$file" | tr -d '\r' | cmp -s - "$source" ||
+    { echo "package: $1 is not $2 as Windows text" >&2; return 1; }
+}
+# Both programs; the README, the guides of the programs (with the window's
+# picture), the licence and the third-party notices.
 zip_files() {
   [ -f "$windows/Brasquellotherin.exe" ] && [ -f "$windows/brasquellotherin-cli.exe" ] &&
-    [ "$(head -c 3 "$windows/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
-    awk '!/\r$/ { bare = 1 } END { exit bare }' "$windows/README.txt" &&
-    tail -c +4 "$windows/README.txt" | tr -d '\r' | cmp -s - "$ROOT/README.md" &&
-    tail -c +4 "$windows/LICENSE.txt" | tr -d '\r' | cmp -s - "$ROOT/LICENSE" &&
-    tail -c +4 "$windows/THIRD-PARTY-NOTICES.txt" | tr -d '\r' | cmp -s - "$ROOT/cmake/windows-third-party-notices.txt"
+    windows_text README.txt README.md &&
+    windows_text docs/command-line.txt docs/command-line.md &&
+    windows_text docs/window.txt docs/window.md &&
+    windows_text docs/accepted-files.txt docs/accepted-files.md &&
+    cmp "$windows/docs/window.png" "$ROOT/docs/window.png" &&
+    windows_text LICENSE.txt LICENSE &&
+    windows_text THIRD-PARTY-NOTICES.txt cmake/windows-third-party-notices.txt
 }
 # The wheel installs from its file alone into a new virtual environment of the
 # Python it was built for, and lists the sample's five declares.
