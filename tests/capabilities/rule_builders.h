@@ -1,0 +1,41 @@
+#pragma once
+// Rules written in code, for the tests of the rule engine.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capabilities/rule.h"
+
+namespace brasq::capabilities::testing {
+
+inline RuleNode Leaf(NodeKind kind, std::string text, int line = 0) { return {kind, 0, std::move(text), {}, line}; }
+inline RuleNode Api(std::string text, int line = 0) { return Leaf(NodeKind::Api, std::move(text), line); }
+inline RuleNode Library(std::string text, int line = 0) { return Leaf(NodeKind::Library, std::move(text), line); }
+inline RuleNode MatchRule(std::string name, int line = 0) { return Leaf(NodeKind::Match, std::move(name), line); }
+
+inline RuleNode Branch(NodeKind kind, std::vector<RuleNode> children, int line = 0, std::uint32_t atLeast = 0) {
+  return {kind, atLeast, {}, std::move(children), line};
+}
+inline RuleNode And(std::vector<RuleNode> children, int line = 0) { return Branch(NodeKind::And, std::move(children), line); }
+inline RuleNode Or(std::vector<RuleNode> children, int line = 0) { return Branch(NodeKind::Or, std::move(children), line); }
+inline RuleNode Not(RuleNode child, int line = 0) { return Branch(NodeKind::Not, {std::move(child)}, line); }
+inline RuleNode Optional(std::vector<RuleNode> children, int line = 0) {
+  return Branch(NodeKind::Optional, std::move(children), line);
+}
+inline RuleNode AtLeast(std::uint32_t count, std::vector<RuleNode> children, int line = 0) {
+  return Branch(NodeKind::AtLeast, std::move(children), line, count);
+}
+
+inline Rule MakeRule(std::string name, RuleNode features, std::string space = "test", std::string file = "test.yml",
+                     int line = 1) {
+  Rule rule;
+  rule.name = std::move(name);
+  rule.space = std::move(space);
+  rule.attack = {"Execution::Native API [T1106]"};
+  rule.features = std::move(features);
+  rule.file = std::move(file);
+  rule.line = line;
+  return rule;
+}
+
+}  // namespace brasq::capabilities::testing
