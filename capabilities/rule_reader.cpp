@@ -46,7 +46,10 @@ class Reader {
 
   Rule Read(const YAML::Node& document) {
     const auto top = Entries(document, "a rule file", 1);
-    if (top.size() != 1 || top[0].name != "rule") throw Fault{top.empty() ? 1 : top[0].line, "a rule file holds 'rule:' alone"};
+    for (const Entry& entry : top) {
+      if (entry.name != "rule") throw Fault{entry.line, "a rule file holds 'rule:' alone"};
+    }
+    if (top.empty()) throw Fault{1, "a rule file holds 'rule:' alone"};
     Rule rule;
     rule.file = file_;
     rule.line = top[0].line;

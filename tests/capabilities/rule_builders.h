@@ -1,9 +1,12 @@
 #pragma once
-// Rules written in code, for the tests of the rule engine.
+// Rules written in code, and the lookup of a rule that fired, for the tests of
+// the rule engine.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "capabilities/capability.h"
 #include "capabilities/rule.h"
 
 namespace brasq::capabilities::testing {
@@ -36,6 +39,14 @@ inline Rule MakeRule(std::string name, RuleNode features, std::string space = "t
   rule.file = std::move(file);
   rule.line = line;
   return rule;
+}
+
+// The capability of the rule named, among those found.
+inline const Capability* Find(const std::vector<Capability>& found, std::string_view rule) {
+  for (const Capability& capability : found) {
+    if (capability.rule->name == rule) return &capability;
+  }
+  return nullptr;
 }
 
 }  // namespace brasq::capabilities::testing

@@ -66,13 +66,6 @@ struct SemanticsCase {
   std::vector<std::uint32_t> declares;  // reported, when it fires
 };
 
-const Capability* Find(const std::vector<Capability>& found, std::string_view rule) {
-  for (const Capability& capability : found) {
-    if (capability.rule->name == rule) return &capability;
-  }
-  return nullptr;
-}
-
 TEST(RuleSetTest, MatchesAsTheRulesSay) {
   const SemanticsCase cases[] = {
       {"a function in any ASCII case", {{"createPROCESS"}}, "function", true, {0}},
