@@ -11,9 +11,10 @@
 namespace brasq::capabilities {
 
 struct Capability {
-  const Rule* rule = nullptr;  // owned by the rule set that matched
-  // Indexes into the image's declares, in table order, each once.
-  std::vector<std::uint32_t> declares;
+  const Rule* rule = nullptr;  // owned by the rule set matched
+  // Indexes into the image's declares, in table order, each once; owned by
+  // the matcher that found it.
+  std::span<const std::uint32_t> declares;
 };
 
 // For each declare of an image, the capabilities it took part in: indexes

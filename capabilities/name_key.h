@@ -6,8 +6,8 @@
 
 namespace brasq::capabilities {
 
-// `name` with ASCII letters lowered, into `out` (other bytes as they are).
-void LowerAscii(std::string_view name, std::string& out);
+// `name` with ASCII capitals lowered, into `out` (other bytes as they are).
+void LowerInto(std::string_view name, std::string& out);
 
 // A lowered library name without its trailing ".dll": the form two library
 // names are compared in.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/loader.h"
+#include "capabilities/matcher.h"
 #include "capabilities/rule_set.h"
 #include "tests/capabilities/rule_builders.h"
 #include "tests/fixtures/vb_image_builder.h"
@@ -18,6 +19,7 @@
 namespace brasq::capabilities {
 namespace {
 
+using testing::Declares;
 using testing::Find;
 
 struct Named {
@@ -31,14 +33,22 @@ struct BuiltinCase {
   std::vector<Named> nearMiss;
 };
 
-// The built-in rules that fire on an image declaring `declares`.
-std::vector<Capability> MatchImage(Loader& loader, const std::vector<Named>& declares) {
-  fixtures::VBImageOptions options;
-  for (const Named& declare : declares) options.declares.push_back({declare.library, declare.function});
-  const LoadResult result = loader.Load(fixtures::BuildVBImage(options).bytes);
-  EXPECT_TRUE(result.IsLoaded());
-  return BuiltinRuleSet().Match(result);
-}
+// Loads images and matches the built-in rules against them.
+class ImageMatcher {
+ public:
+  // The built-in rules that fire on an image declaring `declares`; valid until the next call.
+  std::span<const Capability> Match(const std::vector<Named>& declares) {
+    fixtures::VBImageOptions options;
+    for (const Named& declare : declares) options.declares.push_back({declare.library, declare.function});
+    const LoadResult result = loader_.Load(fixtures::BuildVBImage(options).bytes);
+    EXPECT_TRUE(result.IsLoaded());
+    return matcher_.Match(result);
+  }
+
+ private:
+  Loader loader_;
+  Matcher matcher_{BuiltinRuleSet()};
+};
 
 const std::vector<BuiltinCase>& Cases() {
   static const std::vector<BuiltinCase> cases = {
@@ -236,16 +246,15 @@ const std::vector<BuiltinCase>& Cases() {
 }
 
 TEST(BuiltinRulesTest, FireOnTheirDefiningSetAndNotOnANearMiss) {
-  Loader loader;
+  ImageMatcher images;
   for (const BuiltinCase& c : Cases()) {
     SCOPED_TRACE(c.rule);
-    const std::vector<Capability> found = MatchImage(loader, c.fires);
-    const Capability* capability = Find(found, c.rule);
+    const Capability* capability = Find(images.Match(c.fires), c.rule);
     ASSERT_NE(capability, nullptr);
     std::vector<std::uint32_t> every(c.fires.size());
     for (std::uint32_t i = 0; i < every.size(); ++i) every[i] = i;
-    EXPECT_EQ(capability->declares, every);
-    EXPECT_EQ(Find(MatchImage(loader, c.nearMiss), c.rule), nullptr);
+    EXPECT_EQ(Declares(*capability), every);
+    EXPECT_EQ(Find(images.Match(c.nearMiss), c.rule), nullptr);
   }
 }
 
@@ -270,18 +279,17 @@ TEST(BuiltinRulesTest, SayWhatTheyFindAndWhichTechnique) {
 }
 
 TEST(BuiltinRulesTest, ReportHollowingWithItsTechniqueAndItsFiveDeclares) {
-  Loader loader;
+  ImageMatcher images;
   const std::vector<Named> declares = {{"kernel32", "CreateProcessA"},
                                        {"ntdll", "NtUnmapViewOfSection"},
                                        {"kernel32", "WriteProcessMemory"},
                                        {"kernel32", "SetThreadContext"},
                                        {"kernel32", "ResumeThread"}};
-  const std::vector<Capability> found = MatchImage(loader, declares);
-  const Capability* hollowing = Find(found, "hollow out a new process");
+  const Capability* hollowing = Find(images.Match(declares), "hollow out a new process");
   ASSERT_NE(hollowing, nullptr);
   ASSERT_EQ(hollowing->rule->attack.size(), 1u);
   EXPECT_EQ(AttackId(hollowing->rule->attack[0]), "T1055.012");
-  EXPECT_EQ(hollowing->declares, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(Declares(*hollowing), (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Rules written in code, and the lookup of a rule that fired, for the tests of
 // the rule engine.
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,11 +43,16 @@ inline Rule MakeRule(std::string name, RuleNode features, std::string space = "t
 }
 
 // The capability of the rule named, among those found.
-inline const Capability* Find(const std::vector<Capability>& found, std::string_view rule) {
+inline const Capability* Find(std::span<const Capability> found, std::string_view rule) {
   for (const Capability& capability : found) {
     if (capability.rule->name == rule) return &capability;
   }
   return nullptr;
+}
+
+// The declares a capability reports.
+inline std::vector<std::uint32_t> Declares(const Capability& capability) {
+  return {capability.declares.begin(), capability.declares.end()};
 }
 
 }  // namespace brasq::capabilities::testing

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "capabilities/matcher.h"
 #include "tests/capabilities/rule_builders.h"
 #include "tests/fixtures/fixture_folder.h"
 
@@ -76,10 +77,10 @@ TEST_F(RuleFilesTest, AddsFileRulesToTheBuiltinOnes) {
   const std::string function = "IsDebuggerPresent";
   const std::string library = "kernel32.dll";
   const Declare declares[] = {{function, library}};
-  const auto found = rules.Match(declares);
-  const Capability* more = testing::Find(found, "more");
+  Matcher matcher(rules);
+  const Capability* more = testing::Find(matcher.Match(declares), "more");
   ASSERT_NE(more, nullptr);
-  EXPECT_EQ(more->declares, (std::vector<std::uint32_t>{0}));
+  EXPECT_EQ(testing::Declares(*more), (std::vector<std::uint32_t>{0}));
 }
 
 TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "capabilities/rule_set.h"
+#include "capabilities/matcher.h"
 #include "tests/capabilities/rule_builders.h"
 
 namespace brasq::capabilities {
@@ -182,14 +182,14 @@ TEST(RuleSetReferenceTest, FindsWhatEvaluatingEveryRuleFinds) {
     const std::vector<Rule> rules = random.Rules(12);
     auto compiled = RuleSet::Compile(rules);
     ASSERT_TRUE(std::holds_alternative<RuleSet>(compiled)) << std::get<RuleError>(compiled).Message();
-    const RuleSet& set = std::get<RuleSet>(compiled);
+    Matcher matcher(std::get<RuleSet>(compiled));
     for (int t = 0; t < 30; ++t) {
       const auto names = random.Table();
       std::vector<Declare> declares;
       for (const auto& [function, library] : names) declares.push_back({function, library});
 
       std::map<std::string, std::vector<std::uint32_t>> found;
-      for (const Capability& capability : set.Match(declares)) found[capability.rule->name] = capability.declares;
+      for (const Capability& capability : matcher.Match(declares)) found[capability.rule->name] = Declares(capability);
       Reference reference(rules, declares);
       for (const Rule& rule : rules) {
         const Outcome& expected = reference.OfRule(rule.name);

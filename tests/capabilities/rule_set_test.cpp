@@ -1,4 +1,4 @@
-#include "capabilities/rule_set.h"
+#include "capabilities/matcher.h"
 
 #include <gtest/gtest.h>
 
@@ -103,13 +103,14 @@ TEST(RuleSetTest, MatchesAsTheRulesSay) {
       {"match of a rule that fires untouched", {{"Gamma"}}, "match of a not", true, {0}},
       {"match of a rule that the declares turn off", {{"Gamma"}, {"Beta"}}, "match of a not", false, {}},
   };
+  // One matcher for every case: what one table leaves behind must not show in the next.
+  Matcher matcher(SemanticsRules());
   for (const SemanticsCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<Capability> found = SemanticsRules().Match(c.table.Declares());
-    const Capability* capability = Find(found, c.rule);
+    const Capability* capability = Find(matcher.Match(c.table.Declares()), c.rule);
     ASSERT_EQ(capability != nullptr, c.fires);
     if (capability != nullptr) {
-      EXPECT_EQ(capability->declares, c.declares);
+      EXPECT_EQ(Declares(*capability), c.declares);
     }
   }
 }
@@ -123,20 +124,22 @@ TEST(RuleSetTest, ReportsByNamespaceThenName) {
   });
   const Table table{{"X"}, {"Y"}};
   std::vector<std::string> names;
-  for (const Capability& capability : rules.Match(table.Declares())) names.push_back(capability.rule->name);
+  Matcher matcher(rules);
+  for (const Capability& capability : matcher.Match(table.Declares())) names.push_back(capability.rule->name);
   EXPECT_EQ(names, (std::vector<std::string>{"d", "c", "a", "b"}));
 }
 
 TEST(RuleSetTest, FindsNothingInALoadThatFailed) {
   const RuleSet rules = Compiled({MakeRule("no beta", Not(Api("Beta")))});
-  EXPECT_EQ(rules.Match(LoadResult::Loaded({})).size(), 1u);
-  EXPECT_TRUE(rules.Match(LoadResult::NotLoaded({ReasonCode::NoMz, "no MZ"})).empty());
+  Matcher matcher(rules);
+  EXPECT_EQ(matcher.Match(LoadResult::Loaded({})).size(), 1u);
+  EXPECT_TRUE(matcher.Match(LoadResult::NotLoaded({ReasonCode::NoMz, "no MZ"})).empty());
 }
 
 TEST(RuleSetTest, TellsEachDeclareItsCapabilities) {
-  std::vector<Capability> capabilities(2);
-  capabilities[0].declares = {0, 2};
-  capabilities[1].declares = {2, 3};
+  const std::uint32_t first[] = {0, 2};
+  const std::uint32_t second[] = {2, 3};
+  const Capability capabilities[] = {{nullptr, first}, {nullptr, second}};
   const DeclareCapabilities byDeclare(capabilities, 5);
   const std::vector<std::vector<std::uint32_t>> expected = {{0}, {}, {0, 1}, {1}, {}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -219,10 +222,10 @@ TEST(RuleSetTest, EvaluatesRulesAfterThoseTheyMatch) {
   ASSERT_EQ(rules.Rules().size(), 2u);
   EXPECT_EQ(rules.Rules()[0].name, "inner");
   const Table table{{"B"}, {"A"}};
-  const auto found = rules.Match(table.Declares());
-  const Capability* outer = Find(found, "outer");
+  Matcher matcher(rules);
+  const Capability* outer = Find(matcher.Match(table.Declares()), "outer");
   ASSERT_NE(outer, nullptr);
-  EXPECT_EQ(outer->declares, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(Declares(*outer), (std::vector<std::uint32_t>{0, 1}));
 }
 
 TEST(AttackIdTest, ReadsTheIdOfAWellFormedEntry) {

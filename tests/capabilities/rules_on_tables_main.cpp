@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/load_result.h"
+#include "capabilities/matcher.h"
 #include "capabilities/rule_set.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool ReadTable(const std::filesystem::path& path, Table& table) {
 
 int main(int argc, char** argv) {
   using namespace brasq::capabilities;
-  const RuleSet& rules = BuiltinRuleSet();
+  Matcher matcher(BuiltinRuleSet());
   std::cout << "| Table | Rule | Declares |\n|---|---|---|\n";
   int fired = 0;
   for (int i = 1; i < argc; ++i) {
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     }
     std::vector<brasq::Declare> declares;
     for (std::size_t k = 0; k < table.functions.size(); ++k) declares.push_back({table.functions[k], table.libraries[k]});
-    for (const Capability& capability : rules.Match(declares)) {
+    for (const Capability& capability : matcher.Match(declares)) {
       std::cout << "| " << table.name << " | " << capability.rule->name << " |";
       for (std::size_t k = 0; k < capability.declares.size(); ++k) {
         const brasq::Declare& declare = declares[capability.declares[k]];
