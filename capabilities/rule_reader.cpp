@@ -1,10 +1,12 @@
 #include "capabilities/rule_reader.h"
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <charconv>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,6 +179,30 @@ class Reader {
   std::size_t nodes_ = 0;
 };
 
+// Takes a parse's events and keeps none.
+class IgnoredEvents final : public YAML::EventHandler {
+ public:
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnMapEnd() override {}
+};
+
+// Whether a document follows the first. Asked of the parser one document at a
+// time, not through LoadAll, which in yaml-cpp 0.7 never ends on some broken
+// input (a stray ","): it takes documents while the parser says there are more.
+bool HoldsSecondDocument(const std::string& bytes) {
+  std::istringstream stream(bytes);
+  YAML::Parser parser(stream);
+  IgnoredEvents ignored;
+  return parser.HandleNextDocument(ignored) && parser.HandleNextDocument(ignored);
+}
+
 }  // namespace
 
 std::variant<Rule, RuleError> ReadRule(std::string_view text, std::string_view file) {
@@ -185,9 +211,12 @@ std::variant<Rule, RuleError> ReadRule(std::string_view text, std::string_view f
     return RuleError{name, 0, "is larger than " + std::to_string(kMaxRuleFileBytes >> 10) + " KiB"};
   }
   try {
-    const std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
-    if (documents.size() != 1) return RuleError{name, 0, documents.empty() ? "holds no rule" : "holds more than one YAML document"};
-    return Reader(file).Read(documents[0]);
+    const std::string bytes(text);
+    const YAML::Node document = YAML::Load(bytes);
+    if (document.IsNull()) return RuleError{name, 0, "holds no rule"};
+    Rule rule = Reader(file).Read(document);
+    if (HoldsSecondDocument(bytes)) return RuleError{name, 0, "holds more than one YAML document"};
+    return rule;
   } catch (const Fault& fault) {
     return RuleError{name, fault.line, fault.what};
   } catch (const YAML::Exception& error) {
