@@ -33,8 +33,11 @@ std::vector<Rule> GeneratedRules(int count) {
   const auto leaf = [&] {
     const WindowsFunction& pick = functions[random() % functions.size()];
     const bool qualified = random() % 4 == 0;
-    return RuleNode{capabilities::NodeKind::Api, 0,
-                    qualified ? std::string(pick.library) + "." + pick.function : pick.function, {}, 0};
+    return RuleNode{capabilities::NodeKind::Api,
+                    0,
+                    qualified ? std::string(pick.library) + "." + pick.function : pick.function,
+                    {},
+                    0};
   };
   std::vector<Rule> rules;
   for (int i = 0; i < count; ++i) {
@@ -42,7 +45,8 @@ std::vector<Rule> GeneratedRules(int count) {
     rule.name = "generated rule " + std::to_string(i);
     rule.space = "generated/" + std::to_string(i % 10);
     rule.attack = {"Execution::Native API [T1106]"};
-    rule.features = {capabilities::NodeKind::And, 0, {}, {leaf(), {capabilities::NodeKind::Or, 0, {}, {leaf(), leaf()}, 0}}, 0};
+    rule.features = {
+        capabilities::NodeKind::And, 0, {}, {leaf(), {capabilities::NodeKind::Or, 0, {}, {leaf(), leaf()}, 0}}, 0};
     rule.file = "generated.yml";
     rules.push_back(std::move(rule));
   }

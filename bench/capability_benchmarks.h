@@ -12,7 +12,8 @@
 namespace brasq::bench {
 
 inline constexpr std::string_view kCapabilityRealisticName = "capabilities/realistic_load_and_match";
-inline constexpr std::string_view kCapabilityRealisticMoreName = "capabilities/realistic_load_and_match_1000_more_rules";
+inline constexpr std::string_view kCapabilityRealisticMoreName =
+    "capabilities/realistic_load_and_match_1000_more_rules";
 // The matching of the realistic batch's declares alone, loaded before: what
 // the runs above add to the loads, without the time other work takes from it.
 inline constexpr std::string_view kCapabilityMatchAloneName = "capabilities/realistic_match_alone";

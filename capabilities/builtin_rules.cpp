@@ -22,9 +22,15 @@ std::vector<Rule> BuiltinRules() {
   std::vector<Rule> rules;
   for (const BuiltinRule& stored : BuiltinRuleTable()) {
     std::size_t next = 0;
-    Rule rule{std::string(stored.name), std::string(stored.space), std::string(stored.description),
-              Texts(stored.attack),      Texts(stored.mbc),          Texts(stored.references),
-              Decode(stored.nodes, next), std::string(stored.file),  stored.line,
+    Rule rule{std::string(stored.name),
+              std::string(stored.space),
+              std::string(stored.description),
+              Texts(stored.attack),
+              Texts(stored.mbc),
+              Texts(stored.references),
+              Decode(stored.nodes, next),
+              std::string(stored.file),
+              stored.line,
               true};
     rules.push_back(std::move(rule));
   }

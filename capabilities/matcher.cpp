@@ -93,7 +93,8 @@ void Matcher::EvaluateQueued() {
   // otherwise.
   for (std::size_t word = 0; word < queued_.size(); ++word) {
     while (queued_[word] != 0) {
-      const auto rule = static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(queued_[word])));
+      const auto rule =
+          static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(queued_[word])));
       queued_[word] &= queued_[word] - 1;
       EvaluateRule(rule);
     }

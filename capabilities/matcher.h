@@ -21,7 +21,7 @@ namespace brasq::capabilities {
 
 class Matcher {
  public:
-  // `rules` must outlive the matcher.
+  // `rules` must outlive the matcher, and stay where it is.
   explicit Matcher(const RuleSet& rules);
   Matcher(const Matcher&) = delete;
   Matcher& operator=(const Matcher&) = delete;
@@ -67,7 +67,7 @@ class Matcher {
 
   const RuleSet* rules_;
   std::uint32_t pass_ = 0;
-  std::vector<LeafHits> leafHits_;   // by leaf
+  std::vector<LeafHits> leafHits_;     // by leaf
   std::vector<RuleState> ruleStates_;  // by rule
   std::vector<Hit> hits_;
   // A bit a rule: those to evaluate. A rule names only rules before it, so
@@ -75,8 +75,8 @@ class Matcher {
   // on the way as they name a rule evaluated.
   std::vector<std::uint64_t> queued_;
   std::vector<std::uint32_t> evaluated_;  // rules, in the order evaluated
-  std::vector<std::uint32_t> working_;  // the declares of the nodes found true, in the rule evaluated
-  std::vector<std::uint32_t> found_;    // each evaluated rule's declares
+  std::vector<std::uint32_t> working_;    // the declares of the nodes found true, in the rule evaluated
+  std::vector<std::uint32_t> found_;      // each evaluated rule's declares
   std::vector<Capability> capabilities_;
   std::string library_;  // the lowered library of the declare last looked at
 };

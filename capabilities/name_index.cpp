@@ -68,7 +68,8 @@ void NameIndex::Build(const std::map<std::string, std::vector<std::uint32_t>>& k
     std::size_t at = hash & (slots - 1);
     while (tags_[at] != 0) at = (at + 1) & (slots - 1);
     tags_[at] = Tag(hash);
-    entries_[at] = {static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()),
+    entries_[at] = {static_cast<std::uint32_t>(keys_.size()),
+                    static_cast<std::uint32_t>(key.size()),
                     {static_cast<std::uint32_t>(leafIds.size()), static_cast<std::uint32_t>(leaves.size())}};
     keys_ += key;
     leafIds.insert(leafIds.end(), leaves.begin(), leaves.end());

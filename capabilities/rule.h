@@ -34,7 +34,7 @@ struct RuleNode {
 };
 
 struct Rule {
-  std::string name;  // unique in a rule set
+  std::string name;   // unique in a rule set
   std::string space;  // the namespace, such as "host-interaction/process/inject"
   std::string description;
   std::vector<std::string> attack;  // "Tactic::Technique [T1055]" entries

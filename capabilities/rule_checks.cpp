@@ -53,7 +53,8 @@ class TreeCheck {
     if (IsLeaf(node.kind)) return CheckLeaf(node);
     const std::size_t count = node.children.size();
     if (count == 0) return Fault(node, Quoted(KindName(node.kind)) + " holds no node");
-    if (node.kind == NodeKind::Not && count != 1) return Fault(node, "'not' holds exactly one node, not " + std::to_string(count));
+    if (node.kind == NodeKind::Not && count != 1)
+      return Fault(node, "'not' holds exactly one node, not " + std::to_string(count));
     if (node.kind == NodeKind::AtLeast && node.atLeast > count) {
       return Fault(node, Quoted(std::to_string(node.atLeast) + " or more") + " has only " + std::to_string(count) +
                              (count == 1 ? " node" : " nodes"));

@@ -170,7 +170,8 @@ class Reader {
       throw Fault{entry.line, "unknown node " + Quoted(entry.name) +
                                   " (nodes: and, or, not, optional, N or more; leaves: api, library, match)"};
     }
-    if (!entry.value.IsSequence()) throw Fault{LineOf(entry.value, line), Quoted(entry.name) + " is not a list of nodes"};
+    if (!entry.value.IsSequence())
+      throw Fault{LineOf(entry.value, line), Quoted(entry.name) + " is not a list of nodes"};
     for (const YAML::Node& child : entry.value) node.children.push_back(ReadNode(child, depth + 1, line));
     return node;
   }

@@ -46,7 +46,7 @@ class RuleSet {
   // Small, so that the rules an image touches stay in cache.
   struct Compiled {
     std::uint32_t root = 0;
-    std::uint32_t rank = 0;  // place in the report order
+    std::uint32_t rank = 0;            // place in the report order
     std::uint32_t firstDependent = 0;  // the rules that name it in "match:", in dependents_
     std::uint32_t dependentCount = 0;
     // Whether it fires on a table without declares: what it comes to when
@@ -57,9 +57,9 @@ class RuleSet {
 
   RuleSet() = default;
   void Index(std::vector<Rule> rules, std::span<const std::uint32_t> order);
-  std::uint32_t AddNode(const RuleNode& node, std::uint32_t rule, const std::map<std::string_view, std::uint32_t>& ruleIds,
-                        KeyLeaves& functions, KeyLeaves& libraries,
-                        std::vector<std::vector<std::uint32_t>>& dependents);
+  std::uint32_t AddNode(const RuleNode& node, std::uint32_t rule,
+                        const std::map<std::string_view, std::uint32_t>& ruleIds, KeyLeaves& functions,
+                        KeyLeaves& libraries, std::vector<std::vector<std::uint32_t>>& dependents);
   bool FiresOnEmpty(std::uint32_t node) const;
 
   std::vector<Rule> rules_;  // in dependency order: a rule after those it names
@@ -69,8 +69,8 @@ class RuleSet {
   std::vector<std::uint32_t> children_;
   std::vector<Leaf> leaves_;  // numbered in rule order
   std::vector<std::uint32_t> leafIds_;
-  NameIndex functions_;  // lowered function name (also with "a" and "w" added) to its api leaves
-  NameIndex libraries_;  // library key to its library leaves
+  NameIndex functions_;                      // lowered function name (also with "a" and "w" added) to its api leaves
+  NameIndex libraries_;                      // library key to its library leaves
   std::vector<std::uint32_t> firesOnEmpty_;  // the rules that fire whatever the table
 };
 

@@ -20,8 +20,12 @@ inline RuleNode MatchRule(std::string name, int line = 0) { return Leaf(NodeKind
 inline RuleNode Branch(NodeKind kind, std::vector<RuleNode> children, int line = 0, std::uint32_t atLeast = 0) {
   return {kind, atLeast, {}, std::move(children), line};
 }
-inline RuleNode And(std::vector<RuleNode> children, int line = 0) { return Branch(NodeKind::And, std::move(children), line); }
-inline RuleNode Or(std::vector<RuleNode> children, int line = 0) { return Branch(NodeKind::Or, std::move(children), line); }
+inline RuleNode And(std::vector<RuleNode> children, int line = 0) {
+  return Branch(NodeKind::And, std::move(children), line);
+}
+inline RuleNode Or(std::vector<RuleNode> children, int line = 0) {
+  return Branch(NodeKind::Or, std::move(children), line);
+}
 inline RuleNode Not(RuleNode child, int line = 0) { return Branch(NodeKind::Not, {std::move(child)}, line); }
 inline RuleNode Optional(std::vector<RuleNode> children, int line = 0) {
   return Branch(NodeKind::Optional, std::move(children), line);

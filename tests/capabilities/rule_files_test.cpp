@@ -98,9 +98,11 @@ TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
 
   const std::string p = folder_.Path().string() + "/";
   EXPECT_EQ(LoadError({a, b}), p + "a.yml:9: match: 'a' -> 'b' -> 'a' is a cycle");
-  EXPECT_EQ(LoadError({againA, a}), p + "a.yml:1: rule name 'a' is already the name of the rule at " + p + "again/a.yml:1");
+  EXPECT_EQ(LoadError({againA, a}),
+            p + "a.yml:1: rule name 'a' is already the name of the rule at " + p + "again/a.yml:1");
   EXPECT_EQ(LoadError({unknown}), p + "unknown.yml:9: match: no rule is named 'nothing'");
-  EXPECT_EQ(LoadError({builtinName}), p + "builtin.yml:1: rule name 'check for a debugger' is already the name of a built-in rule");
+  EXPECT_EQ(LoadError({builtinName}),
+            p + "builtin.yml:1: rule name 'check for a debugger' is already the name of a built-in rule");
   EXPECT_EQ(LoadError({builtinName}, false), "");
   EXPECT_EQ(LoadError({matchesBuiltin}), "");
   EXPECT_EQ(LoadError({matchesBuiltin}, false), p + "matches.yml:9: match: no rule is named 'check for a debugger'");

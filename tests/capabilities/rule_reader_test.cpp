@@ -19,8 +19,8 @@ using namespace testing;
 
 // A rule file around `features`, which starts on line 6.
 std::string FeaturesText(std::string_view features, std::string_view meta = "    name: x\n") {
-  return "rule:\n  meta:\n" + std::string(meta) +
-         "    att&ck:\n      - Execution::Native API [T1106]\n  features:\n" + std::string(features);
+  return "rule:\n  meta:\n" + std::string(meta) + "    att&ck:\n      - Execution::Native API [T1106]\n  features:\n" +
+         std::string(features);
 }
 
 TEST(RuleReaderTest, ReadsEveryPartOfARule) {
@@ -49,15 +49,13 @@ TEST(RuleReaderTest, ReadsEveryPartOfARule) {
   const auto read = ReadRule(text, "inject.yml");
   ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
 
-  Rule expected = MakeRule("inject code into another process",
-                           And({Api("kernel32.VirtualAllocEx", 13), Library("ntdll", 14),
-                                AtLeast(2,
-                                        {Api("CreateRemoteThread", 16), MatchRule("another rule", 17),
-                                         Not(Api("X", 19), 18)},
-                                        15),
-                                Optional({Api("Y", 21)}, 20)},
-                               12),
-                           "host-interaction/process/inject", "inject.yml", 1);
+  Rule expected = MakeRule(
+      "inject code into another process",
+      And({Api("kernel32.VirtualAllocEx", 13), Library("ntdll", 14),
+           AtLeast(2, {Api("CreateRemoteThread", 16), MatchRule("another rule", 17), Not(Api("X", 19), 18)}, 15),
+           Optional({Api("Y", 21)}, 20)},
+          12),
+      "host-interaction/process/inject", "inject.yml", 1);
   expected.description = "one line, in plain words";
   expected.attack = {"Defense Evasion::Process Injection [T1055]"};
   expected.references = {"https://example.org/inject"};
@@ -105,11 +103,14 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
        "x.yml:8: unknown key 'scopes' in 'rule' (it holds 'meta' and 'features')"},
       {"no name", FeaturesText("    - api: X\n", "    namespace: a/b\n"), "x.yml:3: rule has no name"},
       {"a name that is a list", FeaturesText("    - api: X\n", "    name: [a, b]\n"), "x.yml:3: 'name' is not text"},
-      {"a name given twice", FeaturesText("    - api: X\n", "    name: a\n    name: b\n"), "x.yml:4: 'name' is given twice"},
+      {"a name given twice", FeaturesText("    - api: X\n", "    name: a\n    name: b\n"),
+       "x.yml:4: 'name' is given twice"},
       {"an unknown meta key", FeaturesText("    - api: X\n", "    name: x\n    scope: file\n"),
        "x.yml:4: unknown meta key 'scope'"},
-      {"att&ck that is no list", FeaturesText("    - api: X\n", "    name: x\n    mbc: text\n"), "x.yml:4: 'mbc' is not a list"},
-      {"features holding two nodes", FeaturesText("    - api: X\n    - api: Y\n"), "x.yml:7: features holds exactly one node"},
+      {"att&ck that is no list", FeaturesText("    - api: X\n", "    name: x\n    mbc: text\n"),
+       "x.yml:4: 'mbc' is not a list"},
+      {"features holding two nodes", FeaturesText("    - api: X\n    - api: Y\n"),
+       "x.yml:7: features holds exactly one node"},
       {"an unknown node", FeaturesText("    - and:\n      - string: abc\n"),
        "x.yml:8: unknown node 'string' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
       {"an unknown leaf", FeaturesText("    - apis: X\n"),
@@ -123,7 +124,8 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
       {"an api that is no text", FeaturesText("    - api: [X]\n"), "x.yml:7: 'api' is not text"},
       {"nodes too deep", FeaturesText(NestedFeatures(64)), "x.yml:71: nodes nest more than 64 deep"},
       {"aliases standing for a huge tree", FeaturesText(AliasBomb(4, 12)), "x.yml:8: rule holds more than 10000 nodes"},
-      {"a list holding itself", FeaturesText("    - and: &a\n      - and: *a\n"), "x.yml:8: nodes nest more than 64 deep"},
+      {"a list holding itself", FeaturesText("    - and: &a\n      - and: *a\n"),
+       "x.yml:8: nodes nest more than 64 deep"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -70,7 +70,7 @@ class Reference {
       case NodeKind::Library:
         for (std::uint32_t i = 0; i < declares_.size(); ++i) {
           const bool hit = node.kind == NodeKind::Api ? ApiMatches(node.text, declares_[i])
-                                                       : SameLibrary(node.text, declares_[i].library);
+                                                      : SameLibrary(node.text, declares_[i].library);
           if (hit) out.declares.insert(i);
         }
         out.fired = !out.declares.empty();
@@ -91,10 +91,18 @@ class Reference {
       out.declares.insert(childOutcome.declares.begin(), childOutcome.declares.end());
     }
     switch (node.kind) {
-      case NodeKind::And: out.fired = trueChildren == node.children.size(); break;
-      case NodeKind::Or: out.fired = trueChildren > 0; break;
-      case NodeKind::AtLeast: out.fired = trueChildren >= node.atLeast; break;
-      default: out.fired = true; break;  // optional
+      case NodeKind::And:
+        out.fired = trueChildren == node.children.size();
+        break;
+      case NodeKind::Or:
+        out.fired = trueChildren > 0;
+        break;
+      case NodeKind::AtLeast:
+        out.fired = trueChildren >= node.atLeast;
+        break;
+      default:
+        out.fired = true;
+        break;  // optional
     }
     if (!out.fired) out.declares.clear();
     return out;
@@ -138,16 +146,21 @@ class RandomRules {
   RuleNode Node(int depth, int rule) {
     const std::uint32_t kind = depth >= 4 ? 5 + Below(3) : Below(8);
     switch (kind) {
-      case 0: return And(Children(depth, rule));
-      case 1: return Or(Children(depth, rule));
-      case 2: return Not(Node(depth + 1, rule));
+      case 0:
+        return And(Children(depth, rule));
+      case 1:
+        return Or(Children(depth, rule));
+      case 2:
+        return Not(Node(depth + 1, rule));
       case 3: {
         std::vector<RuleNode> children = Children(depth, rule);
         const auto count = static_cast<std::uint32_t>(Below(static_cast<std::uint32_t>(children.size()) + 1));
         return AtLeast(count, std::move(children));
       }
-      case 4: return Optional(Children(depth, rule));
-      case 5: return Library(Pick(kLibraries));
+      case 4:
+        return Optional(Children(depth, rule));
+      case 5:
+        return Library(Pick(kLibraries));
       case 6:
         // Only rules made before: no cycle.
         if (rule > 0) return MatchRule(names_[Below(static_cast<std::uint32_t>(rule))]);
@@ -163,7 +176,9 @@ class RandomRules {
     for (std::uint32_t i = 0, count = 1 + Below(3); i < count; ++i) children.push_back(Node(depth + 1, rule));
     return children;
   }
-  std::uint32_t Below(std::uint32_t bound) { return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(random_); }
+  std::uint32_t Below(std::uint32_t bound) {
+    return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(random_);
+  }
   template <typename T, std::size_t N>
   const char* Pick(const T (&options)[N]) {
     return options[Below(N)];

@@ -1,11 +1,10 @@
-#include "capabilities/matcher.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "capabilities/matcher.h"
 #include "tests/capabilities/rule_builders.h"
 
 namespace brasq::capabilities {
@@ -184,19 +183,25 @@ TEST(RuleSetTest, RefusesRulesThatCannotBeMatched) {
        {WithAttack(MakeRule("x", Api("X")), "Defense Evasion::Process Injection")},
        "test.yml:1: att&ck entry 'Defense Evasion::Process Injection' is not of the form 'Tactic::Technique [T1234]'"},
       {"an empty and", {MakeRule("x", And({}, 3))}, "test.yml:3: 'and' holds no node"},
-      {"a not of two", {MakeRule("x", Branch(NodeKind::Not, {Api("X"), Api("Y")}, 3))},
+      {"a not of two",
+       {MakeRule("x", Branch(NodeKind::Not, {Api("X"), Api("Y")}, 3))},
        "test.yml:3: 'not' holds exactly one node, not 2"},
-      {"N above the children", {MakeRule("x", AtLeast(3, {Api("X"), Api("Y")}, 5))},
+      {"N above the children",
+       {MakeRule("x", AtLeast(3, {Api("X"), Api("Y")}, 5))},
        "test.yml:5: '3 or more' has only 2 nodes"},
-      {"a library and no function", {MakeRule("x", And({Api("kernel32.", 6)}))},
+      {"a library and no function",
+       {MakeRule("x", And({Api("kernel32.", 6)}))},
        "test.yml:6: api 'kernel32.' is not [LIBRARY.]FUNCTION"},
-      {"a dot and no library", {MakeRule("x", Api(".VirtualAlloc", 2))},
+      {"a dot and no library",
+       {MakeRule("x", Api(".VirtualAlloc", 2))},
        "test.yml:2: api '.VirtualAlloc' is not [LIBRARY.]FUNCTION"},
       {"an empty api", {MakeRule("x", Api("", 2))}, "test.yml:2: api '' is not [LIBRARY.]FUNCTION"},
       {"an empty library", {MakeRule("x", Library("", 2))}, "test.yml:2: library names no library"},
-      {"a leaf with children", {MakeRule("x", RuleNode{NodeKind::Api, 0, "X", {Api("Y")}, 2})},
+      {"a leaf with children",
+       {MakeRule("x", RuleNode{NodeKind::Api, 0, "X", {Api("Y")}, 2})},
        "test.yml:2: 'api' is a leaf and holds no node"},
-      {"an unknown rule matched", {MakeRule("x", And({Api("X"), MatchRule("nothing", 5)}))},
+      {"an unknown rule matched",
+       {MakeRule("x", And({Api("X"), MatchRule("nothing", 5)}))},
        "test.yml:5: match: no rule is named 'nothing'"},
       {"a rule matching itself", {MakeRule("a", MatchRule("a", 3))}, "test.yml:3: match: 'a' -> 'a' is a cycle"},
       {"a cycle of three, behind a rule outside it",

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::vector<brasq::Declare> declares;
-    for (std::size_t k = 0; k < table.functions.size(); ++k) declares.push_back({table.functions[k], table.libraries[k]});
+    for (std::size_t k = 0; k < table.functions.size(); ++k)
+      declares.push_back({table.functions[k], table.libraries[k]});
     for (const Capability& capability : matcher.Match(declares)) {
       std::cout << "| " << table.name << " | " << capability.rule->name << " |";
       for (std::size_t k = 0; k < capability.declares.size(); ++k) {
