@@ -1,5 +1,5 @@
 // Writes the measured images to a scratch folder, runs the benchmarks over them
-// and ends with the batch/floor ratio.
+// and ends with the ratios between them.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "bench/bench_images.h"
+#include "bench/capability_benchmarks.h"
 #include "bench/cli_benchmarks.h"
 #include "bench/load_benchmarks.h"
 #include "bench/ratio_reporter.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
   const auto realistic = WriteRealisticImages(folder.Path());
   RegisterLoadBenchmarks(sample, manyDeclares, batch, realistic);
   RegisterCliBenchmarks(realistic, manyDeclares, WriteNoDeclaresImage(folder.Path()));
+  const auto windowsApi = WriteWindowsApiImages(folder.Path());
+  RegisterCapabilityBenchmarks(realistic, windowsApi);
 
   // Colours only on a terminal, so that a saved report stays plain text.
   RatioReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular

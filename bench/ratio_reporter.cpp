@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <ostream>
 
+#include "bench/capability_benchmarks.h"
 #include "bench/cli_benchmarks.h"
 #include "bench/load_benchmarks.h"
 
@@ -108,6 +109,23 @@ void RatioReporter::Finalize() {
 
   PrintDifference("cli 32,768 declares jsonl over no declares", kCliManyDeclaresName, kCliNoDeclaresName,
                   Aim{10, true});
+
+  // Capabilities are matched after each load: what that adds to the loads of
+  // the same images, measured in this run.
+  constexpr Aim kCapabilitiesAim{1.05, true};
+  const auto capabilities =
+      PrintRatio("capabilities/bare loads", kCapabilityRealisticName, kRealisticLoadName, kCapabilitiesAim);
+  // What of that the matching alone takes.
+  const auto matching = PrintRatio("capability matching alone/bare loads", kCapabilityMatchAloneName, kRealisticLoadName);
+  if (capabilities && matching && Misses(*capabilities, kCapabilitiesAim)) {
+    out << "  in the way: the matching alone takes " << *matching << " of the bare loads' time; the rest is the "
+        << "difference between the runs of the loads\n";
+  }
+  PrintRatio("capabilities with 1,000 more rules/bare loads", kCapabilityRealisticMoreName, kRealisticLoadName,
+             Aim{1.10, true});
+  PrintRatio("capabilities/bare loads, declaring Windows functions", kCapabilityApiName, kCapabilityApiLoadName);
+  PrintRatio("capabilities with 1,000 more rules/bare loads, declaring Windows functions", kCapabilityApiMoreName,
+             kCapabilityApiLoadName);
 }
 
 }  // namespace brasq::bench

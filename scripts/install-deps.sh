@@ -4,9 +4,10 @@
 # BRASQ_BENCH; package: what scripts/package.sh needs; no argument: everything the test command runs)
 set -euo pipefail
 # The compiler and build tools, GoogleTest, MD5 (libmd), the option parser (CLI11, header-only), archive
-# reading (libarchive) and Google Benchmark; the tests make their own archives with Python, zip, 7z and zstd.
-core=(cmake ninja-build g++ googletest libgtest-dev libmd-dev libcli11-dev libarchive-dev libbenchmark-dev
-      python3 zip p7zip-full zstd)
+# reading (libarchive), rule files (yaml-cpp) and Google Benchmark; the build turns the built-in rules into
+# a table with Python's YAML module; the tests make their own archives with Python, zip, 7z and zstd.
+core=(cmake ninja-build g++ googletest libgtest-dev libmd-dev libcli11-dev libarchive-dev libyaml-cpp-dev
+      libbenchmark-dev python3 python3-yaml zip p7zip-full zstd)
 # The Python module: pybind11 and Python's headers build it, Debian's wheel tool packs it and venv
 # checks that the wheel installs; pytest and Dask (a local cluster) test it.
 python_build=(pybind11-dev python3-dev python3-wheel python3-venv)

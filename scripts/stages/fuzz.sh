@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes validation and the walk for a minute, from seeds the fixture builder
-# makes. A crash, a sanitizer report, a leak, an input slower than a second or
-# one that needs more than 2 GiB fails the stage; crash inputs stay in
-# $BUILD_ROOT/fuzz/artifacts.
+# Fuzzes for a minute: validation and the walk for 40 s, from seeds the fixture
+# builder makes, then rule files for 20 s, from the built-in rules. A crash, a
+# sanitizer report, a leak, an input slower than a second or one that needs
+# more than 2 GiB fails the stage; crash inputs stay in $BUILD_ROOT/fuzz/artifacts.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
 dir=$BUILD_ROOT/fuzz
@@ -15,21 +15,29 @@ fail() {
 
 cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DBRASQ_FUZZ=ON -DBRASQ_TESTS=OFF "${TREE_FLAGS[@]}" || fail "configure failed"
-cmake --build "$dir" -j "$JOBS" --target brasq-fuzz-load brasq-make-variants || fail "build failed"
+cmake --build "$dir" -j "$JOBS" --target brasq-fuzz-load brasq-fuzz-rules brasq-make-variants || fail "build failed"
 
 # Each run starts from the seeds alone, so that one run is like the next.
-rm -rf "$dir/seeds" "$dir/corpus"
-mkdir -p "$dir/seeds" "$dir/corpus" "$dir/artifacts"
+rm -rf "$dir/seeds" "$dir/corpus" "$dir/rule-seeds" "$dir/rule-corpus"
+mkdir -p "$dir/seeds" "$dir/corpus" "$dir/rule-seeds" "$dir/rule-corpus" "$dir/artifacts"
 "$dir/tests/fixtures/brasq-make-variants" "$dir/seeds" || fail "writing the seed corpus failed"
+cp "$ROOT"/rules/*.yml "$dir/rule-seeds/" || fail "copying the rule seeds failed"
 
-# Inputs are bounded at 32 KiB: the walk stores each run of name bytes once,
+# fuzz NAME SECONDS [libFuzzer options...] CORPUS SEEDS: one fuzzer's run, its log in $dir/NAME.log.
+fuzz() {
+  local name=$1 seconds=$2
+  shift 2
+  "$dir/fuzz/brasq-fuzz-$name" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -detect_leaks=1 \
+    -print_final_stats=1 -artifact_prefix="$dir/artifacts/$name-" "$@" 2>&1 | tee "$dir/$name.log"
+  local status=${PIPESTATUS[0]}
+  [ "$status" -eq 0 ] || fail "the $name fuzzer stopped with status $status; see $dir/$name.log and $dir/artifacts"
+}
+
+# Images are bounded at 32 KiB: the walk stores each run of name bytes once,
 # but still measures the string at every distinct offset it is sent to, so one
 # input's work can grow with the square of its size; at 32 KiB the worst such
 # input stays well inside the one-second limit.
-"$dir/fuzz/brasq-fuzz-load" -max_total_time=60 -timeout=1 -rss_limit_mb=2048 -detect_leaks=1 -max_len=32768 \
-  -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$dir/seeds" 2>&1 | tee "$dir/fuzz.log"
-status=${PIPESTATUS[0]}
-if [ "$status" -ne 0 ]; then
-  fail "the fuzzer stopped with status $status; see $dir/fuzz.log and $dir/artifacts"
-fi
+fuzz load 40 -max_len=32768 "$dir/corpus" "$dir/seeds"
+# A rule is a few hundred bytes; 8 KiB leaves room for deep and aliased trees.
+fuzz rules 20 -max_len=8192 -dict="$ROOT/fuzz/rules.dict" "$dir/rule-corpus" "$dir/rule-seeds"
 record fuzz 1 0

@@ -1,0 +1,189 @@
+#include "capabilities/matcher.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "capabilities/name_key.h"
+
+namespace brasq::capabilities {
+
+Matcher::Matcher(const RuleSet& rules)
+    : rules_(&rules),
+      leafHits_(rules.leaves_.size()),
+      ruleStates_(rules.rules_.size()),
+      queued_((rules.rules_.size() + 63) / 64, 0) {}
+
+std::span<const Capability> Matcher::Match(const LoadResult& result) {
+  if (!result.IsLoaded()) {
+    capabilities_.clear();
+    return {};
+  }
+  return Match(result.declares);
+}
+
+std::span<const Capability> Matcher::Match(std::span<const Declare> declares) {
+  StartPass();
+  FindHits(declares);
+  EvaluateQueued();
+  Report();
+  return capabilities_;
+}
+
+void Matcher::StartPass() {
+  // The tables tell this pass's entries from older ones by the pass number,
+  // so that nothing has to be cleared; when the numbers run out, they are.
+  if (++pass_ == 0) {
+    std::fill(leafHits_.begin(), leafHits_.end(), LeafHits{});
+    std::fill(ruleStates_.begin(), ruleStates_.end(), RuleState{});
+    pass_ = 1;
+  }
+  hits_.clear();
+  evaluated_.clear();
+  found_.clear();
+  capabilities_.clear();
+}
+
+void Matcher::FindHits(std::span<const Declare> declares) {
+  const RuleSet& rules = *rules_;
+  // The library key of the declare before, which most often serves the next one too.
+  bool libraryKnown = false;
+  std::string_view libraryStored;
+  const auto libraryKey = [&](std::string_view stored) {
+    if (!libraryKnown || stored != libraryStored) {
+      LowerInto(stored, library_);
+      libraryStored = stored;
+      libraryKnown = true;
+    }
+    return LibraryKey(library_);
+  };
+
+  for (std::uint32_t i = 0; i < declares.size(); ++i) {
+    const Declare& declare = declares[i];
+    if (const LeafRange* leaves = rules.functions_.Find(declare.function)) {
+      for (std::uint32_t k = 0; k < leaves->count; ++k) {
+        const std::uint32_t leaf = rules.leafIds_[leaves->first + k];
+        const std::string& wanted = rules.leaves_[leaf].library;
+        if (wanted.empty() || wanted == libraryKey(declare.library)) AddHit(leaf, i);
+      }
+    }
+    if (rules.libraries_.Empty()) continue;
+    if (const LeafRange* leaves = rules.libraries_.Find(libraryKey(declare.library))) {
+      for (std::uint32_t k = 0; k < leaves->count; ++k) AddHit(rules.leafIds_[leaves->first + k], i);
+    }
+  }
+}
+
+void Matcher::AddHit(std::uint32_t leaf, std::uint32_t declare) {
+  const auto hit = static_cast<std::uint32_t>(hits_.size());
+  hits_.push_back({declare, kNone});
+  LeafHits& hits = leafHits_[leaf];
+  if (hits.pass == pass_) {
+    hits_[hits.last].next = hit;
+    hits.last = hit;
+    return;
+  }
+  hits = {pass_, hit, hit};
+  Queue(rules_->leaves_[leaf].rule);
+}
+
+void Matcher::EvaluateQueued() {
+  // A rule none of whose leaves matched, naming only rules that came out as
+  // they do on an empty table, comes out so too: only the rules the hits
+  // touched are evaluated, and then those that name a rule that came out
+  // otherwise.
+  for (std::size_t word = 0; word < queued_.size(); ++word) {
+    while (queued_[word] != 0) {
+      const auto rule =
+          static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(queued_[word])));
+      queued_[word] &= queued_[word] - 1;
+      EvaluateRule(rule);
+    }
+  }
+}
+
+void Matcher::EvaluateRule(std::uint32_t rule) {
+  const RuleSet::Compiled& compiled = rules_->compiled_[rule];
+  working_.clear();
+  const bool fired = Evaluate(compiled.root);
+  std::sort(working_.begin(), working_.end());
+  working_.erase(std::unique(working_.begin(), working_.end()), working_.end());
+  RuleState& state = ruleStates_[rule];
+  state.evaluated = pass_;
+  state.fired = fired;
+  state.first = static_cast<std::uint32_t>(found_.size());
+  state.count = static_cast<std::uint32_t>(working_.size());
+  found_.insert(found_.end(), working_.begin(), working_.end());
+  evaluated_.push_back(rule);
+
+  if (fired != compiled.firesOnEmpty || !working_.empty()) {
+    for (std::uint32_t i = 0; i < compiled.dependentCount; ++i) Queue(rules_->dependents_[compiled.firstDependent + i]);
+  }
+}
+
+bool Matcher::Evaluate(std::uint32_t index) {
+  const RuleSet::Node& node = rules_->nodes_[index];
+  const std::size_t mark = working_.size();
+  const auto children = std::span(rules_->children_).subspan(node.firstChild, node.childCount);
+  bool result = false;
+  switch (node.kind) {
+    case NodeKind::Api:
+    case NodeKind::Library: {
+      const LeafHits& hits = leafHits_[node.target];
+      if (hits.pass != pass_) break;
+      for (std::uint32_t hit = hits.first; hit != kNone; hit = hits_[hit].next) working_.push_back(hits_[hit].declare);
+      result = true;
+      break;
+    }
+    case NodeKind::Match: {
+      const RuleState& state = ruleStates_[node.target];
+      if (state.evaluated != pass_) {
+        result = rules_->compiled_[node.target].firesOnEmpty;
+        break;
+      }
+      result = state.fired;
+      working_.insert(working_.end(), found_.begin() + state.first, found_.begin() + state.first + state.count);
+      break;
+    }
+    case NodeKind::And:
+      result = std::all_of(children.begin(), children.end(), [this](std::uint32_t child) { return Evaluate(child); });
+      break;
+    case NodeKind::Or:
+      // Every true child reports its declares, so none is skipped.
+      for (const std::uint32_t child : children) result = Evaluate(child) || result;
+      break;
+    case NodeKind::AtLeast: {
+      std::uint32_t trueChildren = 0;
+      for (const std::uint32_t child : children) trueChildren += Evaluate(child) ? 1 : 0;
+      result = trueChildren >= node.atLeast;
+      break;
+    }
+    case NodeKind::Optional:
+      for (const std::uint32_t child : children) Evaluate(child);
+      result = true;
+      break;
+    case NodeKind::Not:
+      result = !Evaluate(children.front());
+      working_.resize(mark);  // nothing under a "not" is reported
+      break;
+  }
+  if (!result) working_.resize(mark);
+  return result;
+}
+
+void Matcher::Report() {
+  const std::span<const std::uint32_t> found(found_);
+  for (const std::uint32_t rule : evaluated_) {
+    const RuleState& state = ruleStates_[rule];
+    if (state.fired) capabilities_.push_back({&rules_->rules_[rule], found.subspan(state.first, state.count)});
+  }
+  for (const std::uint32_t rule : rules_->firesOnEmpty_) {
+    if (ruleStates_[rule].evaluated != pass_) capabilities_.push_back({&rules_->rules_[rule], {}});
+  }
+  const auto rank = [this](const Capability& capability) {
+    return rules_->compiled_[static_cast<std::size_t>(capability.rule - rules_->rules_.data())].rank;
+  };
+  std::sort(capabilities_.begin(), capabilities_.end(),
+            [&rank](const Capability& a, const Capability& b) { return rank(a) < rank(b); });
+}
+
+}  // namespace brasq::capabilities

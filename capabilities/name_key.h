@@ -1,0 +1,31 @@
+#pragma once
+// How rules and declares compare names: functions and libraries ignoring ASCII
+// case, libraries also ignoring a trailing ".dll".
+#include <string>
+#include <string_view>
+
+namespace brasq::capabilities {
+
+// `name` with ASCII capitals lowered, into `out` (other bytes as they are).
+void LowerInto(std::string_view name, std::string& out);
+
+// A lowered library name without its trailing ".dll": the form two library
+// names are compared in.
+inline std::string_view LibraryKey(std::string_view lowered) {
+  constexpr std::string_view kDll = ".dll";
+  if (lowered.ends_with(kDll)) lowered.remove_suffix(kDll.size());
+  return lowered;
+}
+
+// An api leaf's "[LIBRARY.]FUNCTION", split at its last ".".
+struct ApiName {
+  std::string_view library;  // empty when not given
+  std::string_view function;
+};
+inline ApiName SplitApiName(std::string_view text) {
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos) return {{}, text};
+  return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+}  // namespace brasq::capabilities

@@ -1,0 +1,97 @@
+#include "capabilities/rule_files.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+
+#include "analysis/image_reader.h"
+#include "capabilities/builtin_rules.h"
+#include "capabilities/rule_reader.h"
+#include "platform/system_file.h"
+
+namespace brasq::capabilities {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text of the file at `path`, or why there is none.
+std::variant<std::string, RuleError> ReadText(const fs::path& path) {
+  const std::string name = path.string();
+  SystemFile file;
+  const OpenStatus status = file.Open(path.native(), false);
+  if (!status.Opened()) return RuleError{name, 0, ReasonOfOpenFailure(status).detail};
+  if (file.Size() > kMaxRuleFileBytes) {
+    return RuleError{name, 0, "is larger than " + std::to_string(kMaxRuleFileBytes >> 10) + " KiB"};
+  }
+  std::string text(static_cast<std::size_t>(file.Size()), '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const auto buffer = std::span(reinterpret_cast<std::uint8_t*>(text.data()) + done, text.size() - done);
+    const std::int64_t got = file.ReadAt(done, buffer);
+    if (got < 0) return RuleError{name, 0, "cannot read the file"};
+    if (got == 0) break;  // cut short while read
+    done += static_cast<std::size_t>(got);
+  }
+  text.resize(done);
+  return text;
+}
+
+// The *.yml files under `folder`, in path order.
+std::variant<std::vector<fs::path>, RuleError> RuleFilesIn(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    std::error_code typeError;
+    if (walk->path().extension() == ".yml" && walk->is_regular_file(typeError)) files.push_back(walk->path());
+  }
+  if (error) return RuleError{folder.string(), 0, "cannot list the folder: " + error.message()};
+  if (files.empty()) return RuleError{folder.string(), 0, "the folder holds no rule file (*.yml)"};
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::optional<RuleError> AddRule(const fs::path& path, std::vector<Rule>& rules) {
+  auto text = ReadText(path);
+  if (auto* error = std::get_if<RuleError>(&text)) return std::move(*error);
+  auto rule = ReadRule(std::get<std::string>(text), path.string());
+  if (auto* error = std::get_if<RuleError>(&rule)) return std::move(*error);
+  rules.push_back(std::move(std::get<Rule>(rule)));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathText> paths) {
+  std::vector<Rule> rules;
+  for (const PathText& given : paths) {
+    const fs::path path(given);
+    std::error_code error;
+    if (!fs::is_directory(path, error)) {
+      if (auto fault = AddRule(path, rules)) return std::move(*fault);
+      continue;
+    }
+    auto files = RuleFilesIn(path);
+    if (auto* fault = std::get_if<RuleError>(&files)) return std::move(*fault);
+    for (const fs::path& file : std::get<std::vector<fs::path>>(files)) {
+      if (auto fault = AddRule(file, rules)) return std::move(*fault);
+    }
+  }
+  return rules;
+}
+
+std::variant<RuleSet, RuleError> LoadRuleSet(std::span<const PathText> paths, bool builtin) {
+  auto read = ReadRuleFiles(paths);
+  if (auto* error = std::get_if<RuleError>(&read)) return std::move(*error);
+  std::vector<Rule> rules = builtin ? BuiltinRules() : std::vector<Rule>{};
+  auto& fromFiles = std::get<std::vector<Rule>>(read);
+  std::move(fromFiles.begin(), fromFiles.end(), std::back_inserter(rules));
+  return RuleSet::Compile(std::move(rules));
+}
+
+}  // namespace brasq::capabilities

@@ -1,0 +1,25 @@
+#pragma once
+// Rule files read from disk, and the rule set of a run: the built-in rules,
+// those of the files, or both. Built where there is a YAML library.
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "capabilities/rule.h"
+#include "capabilities/rule_set.h"
+#include "platform/path_text.h"
+
+namespace brasq::capabilities {
+
+// The rules of `paths`, in their order: a path is a rule file, or a folder
+// whose *.yml files, in its subfolders too, are read in path order. The first
+// fault ends the reading: a file that cannot be read or is no rule, or a
+// folder without rule files.
+std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathText> paths);
+
+// The built-in rules (unless `builtin` is false) followed by those of `paths`,
+// checked and compiled together: a rule of a file cannot take a built-in
+// rule's name, and may match one.
+std::variant<RuleSet, RuleError> LoadRuleSet(std::span<const PathText> paths, bool builtin);
+
+}  // namespace brasq::capabilities

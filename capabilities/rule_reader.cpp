@@ -1,0 +1,230 @@
+#include "capabilities/rule_reader.h"
+
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/yaml.h>
+
+#include <charconv>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capabilities/rule_checks.h"
+
+namespace brasq::capabilities {
+namespace {
+
+// Thrown inside the reader only: the first fault, at its line.
+struct Fault {
+  int line = 0;
+  std::string what;
+};
+
+int LineOf(const YAML::Node& node, int otherwise) {
+  const YAML::Mark mark = node.Mark();
+  return mark.is_null() ? otherwise : mark.line + 1;
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// "N or more": N, when `key` reads so.
+std::optional<std::uint32_t> AtLeastCount(std::string_view key) {
+  constexpr std::string_view kSuffix = " or more";
+  constexpr std::size_t kMostDigits = 6;
+  if (!key.ends_with(kSuffix)) return std::nullopt;
+  const std::string_view digits = key.substr(0, key.size() - kSuffix.size());
+  if (digits.empty() || digits.size() > kMostDigits) return std::nullopt;
+  std::uint32_t count = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return count;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view file) : file_(file) {}
+
+  Rule Read(const YAML::Node& document) {
+    const auto top = Entries(document, "a rule file", 1);
+    for (const Entry& entry : top) {
+      if (entry.name != "rule") throw Fault{entry.line, "a rule file holds 'rule:' alone"};
+    }
+    if (top.empty()) throw Fault{1, "a rule file holds 'rule:' alone"};
+    Rule rule;
+    rule.file = file_;
+    rule.line = top[0].line;
+
+    const YAML::Node* meta = nullptr;
+    const YAML::Node* features = nullptr;
+    const auto parts = Entries(top[0].value, "'rule'", rule.line);
+    for (const Entry& part : parts) {
+      if (part.name == "meta") {
+        meta = &part.value;
+      } else if (part.name == "features") {
+        features = &part.value;
+      } else {
+        throw Fault{part.line, "unknown key " + Quoted(part.name) + " in 'rule' (it holds 'meta' and 'features')"};
+      }
+    }
+    if (meta == nullptr) throw Fault{rule.line, "rule has no 'meta'"};
+    if (features == nullptr) throw Fault{rule.line, "rule has no 'features'"};
+    ReadMeta(*meta, rule);
+
+    if (!features->IsSequence() || features->size() != 1) {
+      throw Fault{LineOf(*features, rule.line), "features holds exactly one node"};
+    }
+    rule.features = ReadNode((*features)[0], 1, LineOf(*features, rule.line));
+    return rule;
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    YAML::Node value;
+    int line = 0;
+  };
+
+  // The keys and values of a mapping, each key text given once.
+  std::vector<Entry> Entries(const YAML::Node& node, std::string_view what, int line) {
+    line = LineOf(node, line);
+    if (!node.IsMap()) throw Fault{line, std::string(what) + " is not a mapping"};
+    std::vector<Entry> entries;
+    std::set<std::string, std::less<>> seen;
+    for (const auto& pair : node) {
+      const int keyLine = LineOf(pair.first, line);
+      if (!pair.first.IsScalar()) throw Fault{keyLine, "a key of " + std::string(what) + " is not text"};
+      std::string name = pair.first.Scalar();
+      if (!seen.insert(name).second) throw Fault{keyLine, Quoted(name) + " is given twice"};
+      entries.push_back({std::move(name), pair.second, keyLine});
+    }
+    return entries;
+  }
+
+  static std::string Text(const YAML::Node& node, std::string_view what, int line) {
+    if (!node.IsScalar()) throw Fault{LineOf(node, line), std::string(what) + " is not text"};
+    return node.Scalar();
+  }
+
+  static std::vector<std::string> Texts(const YAML::Node& node, std::string_view what, int line) {
+    if (node.IsNull()) return {};
+    if (!node.IsSequence()) throw Fault{LineOf(node, line), std::string(what) + " is not a list"};
+    std::vector<std::string> texts;
+    for (const YAML::Node& item : node) texts.push_back(Text(item, "an entry of " + std::string(what), line));
+    return texts;
+  }
+
+  void ReadMeta(const YAML::Node& meta, Rule& rule) {
+    bool named = false;
+    for (const Entry& entry : Entries(meta, "'meta'", rule.line)) {
+      const std::string what = Quoted(entry.name);
+      if (entry.name == "name") {
+        rule.name = Text(entry.value, what, entry.line);
+        named = true;
+      } else if (entry.name == "namespace") {
+        rule.space = Text(entry.value, what, entry.line);
+      } else if (entry.name == "description") {
+        rule.description = Text(entry.value, what, entry.line);
+      } else if (entry.name == "att&ck") {
+        rule.attack = Texts(entry.value, what, entry.line);
+      } else if (entry.name == "mbc") {
+        rule.mbc = Texts(entry.value, what, entry.line);
+      } else if (entry.name == "references") {
+        rule.references = Texts(entry.value, what, entry.line);
+      } else if (entry.name != "authors" && entry.name != "examples") {
+        throw Fault{entry.line, "unknown meta key " + what};
+      }
+    }
+    if (!named) throw Fault{LineOf(meta, rule.line), "rule has no name"};
+  }
+
+  RuleNode ReadNode(const YAML::Node& yaml, int depth, int line) {
+    line = LineOf(yaml, line);
+    // Deeper than a rule may nest, or larger than one may be: checked here,
+    // before the tree is built, since aliases can make it endless.
+    if (depth > kMaxRuleDepth) throw Fault{line, "nodes nest more than " + std::to_string(kMaxRuleDepth) + " deep"};
+    if (++nodes_ > kMaxRuleNodes) throw Fault{line, "rule holds more than " + std::to_string(kMaxRuleNodes) + " nodes"};
+    const auto entries = Entries(yaml, "a node", line);
+    if (entries.size() != 1) throw Fault{line, "a node is a mapping of one key, such as 'and:' or 'api:'"};
+    const Entry& entry = entries[0];
+    RuleNode node;
+    node.line = line;
+    if (entry.name == "api" || entry.name == "library" || entry.name == "match") {
+      node.kind = entry.name == "api" ? NodeKind::Api : entry.name == "library" ? NodeKind::Library : NodeKind::Match;
+      node.text = Text(entry.value, Quoted(entry.name), line);
+      return node;
+    }
+    if (entry.name == "and") {
+      node.kind = NodeKind::And;
+    } else if (entry.name == "or") {
+      node.kind = NodeKind::Or;
+    } else if (entry.name == "not") {
+      node.kind = NodeKind::Not;
+    } else if (entry.name == "optional") {
+      node.kind = NodeKind::Optional;
+    } else if (const auto count = AtLeastCount(entry.name)) {
+      node.kind = NodeKind::AtLeast;
+      node.atLeast = *count;
+    } else {
+      throw Fault{entry.line, "unknown node " + Quoted(entry.name) +
+                                  " (nodes: and, or, not, optional, N or more; leaves: api, library, match)"};
+    }
+    if (!entry.value.IsSequence())
+      throw Fault{LineOf(entry.value, line), Quoted(entry.name) + " is not a list of nodes"};
+    for (const YAML::Node& child : entry.value) node.children.push_back(ReadNode(child, depth + 1, line));
+    return node;
+  }
+
+  std::string file_;
+  std::size_t nodes_ = 0;
+};
+
+// Takes a parse's events and keeps none.
+class IgnoredEvents final : public YAML::EventHandler {
+ public:
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnMapEnd() override {}
+};
+
+// Whether a document follows the first. Asked of the parser one document at a
+// time, not through LoadAll, which in yaml-cpp 0.7 never ends on some broken
+// input (a stray ","): it takes documents while the parser says there are more.
+bool HoldsSecondDocument(const std::string& bytes) {
+  std::istringstream stream(bytes);
+  YAML::Parser parser(stream);
+  IgnoredEvents ignored;
+  return parser.HandleNextDocument(ignored) && parser.HandleNextDocument(ignored);
+}
+
+}  // namespace
+
+std::variant<Rule, RuleError> ReadRule(std::string_view text, std::string_view file) {
+  const std::string name(file);
+  if (text.size() > kMaxRuleFileBytes) {
+    return RuleError{name, 0, "is larger than " + std::to_string(kMaxRuleFileBytes >> 10) + " KiB"};
+  }
+  try {
+    const std::string bytes(text);
+    const YAML::Node document = YAML::Load(bytes);
+    if (document.IsNull()) return RuleError{name, 0, "holds no rule"};
+    Rule rule = Reader(file).Read(document);
+    if (HoldsSecondDocument(bytes)) return RuleError{name, 0, "holds more than one YAML document"};
+    return rule;
+  } catch (const Fault& fault) {
+    return RuleError{name, fault.line, fault.what};
+  } catch (const YAML::Exception& error) {
+    return RuleError{name, error.mark.is_null() ? 0 : error.mark.line + 1, "YAML: " + error.msg};
+  } catch (const std::exception& error) {
+    return RuleError{name, 0, std::string("cannot be read: ") + error.what()};
+  }
+}
+
+}  // namespace brasq::capabilities

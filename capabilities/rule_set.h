@@ -1,0 +1,81 @@
+#pragma once
+// Rules checked and compiled once, then matched (by a Matcher) against the
+// declares of as many images as wanted, as a signature set is compiled once
+// and scanned with many times. A rule set does not change once made, so any
+// number of matchers on any threads can share one.
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "capabilities/name_index.h"
+#include "capabilities/rule.h"
+
+namespace brasq::capabilities {
+
+class RuleSet {
+ public:
+  // Checks `rules` (names given and unique, every node well formed, every
+  // "match:" naming a rule, no cycle of them) and compiles them; the first
+  // fault found otherwise.
+  static std::variant<RuleSet, RuleError> Compile(std::vector<Rule> rules);
+
+  RuleSet(RuleSet&&) = default;
+  RuleSet& operator=(RuleSet&&) = default;
+
+  // The rules, each after those it names in "match:".
+  std::span<const Rule> Rules() const { return rules_; }
+
+ private:
+  friend class Matcher;
+
+  struct Node {
+    NodeKind kind = NodeKind::And;
+    std::uint32_t atLeast = 0;
+    std::uint32_t firstChild = 0;  // into children_
+    std::uint32_t childCount = 0;
+    std::uint32_t target = 0;  // Api, Library: a leaf; Match: a rule
+  };
+  struct Leaf {
+    std::uint32_t rule = 0;
+    std::string library;  // an api leaf's library key; empty: any library
+  };
+  // Small, so that the rules an image touches stay in cache.
+  struct Compiled {
+    std::uint32_t root = 0;
+    std::uint32_t rank = 0;            // place in the report order
+    std::uint32_t firstDependent = 0;  // the rules that name it in "match:", in dependents_
+    std::uint32_t dependentCount = 0;
+    // Whether it fires on a table without declares: what it comes to when
+    // none of its leaves matched and the rules it names came to that too.
+    bool firesOnEmpty = false;
+  };
+  using KeyLeaves = std::map<std::string, std::vector<std::uint32_t>>;
+
+  RuleSet() = default;
+  void Index(std::vector<Rule> rules, std::span<const std::uint32_t> order);
+  std::uint32_t AddNode(const RuleNode& node, std::uint32_t rule,
+                        const std::map<std::string_view, std::uint32_t>& ruleIds, KeyLeaves& functions,
+                        KeyLeaves& libraries, std::vector<std::vector<std::uint32_t>>& dependents);
+  bool FiresOnEmpty(std::uint32_t node) const;
+
+  std::vector<Rule> rules_;  // in dependency order: a rule after those it names
+  std::vector<Compiled> compiled_;
+  std::vector<std::uint32_t> dependents_;
+  std::vector<Node> nodes_;
+  std::vector<std::uint32_t> children_;
+  std::vector<Leaf> leaves_;  // numbered in rule order
+  std::vector<std::uint32_t> leafIds_;
+  NameIndex functions_;                      // lowered function name (also with "a" and "w" added) to its api leaves
+  NameIndex libraries_;                      // library key to its library leaves
+  std::vector<std::uint32_t> firesOnEmpty_;  // the rules that fire whatever the table
+};
+
+// The built-in rules (rules/*.yml, compiled into the program), compiled on
+// first use.
+const RuleSet& BuiltinRuleSet();
+
+}  // namespace brasq::capabilities

@@ -1,0 +1,76 @@
+// Fuzzes rule files as a run reads them: the text read as a rule, compiled
+// with the built-in rules (so that its names may clash with theirs and its
+// "match:" name them), then matched against declares of the functions it
+// names. A fault must come as a message with a place, never half a rule set;
+// every capability found must report declares of the table, in order, each
+// once. A crash, a sanitizer report, a leak or a slow input is a fault.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "capabilities/builtin_rules.h"
+#include "capabilities/matcher.h"
+#include "capabilities/name_key.h"
+#include "capabilities/rule_reader.h"
+#include "capabilities/rule_set.h"
+
+namespace {
+
+using namespace brasq::capabilities;
+
+// The functions and libraries the rule's api and library leaves name.
+void CollectNames(const RuleNode& node, std::vector<std::string>& functions, std::vector<std::string>& libraries) {
+  if (node.kind == NodeKind::Api) {
+    const ApiName name = SplitApiName(node.text);
+    functions.emplace_back(name.function);
+    libraries.emplace_back(name.library.empty() ? "kernel32.dll" : name.library);
+  } else if (node.kind == NodeKind::Library) {
+    functions.emplace_back("Anything");
+    libraries.emplace_back(node.text);
+  }
+  for (const RuleNode& child : node.children) CollectNames(child, functions, libraries);
+}
+
+void CheckCapabilities(std::span<const Capability> found, std::size_t declareCount) {
+  for (const Capability& capability : found) {
+    if (capability.rule == nullptr) __builtin_trap();
+    for (std::size_t i = 0; i < capability.declares.size(); ++i) {
+      if (capability.declares[i] >= declareCount) __builtin_trap();
+      if (i > 0 && capability.declares[i] <= capability.declares[i - 1]) __builtin_trap();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<Rule> builtin = BuiltinRules();
+  auto read = ReadRule(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.yml");
+  if (const auto* error = std::get_if<RuleError>(&read)) {
+    if (error->what.empty() || error->file != "fuzz.yml") __builtin_trap();
+    return 0;
+  }
+  const Rule& rule = std::get<Rule>(read);
+  std::vector<std::string> functions;
+  std::vector<std::string> libraries;
+  CollectNames(rule.features, functions, libraries);
+
+  std::vector<Rule> rules = builtin;
+  rules.push_back(rule);
+  auto compiled = RuleSet::Compile(std::move(rules));
+  if (const auto* error = std::get_if<RuleError>(&compiled)) {
+    if (error->what.empty()) __builtin_trap();
+    return 0;
+  }
+  std::vector<brasq::Declare> declares;
+  for (std::size_t i = 0; i < functions.size(); ++i) declares.push_back({functions[i], libraries[i]});
+  Matcher matcher(std::get<RuleSet>(compiled));
+  CheckCapabilities(matcher.Match(declares), declares.size());
+  // Again, so that a second pass over the kept tables is fuzzed too, and with nothing declared.
+  CheckCapabilities(matcher.Match(declares), declares.size());
+  CheckCapabilities(matcher.Match(std::span<const brasq::Declare>{}), 0);
+  return 0;
+}

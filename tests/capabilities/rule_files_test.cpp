@@ -1,0 +1,118 @@
+#include "capabilities/rule_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "capabilities/matcher.h"
+#include "tests/capabilities/rule_builders.h"
+#include "tests/fixtures/fixture_folder.h"
+
+namespace brasq::capabilities {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A rule file named `name`, its features an "or" (line 7) of an api leaf
+// (line 8) and a "match:" of each of `matched` (from line 9).
+std::string NamedRuleText(std::string_view name, std::vector<std::string> matched = {}) {
+  std::string text = "rule:\n  meta:\n    name: " + std::string(name) +
+                     "\n    att&ck:\n      - Execution::Native API [T1106]\n  features:\n    - or:\n      - api: X\n";
+  for (const std::string& rule : matched) text += "      - match: " + rule + "\n";
+  return text;
+}
+
+class RuleFilesTest : public ::testing::Test {
+ protected:
+  fs::path Write(const fs::path& name, std::string_view text) const {
+    const fs::path path = folder_.Path() / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  fs::path Path(const fs::path& name) const { return folder_.Path() / name; }
+
+  // The message loading `paths` gives; empty when they load.
+  static std::string LoadError(std::vector<fs::path> paths, bool builtin = true) {
+    std::vector<PathText> texts;
+    for (const fs::path& path : paths) texts.push_back(path.native());
+    auto loaded = LoadRuleSet(texts, builtin);
+    const RuleError* error = std::get_if<RuleError>(&loaded);
+    return error != nullptr ? error->Message() : "";
+  }
+
+  const fixtures::FixtureFolder folder_{"brasq-rule-files"};
+};
+
+TEST_F(RuleFilesTest, ReadsFilesAndFoldersInPathOrder) {
+  const fs::path single = Write("single.yml", NamedRuleText("single"));
+  Write("folder/b.yml", NamedRuleText("b"));
+  Write("folder/a/c.yml", NamedRuleText("c"));
+  Write("folder/notes.txt", "not a rule");
+  const std::vector<PathText> paths = {Path("folder").native(), single.native()};
+  auto read = ReadRuleFiles(paths);
+  ASSERT_TRUE(std::holds_alternative<std::vector<Rule>>(read)) << std::get<RuleError>(read).Message();
+  std::vector<std::string> names;
+  std::vector<std::string> files;
+  for (const Rule& rule : std::get<std::vector<Rule>>(read)) {
+    names.push_back(rule.name);
+    files.push_back(rule.file);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"c", "b", "single"}));
+  EXPECT_EQ(files, (std::vector<std::string>{Path("folder/a/c.yml").string(), Path("folder/b.yml").string(),
+                                             single.string()}));
+}
+
+TEST_F(RuleFilesTest, AddsFileRulesToTheBuiltinOnes) {
+  const fs::path file = Write("more.yml", NamedRuleText("more", {"check for a debugger"}));
+  const std::vector<PathText> paths = {file.native()};
+  auto loaded = LoadRuleSet(paths, true);
+  ASSERT_TRUE(std::holds_alternative<RuleSet>(loaded)) << std::get<RuleError>(loaded).Message();
+  const RuleSet& rules = std::get<RuleSet>(loaded);
+  EXPECT_EQ(rules.Rules().size(), BuiltinRuleSet().Rules().size() + 1);
+
+  const std::string function = "IsDebuggerPresent";
+  const std::string library = "kernel32.dll";
+  const Declare declares[] = {{function, library}};
+  Matcher matcher(rules);
+  const Capability* more = testing::Find(matcher.Match(declares), "more");
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(testing::Declares(*more), (std::vector<std::uint32_t>{0}));
+}
+
+TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
+  const fs::path a = Write("a.yml", NamedRuleText("a", {"b"}));
+  const fs::path b = Write("b.yml", NamedRuleText("b", {"a"}));
+  const fs::path againA = Write("again/a.yml", NamedRuleText("a"));
+  const fs::path unknown = Write("unknown.yml", NamedRuleText("unknown", {"nothing"}));
+  const fs::path builtinName = Write("builtin.yml", NamedRuleText("check for a debugger"));
+  const fs::path matchesBuiltin = Write("matches.yml", NamedRuleText("matches", {"check for a debugger"}));
+  const fs::path tooMany = Write("too-many.yml",
+                                 "rule:\n  meta:\n    name: too many\n  features:\n    - and:\n      - api: X\n"
+                                 "      - 3 or more:\n        - api: Y\n        - api: Z\n");
+  const fs::path broken = Write("broken.yml", "rule:\n  meta: {name: x\n");
+  Write("empty/notes.txt", "");
+
+  const std::string p = folder_.Path().string() + "/";
+  EXPECT_EQ(LoadError({a, b}), p + "a.yml:9: match: 'a' -> 'b' -> 'a' is a cycle");
+  EXPECT_EQ(LoadError({againA, a}),
+            p + "a.yml:1: rule name 'a' is already the name of the rule at " + p + "again/a.yml:1");
+  EXPECT_EQ(LoadError({unknown}), p + "unknown.yml:9: match: no rule is named 'nothing'");
+  EXPECT_EQ(LoadError({builtinName}),
+            p + "builtin.yml:1: rule name 'check for a debugger' is already the name of a built-in rule");
+  EXPECT_EQ(LoadError({builtinName}, false), "");
+  EXPECT_EQ(LoadError({matchesBuiltin}), "");
+  EXPECT_EQ(LoadError({matchesBuiltin}, false), p + "matches.yml:9: match: no rule is named 'check for a debugger'");
+  EXPECT_EQ(LoadError({tooMany}), p + "too-many.yml:7: '3 or more' has only 2 nodes");
+  EXPECT_EQ(LoadError({broken}), p + "broken.yml:3: YAML: end of map flow not found");
+  EXPECT_EQ(LoadError({Path("none.yml")}), p + "none.yml: cannot open the file: no such file or folder");
+  EXPECT_EQ(LoadError({Path("empty")}), p + "empty: the folder holds no rule file (*.yml)");
+  // The first fault ends the reading: a good file after a bad one changes nothing.
+  EXPECT_EQ(LoadError({Path("none.yml"), a, b}), p + "none.yml: cannot open the file: no such file or folder");
+}
+
+}  // namespace
+}  // namespace brasq::capabilities

@@ -1,0 +1,169 @@
+#include "capabilities/rule_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capabilities/builtin_rules.h"
+#include "tests/capabilities/rule_builders.h"
+
+namespace brasq::capabilities {
+namespace {
+
+using namespace testing;
+
+// A rule file around `features`, which starts on line 6.
+std::string FeaturesText(std::string_view features, std::string_view meta = "    name: x\n") {
+  return "rule:\n  meta:\n" + std::string(meta) + "    att&ck:\n      - Execution::Native API [T1106]\n  features:\n" +
+         std::string(features);
+}
+
+TEST(RuleReaderTest, ReadsEveryPartOfARule) {
+  const std::string text =
+      "rule:\n"
+      "  meta:\n"
+      "    name: inject code into another process\n"
+      "    namespace: host-interaction/process/inject\n"
+      "    description: one line, in plain words\n"
+      "    att&ck:\n"
+      "      - Defense Evasion::Process Injection [T1055]\n"
+      "    mbc: []\n"
+      "    references: [https://example.org/inject]\n"
+      "    authors: [someone]\n"
+      "  features:\n"
+      "    - and:\n"
+      "      - api: kernel32.VirtualAllocEx\n"
+      "      - library: ntdll\n"
+      "      - 2 or more:\n"
+      "        - api: CreateRemoteThread\n"
+      "        - match: another rule\n"
+      "        - not:\n"
+      "          - api: X\n"
+      "      - optional:\n"
+      "        - api: Y\n";
+  const auto read = ReadRule(text, "inject.yml");
+  ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
+
+  Rule expected = MakeRule(
+      "inject code into another process",
+      And({Api("kernel32.VirtualAllocEx", 13), Library("ntdll", 14),
+           AtLeast(2, {Api("CreateRemoteThread", 16), MatchRule("another rule", 17), Not(Api("X", 19), 18)}, 15),
+           Optional({Api("Y", 21)}, 20)},
+          12),
+      "host-interaction/process/inject", "inject.yml", 1);
+  expected.description = "one line, in plain words";
+  expected.attack = {"Defense Evasion::Process Injection [T1055]"};
+  expected.references = {"https://example.org/inject"};
+  EXPECT_EQ(std::get<Rule>(read), expected);
+}
+
+struct ErrorCase {
+  const char* what;
+  std::string text;
+  const char* message;
+};
+
+// `count` nested "and" nodes around an api leaf.
+std::string NestedFeatures(int count) {
+  std::string text;
+  for (int level = 0; level < count; ++level) text += std::string(4 + 2 * level, ' ') + "- and:\n";
+  return text + std::string(4 + 2 * count, ' ') + "- api: X\n";
+}
+
+// Each list holds the list before it `width` times, through aliases: a short
+// text for a tree of `width` to the power of `levels` nodes.
+std::string AliasBomb(int levels, int width) {
+  std::string text = "    - and:\n      - and: &l0 [";
+  for (int i = 0; i < width; ++i) text += "{api: X}, ";
+  text += "]\n";
+  for (int level = 1; level < levels; ++level) {
+    text += "      - and: &l" + std::to_string(level) + " [";
+    for (int i = 0; i < width; ++i) text += "{and: *l" + std::to_string(level - 1) + "}, ";
+    text += "]\n";
+  }
+  return text;
+}
+
+TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
+  const ErrorCase cases[] = {
+      {"a YAML syntax error", "rule:\n  meta:\n    name: [x\n", "x.yml:4: YAML: end of sequence flow not found"},
+      {"a tab where YAML wants spaces", "rule:\n\tmeta: x\n", "x.yml:2: YAML: illegal map value"},
+      {"an empty file", "", "x.yml: holds no rule"},
+      {"a stray comma, on which yaml-cpp's LoadAll never ends", ",", "x.yml: holds no rule"},
+      {"two documents", FeaturesText("    - api: X\n") + "---\nrule: {}\n", "x.yml: holds more than one YAML document"},
+      {"a list at the top", "- rule\n", "x.yml:1: a rule file is not a mapping"},
+      {"another key at the top", "rule:\n  meta: {}\nnotes: x\n", "x.yml:3: a rule file holds 'rule:' alone"},
+      {"no features", "rule:\n  meta:\n    name: x\n", "x.yml:1: rule has no 'features'"},
+      {"an unknown key in rule", FeaturesText("    - api: X\n") + "  scopes: file\n",
+       "x.yml:8: unknown key 'scopes' in 'rule' (it holds 'meta' and 'features')"},
+      {"no name", FeaturesText("    - api: X\n", "    namespace: a/b\n"), "x.yml:3: rule has no name"},
+      {"a name that is a list", FeaturesText("    - api: X\n", "    name: [a, b]\n"), "x.yml:3: 'name' is not text"},
+      {"a name given twice", FeaturesText("    - api: X\n", "    name: a\n    name: b\n"),
+       "x.yml:4: 'name' is given twice"},
+      {"an unknown meta key", FeaturesText("    - api: X\n", "    name: x\n    scope: file\n"),
+       "x.yml:4: unknown meta key 'scope'"},
+      {"att&ck that is no list", FeaturesText("    - api: X\n", "    name: x\n    mbc: text\n"),
+       "x.yml:4: 'mbc' is not a list"},
+      {"features holding two nodes", FeaturesText("    - api: X\n    - api: Y\n"),
+       "x.yml:7: features holds exactly one node"},
+      {"an unknown node", FeaturesText("    - and:\n      - string: abc\n"),
+       "x.yml:8: unknown node 'string' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
+      {"an unknown leaf", FeaturesText("    - apis: X\n"),
+       "x.yml:7: unknown node 'apis' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
+      {"N or more without a number", FeaturesText("    - many or more:\n      - api: X\n"),
+       "x.yml:7: unknown node 'many or more' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
+      {"a node of two keys", FeaturesText("    - api: X\n      library: Y\n"),
+       "x.yml:7: a node is a mapping of one key, such as 'and:' or 'api:'"},
+      {"a node that is no mapping", FeaturesText("    - and:\n      - X\n"), "x.yml:8: a node is not a mapping"},
+      {"and that is no list", FeaturesText("    - and: X\n"), "x.yml:7: 'and' is not a list of nodes"},
+      {"an api that is no text", FeaturesText("    - api: [X]\n"), "x.yml:7: 'api' is not text"},
+      {"nodes too deep", FeaturesText(NestedFeatures(64)), "x.yml:71: nodes nest more than 64 deep"},
+      {"aliases standing for a huge tree", FeaturesText(AliasBomb(4, 12)), "x.yml:8: rule holds more than 10000 nodes"},
+      {"a list holding itself", FeaturesText("    - and: &a\n      - and: *a\n"),
+       "x.yml:8: nodes nest more than 64 deep"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = ReadRule(c.text, "x.yml");
+    const RuleError* error = std::get_if<RuleError>(&read);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->Message(), c.message);
+  }
+}
+
+TEST(RuleReaderTest, RefusesAFileTooLargeBeforeParsingIt) {
+  const std::string text = FeaturesText("    - api: X\n") + std::string(kMaxRuleFileBytes, '#');
+  const auto read = ReadRule(text, "x.yml");
+  ASSERT_TRUE(std::holds_alternative<RuleError>(read));
+  EXPECT_EQ(std::get<RuleError>(read).Message(), "x.yml: is larger than 1024 KiB");
+}
+
+// The rules compiled into the programs are those the reader makes of the same
+// files: the build's table and the reader cannot drift apart.
+TEST(RuleReaderTest, ReadsTheBuiltinRulesAsTheBuildCompiledThem) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(BRASQ_RULES_DIR)) {
+    if (entry.path().extension() == ".yml") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  const std::vector<Rule> builtin = BuiltinRules();
+  ASSERT_EQ(files.size(), builtin.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::ifstream in(files[i], std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto read = ReadRule(text.str(), "rules/" + files[i].filename().string());
+    ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
+    Rule& rule = std::get<Rule>(read);
+    rule.builtin = true;
+    EXPECT_EQ(rule, builtin[i]) << files[i];
+  }
+}
+
+}  // namespace
+}  // namespace brasq::capabilities
