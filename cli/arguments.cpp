@@ -62,6 +62,7 @@ struct Texts {
   std::vector<std::string> paths;
   std::string pathsFrom;
   std::vector<std::string> passwords;
+  std::vector<std::string> ruleFiles;
 };
 
 // --help as this program has always laid it out: the usage line first, then
@@ -178,6 +179,33 @@ void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
       ->transform(DecimalIn(1, std::numeric_limits<std::uint64_t>::max()))
       ->type_name("BYTES")
       ->group(kArchives);
+
+  constexpr const char* kCapabilities = "Capabilities";
+  app.add_flag("-c,--capabilities", options.capabilities,
+               "also show what the declares say each file can do: the\n"
+               "rules that fire, with their ATT&CK ids (text: a line\n"
+               "\"capability: RULE (NAMESPACE) [IDS]\" after the rows;\n"
+               "jsonl: \"capabilities\" after declhash; csv: a last\n"
+               "column, the rules each row took part in)")
+      ->disable_flag_override()
+      ->group(kCapabilities);
+  app.add_option("--rules", texts.ruleFiles,
+                 "a rule file, or a folder of *.yml rule files, matched\n"
+                 "beside the built-in rules; repeat it for more; implies\n"
+                 "--capabilities. A faulty rule ends the run before any\n"
+                 "load (exit status 2)"
+#ifdef _WIN32
+                 " (not in the Windows build)"
+#endif
+                 )
+      ->type_name("PATH")
+      ->option_text("PATH")
+      ->allow_extra_args(false)
+      ->check(kNotEmpty)
+      ->group(kCapabilities);
+  app.add_flag("--no-builtin-rules", [&options](std::int64_t) { options.builtinRules = false; },
+               "match only the rules given with --rules")
+      ->group(kCapabilities);
 }
 
 ParsedArguments UsageError(std::string problem) {
@@ -242,10 +270,16 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
     options.pathsFrom = PathFromArgument(texts.pathsFrom);
   }
   if (!texts.passwords.empty()) options.archiveOptions.passwords = std::move(texts.passwords);
+  for (const std::string& path : texts.ruleFiles) options.ruleFiles.push_back(PathFromArgument(path));
+  if (!options.ruleFiles.empty()) options.capabilities = true;
 
   if (options.paths.empty() && !options.pathsFrom) return UsageError("no path given");
+  if (!options.builtinRules && options.ruleFiles.empty()) {
+    return UsageError("option '--no-builtin-rules' needs rules of one's own (--rules PATH)");
+  }
 #ifdef _WIN32
   if (options.archives) return UsageError("option '--archives' is not in this build (it has no archive library)");
+  if (!options.ruleFiles.empty()) return UsageError("option '--rules' is not in this build (it has no YAML library)");
 #endif
   if (options.pathsFromStdin && std::ranges::find(texts.paths, "-") != texts.paths.end()) {
     return UsageError("standard input cannot be both an image (-) and the path list (--paths-from -)");

@@ -25,6 +25,9 @@ struct RunOptions {
   // The passwords (those given, else the default; UTF-8 on Windows, the bytes
   // given elsewhere) and the largest member.
   archives::ArchiveOptions archiveOptions;
+  bool capabilities = false;         // the rules are matched and their capabilities shown
+  std::vector<PathText> ruleFiles;   // rule files or folders of them, read beside the built-in rules
+  bool builtinRules = true;          // the built-in rules are matched
 };
 
 enum class Action { Run, Help, Version, UsageError };
@@ -41,7 +44,8 @@ ParsedArguments ParseArguments(std::span<const PathText> args);
 inline constexpr std::string_view kProgramName = "brasquellotherin-cli";
 inline constexpr std::string_view kUsageLine =
     "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv] [-j|--jobs N] [-r|--recursive] [--paths-from FILE|-] "
-    "[-a|--archives] [--password PW]... [--max-member-size BYTES] [--] PATH...";
+    "[-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] [--rules PATH]... "
+    "[--no-builtin-rules] [--] PATH...";
 // Follows the usage line of a usage error.
 inline constexpr std::string_view kHelpPointer = "Try 'brasquellotherin-cli --help' for the options.";
 // The full --help text, usage line first.

@@ -131,14 +131,17 @@ bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const
   output.sink.Open(outcome_);
 
   std::string& text = output.text;
-  const record::RecordView record{outcome_.path, pathBytes_, result, message_, hash_};
+  record::RecordView record{outcome_.path, pathBytes_, result, message_, hash_};
+  std::optional<capabilities::DeclareCapabilities> rowCapabilities;
+  if (matcher_) {
+    record.capabilities = matcher_->Match(result);
+    rowCapabilities.emplace(record.capabilities, result.declares.size());
+    record.rowCapabilities = &*rowCapabilities;
+  }
   format_.Head(text, record);
-  bool first = true;
-  std::size_t row = 0;
-  for (const Declare& declare : result.declares) {
-    if (++row % record::kRowsBetweenStops == 0 && Stopped()) return false;
-    format_.Row(text, record, declare, first);
-    first = false;
+  for (std::size_t row = 0; row < result.declares.size(); ++row) {
+    if ((row + 1) % record::kRowsBetweenStops == 0 && Stopped()) return false;
+    format_.Row(text, record, row);
     if (text.size() >= output.spillAt && !output.sink.Spill(text)) return false;
   }
   format_.Tail(text, record);

@@ -5,11 +5,13 @@
 // each of its members, loaded from memory.
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "analysis/loader.h"
+#include "capabilities/matcher.h"
 #include "cli/path_outcome.h"
 #include "cli/run_path.h"
 #include "cli/standard_input_image.h"
@@ -27,18 +29,19 @@ class RecordMaker {
  public:
   // `standardInput` is read for the PATH "-"; `stop` is set when the run ends
   // early, and a record then ends at its next row group. `archives`, when
-  // given, opens a path whose content is an archive as one.
+  // given, opens a path whose content is an archive as one. `rules`, when
+  // given, are matched against each load (the records show the capabilities).
   RecordMaker(const record::RecordFormat& format, ByteReader& standardInput, const std::atomic<bool>& stop,
-             const archives::ArchiveOptions* archives)
-      : format_(format), standardInput_(standardInput), stop_(stop), archives_(archives) {}
+              const archives::ArchiveOptions* archives, const capabilities::RuleSet* rules)
+      : format_(format), standardInput_(standardInput), stop_(stop), archives_(archives) {
+    if (rules) matcher_.emplace(*rules);
+  }
 
   // Loads `path` and writes its records; false when they ended early.
   bool Make(const RunPath& path, RecordOutput output);
 
-  // For the members of an archive: loads bytes, and writes the record of a
-  // load under a path (`pathBytes` as in record::RecordView). The declares of a load
-  // stay valid until the next.
-  LoadResult Load(std::span<const std::uint8_t> bytes) { return loader_.Load(bytes); }
+  // Writes the record of a load under a path (`pathBytes` as in
+  // record::RecordView): what a path holds with --archives is written so.
   bool Write(std::string_view path, std::string_view pathBytes, const LoadResult& result, RecordOutput output);
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
@@ -53,6 +56,7 @@ class RecordMaker {
   std::string pathBytes_;
   std::string message_;
   std::string hash_;
+  std::optional<capabilities::Matcher> matcher_;
 };
 
 }  // namespace brasq::cli

@@ -5,8 +5,12 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <variant>
 
+#include "capabilities/rule_set.h"
 #include "cli/arguments.h"
 #include "cli/exit_status.h"
 #include "cli/ordered_workers.h"
@@ -21,6 +25,9 @@
 #include "record/visible_text.h"
 #ifdef BRASQ_ARCHIVES
 #include "archives/archive_reader.h"
+#endif
+#ifdef BRASQ_RULE_FILES
+#include "capabilities/rule_files.h"
 #endif
 
 namespace brasq::cli {
@@ -52,13 +59,31 @@ int ReportOutputFailure(std::ostream& err, const std::error_code& error) {
   return kExitIncomplete;
 }
 
-std::unique_ptr<record::RecordFormat> MakeFormat(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::Text: return record::MakeTextFormat();
-    case OutputFormat::Jsonl: return record::MakeJsonlFormat();
-    case OutputFormat::Csv: return record::MakeCsvFormat();
+std::unique_ptr<record::RecordFormat> MakeFormat(const RunOptions& options) {
+  const record::RecordFields fields{.capabilities = options.capabilities};
+  switch (options.format) {
+    case OutputFormat::Text: return record::MakeTextFormat(fields);
+    case OutputFormat::Jsonl: return record::MakeJsonlFormat(fields);
+    case OutputFormat::Csv: return record::MakeCsvFormat(fields);
   }
-  return record::MakeTextFormat();
+  return record::MakeTextFormat(fields);
+}
+
+// The rules a run matches: the built-in ones, those of the files given, or
+// both; a fault in a rule file is told as "FILE:LINE: what is wrong".
+std::variant<const capabilities::RuleSet*, std::string> RulesOfRun(const RunOptions& options,
+                                                                    std::optional<capabilities::RuleSet>& read) {
+  if (!options.capabilities) return static_cast<const capabilities::RuleSet*>(nullptr);
+  if (options.ruleFiles.empty()) return &capabilities::BuiltinRuleSet();
+#ifdef BRASQ_RULE_FILES
+  std::variant<capabilities::RuleSet, capabilities::RuleError> loaded =
+      capabilities::LoadRuleSet(options.ruleFiles, options.builtinRules);
+  if (const auto* error = std::get_if<capabilities::RuleError>(&loaded)) return error->Message();
+  read.emplace(std::move(std::get<capabilities::RuleSet>(loaded)));
+  return &*read;
+#else
+  return std::string("rule files are not read in this build");
+#endif
 }
 
 // The streams of a run.
@@ -76,8 +101,8 @@ struct Streams {
 // reach the reader.
 class PathRun final : public RecordSink {
  public:
-  PathRun(PathSource& source, const RunOptions& options, Streams streams)
-      : source_(source), options_(options), io_(streams), format_(MakeFormat(options.format)),
+  PathRun(PathSource& source, const RunOptions& options, const capabilities::RuleSet* rules, Streams streams)
+      : source_(source), options_(options), rules_(rules), io_(streams), format_(MakeFormat(options)),
         progress_(streams.err, streams.errIsTerminal) {
     // An archive's members are counted as they come.
     if (!options.pathsFrom && !options.recursive && !options.archives) counts_.total = options.paths.size();
@@ -119,7 +144,7 @@ class PathRun final : public RecordSink {
 #else
     const archives::ArchiveOptions* archives = nullptr;
 #endif
-    return std::make_unique<RecordMaker>(*format_, io_.in, stop_, archives);
+    return std::make_unique<RecordMaker>(*format_, io_.in, stop_, archives, rules_);
   }
 
   // The next path, once what is done has reached the reader if the list may
@@ -230,6 +255,7 @@ class PathRun final : public RecordSink {
 
   PathSource& source_;
   const RunOptions& options_;
+  const capabilities::RuleSet* rules_;
   Streams io_;
   std::unique_ptr<record::RecordFormat> format_;
   ProgressLine progress_;
@@ -259,6 +285,12 @@ int Run(std::span<const PathText> args, Streams io) {
       return ReportUsageError(io.err, parsed.problem);
     case Action::Run: {
       const RunOptions& options = parsed.options;
+      std::optional<capabilities::RuleSet> ruleFiles;
+      const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(options, ruleFiles);
+      if (const auto* fault = std::get_if<std::string>(&rules)) {
+        WriteRunMessage(io.err, *fault);
+        return kExitUsage;
+      }
       const std::string listName = options.pathsFrom ? PathToUtf8(*options.pathsFrom) : std::string();
       std::unique_ptr<ByteReader> listFile;
       ByteReader* listInput = nullptr;
@@ -276,7 +308,7 @@ int Run(std::span<const PathText> args, Streams io) {
       std::optional<PathListReader> list;
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
       PathSource source(options.paths, list ? &*list : nullptr, options.recursive);
-      const bool allLoaded = PathRun(source, options, io).Run();
+      const bool allLoaded = PathRun(source, options, std::get<const capabilities::RuleSet*>(rules), io).Run();
       if (io.out.Error()) return ReportOutputFailure(io.err, io.out.Error());
       if (const std::error_code error = source.ListError()) {
         WriteRunMessage(io.err, "--paths-from " + listName + ": " + error.message());

@@ -1,5 +1,6 @@
 #include "record/csv_field.h"
 #include "record/name_spelling.h"
+#include "capabilities/rule.h"
 #include "record/record_format.h"
 
 namespace brasq::record {
@@ -27,8 +28,11 @@ void AppendNameField(std::string& out, std::string_view name) {
 
 class CsvFormat final : public RecordFormat {
  public:
+  explicit CsvFormat(const RecordFields& fields) : fields_(fields) {}
+
   void Begin(std::string& out) const override {
     out += "path,function,library,declhash";
+    if (fields_.capabilities) out += ",capabilities";
     out += kRecordEnd;
   }
   bool ShowsHash() const override { return true; }
@@ -37,7 +41,8 @@ class CsvFormat final : public RecordFormat {
   void Head(std::string& /*out*/, const RecordView& /*record*/) const override {}
   void Tail(std::string& /*out*/, const RecordView& /*record*/) const override {}
 
-  void Row(std::string& out, const RecordView& record, const Declare& declare, bool /*first*/) const override {
+  void Row(std::string& out, const RecordView& record, std::size_t index) const override {
+    const Declare& declare = record.result.declares[index];
     AppendCsvField(out, record.path);
     out += ',';
     AppendNameField(out, declare.function);
@@ -45,12 +50,30 @@ class CsvFormat final : public RecordFormat {
     AppendNameField(out, declare.library);
     out += ',';
     out += record.hash;  // hex digits: never quoted
+    if (fields_.capabilities) {
+      out += ',';
+      AppendCsvField(out, RowCapabilities(record, index));
+    }
     out += kRecordEnd;
   }
+
+ private:
+  // The rules row `index` took part in, joined by ";".
+  static std::string RowCapabilities(const RecordView& record, std::size_t index) {
+    std::string names;
+    if (!record.rowCapabilities) return names;
+    for (const std::uint32_t fired : record.rowCapabilities->Of(index)) {
+      if (!names.empty()) names += ';';
+      names += record.capabilities[fired].rule->name;
+    }
+    return names;
+  }
+
+  RecordFields fields_;
 };
 
 }  // namespace
 
-std::unique_ptr<RecordFormat> MakeCsvFormat() { return std::make_unique<CsvFormat>(); }
+std::unique_ptr<RecordFormat> MakeCsvFormat(const RecordFields& fields) { return std::make_unique<CsvFormat>(fields); }
 
 }  // namespace brasq::record

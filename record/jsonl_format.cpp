@@ -1,3 +1,4 @@
+#include "capabilities/rule.h"
 #include "record/json_text.h"
 #include "record/jsonl_record.h"
 #include "record/name_spelling.h"
@@ -9,6 +10,8 @@ namespace {
 
 class JsonlFormat final : public RecordFormat {
  public:
+  explicit JsonlFormat(const RecordFields& fields) : fields_(fields) {}
+
   bool ShowsHash() const override { return true; }
 
   void Head(std::string& out, const RecordView& record) const override {
@@ -24,7 +27,9 @@ class JsonlFormat final : public RecordFormat {
     out += ",\"imports\":[";
   }
 
-  void Row(std::string& out, const RecordView& /*record*/, const Declare& declare, bool first) const override {
+  void Row(std::string& out, const RecordView& record, std::size_t index) const override {
+    const Declare& declare = record.result.declares[index];
+    const bool first = index == 0;
     // The quotes around each name go in with the text beside them; names that
     // need no escape go in with them, all at once.
     const std::string_view open = first ? "{\"function\":\"" : ",{\"function\":\"";
@@ -57,10 +62,48 @@ class JsonlFormat final : public RecordFormat {
       AppendJsonString(out, record.result.reason->detail);
       out += '}';
     }
+    if (fields_.capabilities) AppendCapabilities(out, record);
     out += "}\n";
   }
 
  private:
+  // "capabilities":[{"rule","namespace","attack":[...],"mbc":[...],"declares":[{"function","library"},...]},...]
+  void AppendCapabilities(std::string& out, const RecordView& record) const {
+    out += ",\"capabilities\":[";
+    bool firstRule = true;
+    for (const capabilities::Capability& fired : record.capabilities) {
+      out += firstRule ? "{\"rule\":" : ",{\"rule\":";
+      firstRule = false;
+      AppendJsonString(out, fired.rule->name);
+      out += ",\"namespace\":";
+      AppendJsonString(out, fired.rule->space);
+      out += ",\"attack\":";
+      AppendStrings(out, fired.rule->attack);
+      out += ",\"mbc\":";
+      AppendStrings(out, fired.rule->mbc);
+      out += ",\"declares\":[";
+      for (std::size_t i = 0; i < fired.declares.size(); ++i) {
+        const Declare& declare = record.result.declares[fired.declares[i]];
+        out += i == 0 ? "{\"function\":\"" : ",{\"function\":\"";
+        json_.Append(out, declare.function);
+        out += "\",\"library\":\"";
+        json_.Append(out, declare.library);
+        out += "\"}";
+      }
+      out += "]}";
+    }
+    out += ']';
+  }
+
+  static void AppendStrings(std::string& out, const std::vector<std::string>& texts) {
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendJsonString(out, texts[i]);
+    }
+    out += ']';
+  }
+
   static void AppendBase64(std::string& out, std::string_view bytes) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::size_t i = 0;
@@ -81,10 +124,13 @@ class JsonlFormat final : public RecordFormat {
   }
 
   const NameSpelling& json_ = NameSpelling::Json();
+  RecordFields fields_;
 };
 
 }  // namespace
 
-std::unique_ptr<RecordFormat> MakeJsonlFormat() { return std::make_unique<JsonlFormat>(); }
+std::unique_ptr<RecordFormat> MakeJsonlFormat(const RecordFields& fields) {
+  return std::make_unique<JsonlFormat>(fields);
+}
 
 }  // namespace brasq::record

@@ -17,19 +17,17 @@ std::string_view StatusName(LoadStatus status) {
   return "error";
 }
 
-std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash, std::string_view storedBytes) {
+std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash, std::string_view storedBytes,
+                        const std::span<const capabilities::Capability>* capabilities) {
   const std::string pathText = PathToUtf8(path);
   const std::string pathBytes = storedBytes.empty() ? PathBytesUnlessUtf8(path, pathText) : std::string(storedBytes);
   const std::string message = result.IsLoaded() ? std::string() : Utf8FromUtf16(MessageText(result.status));
-  const RecordView record{pathText, pathBytes, result, message, hash};
-  const std::unique_ptr<RecordFormat> format = MakeJsonlFormat();
+  RecordView record{pathText, pathBytes, result, message, hash};
+  if (capabilities) record.capabilities = *capabilities;
+  const std::unique_ptr<RecordFormat> format = MakeJsonlFormat({.capabilities = capabilities != nullptr});
   std::string text;
   format->Head(text, record);
-  bool first = true;
-  for (const Declare& declare : result.declares) {
-    format->Row(text, record, declare, first);
-    first = false;
-  }
+  for (std::size_t i = 0; i < result.declares.size(); ++i) format->Row(text, record, i);
   format->Tail(text, record);
   return text;
 }

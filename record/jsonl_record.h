@@ -2,10 +2,12 @@
 // The jsonl record of one path as one string: what `--format jsonl` writes for
 // it, for a caller that hands records on rather than streaming them (the Python
 // module's Result.to_dict()).
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "analysis/load_result.h"
+#include "capabilities/capability.h"
 #include "platform/path_text.h"
 
 namespace brasq::record {
@@ -20,7 +22,9 @@ std::string_view StatusName(LoadStatus status);
 // the archive library altered), shown beside it. The record holds every row:
 // for an image of tens of thousands of long names that is a large string,
 // which the command line, writing a row at a time, never holds.
+// With `capabilities`, the record has them too, as --capabilities writes them.
 std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash,
-                        std::string_view storedBytes = {});
+                        std::string_view storedBytes = {},
+                        const std::span<const capabilities::Capability>* capabilities = nullptr);
 
 }  // namespace brasq::record

@@ -5,10 +5,12 @@
 // long names is never held whole.
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "analysis/load_result.h"
+#include "capabilities/capability.h"
 
 namespace brasq::record {
 
@@ -19,6 +21,15 @@ struct RecordView {
   const LoadResult& result;
   std::string_view message;    // UTF-8 text of the load's message; empty when loaded
   std::string_view hash;       // the declare hash, when the format shows it and there are rows
+  // With capabilities asked for: the rules that fired (none for a load that
+  // failed), in report order, and for each row the ones it took part in.
+  std::span<const capabilities::Capability> capabilities = {};
+  const capabilities::DeclareCapabilities* rowCapabilities = nullptr;
+};
+
+// What the records of a run hold beyond their rows, as its options ask.
+struct RecordFields {
+  bool capabilities = false;  // the rules that fired, after the declare hash
 };
 
 class RecordFormat {
@@ -30,7 +41,8 @@ class RecordFormat {
   // Whether records show the declare hash (then the run works it out first).
   virtual bool ShowsHash() const { return false; }
   virtual void Head(std::string& out, const RecordView& record) const = 0;
-  virtual void Row(std::string& out, const RecordView& record, const Declare& declare, bool first) const = 0;
+  // The row of declare `index` of the record's result.
+  virtual void Row(std::string& out, const RecordView& record, std::size_t index) const = 0;
   virtual void Tail(std::string& out, const RecordView& record) const = 0;
 
   // Sections (the text format's files): whether a record of `status` begins
@@ -42,10 +54,10 @@ class RecordFormat {
 };
 
 // Rows as the window's copy lays them out; each loaded file a section.
-std::unique_ptr<RecordFormat> MakeTextFormat();
+std::unique_ptr<RecordFormat> MakeTextFormat(const RecordFields& fields = {});
 // One JSON object a path, failed paths included.
-std::unique_ptr<RecordFormat> MakeJsonlFormat();
+std::unique_ptr<RecordFormat> MakeJsonlFormat(const RecordFields& fields = {});
 // RFC 4180: header path,function,library,declhash and one CRLF record a row.
-std::unique_ptr<RecordFormat> MakeCsvFormat();
+std::unique_ptr<RecordFormat> MakeCsvFormat(const RecordFields& fields = {});
 
 }  // namespace brasq::record

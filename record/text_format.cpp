@@ -1,3 +1,4 @@
+#include "capabilities/rule.h"
 #include "record/fixed_width_row.h"
 #include "record/name_spelling.h"
 #include "record/record_format.h"
@@ -8,6 +9,8 @@ namespace {
 
 class TextFormat final : public RecordFormat {
  public:
+  explicit TextFormat(const RecordFields& fields) : fields_(fields) {}
+
   // As `head` does: a blank line goes before every heading but the first shown.
   bool OpensSection(LoadStatus status) const override { return status == LoadStatus::Loaded; }
   void Heading(std::string& out, std::string_view path) const override {
@@ -19,19 +22,44 @@ class TextFormat final : public RecordFormat {
 
   // A path that did not load has no rows; its message went to standard error.
   void Head(std::string& /*out*/, const RecordView& /*record*/) const override {}
-  void Tail(std::string& /*out*/, const RecordView& /*record*/) const override {}
+
+  // After the rows, a line for each rule that fired:
+  // "capability: RULE (NAMESPACE) [T1055.012, T1106]".
+  void Tail(std::string& out, const RecordView& record) const override {
+    if (!fields_.capabilities) return;
+    for (const capabilities::Capability& fired : record.capabilities) {
+      out += "capability: ";
+      out += VisibleUtf8(fired.rule->name);
+      out += " (";
+      out += VisibleUtf8(fired.rule->space);
+      out += ") [";
+      bool first = true;
+      for (const std::string& entry : fired.rule->attack) {
+        const std::string_view id = capabilities::AttackId(entry);
+        if (id.empty()) continue;
+        if (!first) out += ", ";
+        out += id;
+        first = false;
+      }
+      out += "]\n";
+    }
+  }
 
   // The names are escaped before the padding, which so counts what is seen.
-  void Row(std::string& out, const RecordView& /*record*/, const Declare& declare, bool /*first*/) const override {
+  void Row(std::string& out, const RecordView& record, std::size_t index) const override {
+    const Declare& declare = record.result.declares[index];
     const std::size_t shown = NameSpelling::Visible().Append(out, declare.function);
     out.append(std::max(shown + 1, kFunctionFieldWidth) - shown, ' ');
     NameSpelling::Visible().Append(out, declare.library);
     out += '\n';
   }
+
+ private:
+  RecordFields fields_;
 };
 
 }  // namespace
 
-std::unique_ptr<RecordFormat> MakeTextFormat() { return std::make_unique<TextFormat>(); }
+std::unique_ptr<RecordFormat> MakeTextFormat(const RecordFields& fields) { return std::make_unique<TextFormat>(fields); }
 
 }  // namespace brasq::record
