@@ -14,6 +14,9 @@ namespace brasq {
 struct ImageInfo {
   std::int64_t ImageBase = 0;
   std::int64_t VBHeaderVA = 0;
+  // Judged by its export directory; a program by its entry code.
+  bool IsLibrary = false;
+  std::uint32_t ImportTableRva = 0;
   // The section placement that validation read, so that extraction turns
   // addresses into offsets the same way.
   AddressMap Addresses;

@@ -3,6 +3,7 @@
 #include "analysis/check_vb_image.h"
 #include "analysis/declared_imports.h"
 #include "analysis/image_read_error.h"
+#include "analysis/runtime_import.h"
 
 namespace brasq {
 namespace {
@@ -46,19 +47,23 @@ LoadResult Loader::ValidateAndWalk() {
   LoadResult result;
   try {
     const Validation validation = CheckVBImage(reader_);
-    if (validation) {
-      ReadDeclaredImports(reader_, *validation, declares_, names_);
-      result = LoadResult::Loaded(declares_);
-    } else {
-      result = LoadResult::NotLoaded(validation.Rejection());
-    }
+    result = validation ? Walk(*validation) : LoadResult::NotLoaded(validation.Rejection());
   } catch (const ImageReadError& error) {
-    declares_.clear();
     result = LoadResult::NotLoaded(error.Reason());
   }
   names_.End();
   reader_.Close();
   return result;
+}
+
+LoadResult Loader::Walk(const ImageInfo& info) {
+  try {
+    ReadDeclaredImports(reader_, info, declares_, names_);
+    return LoadResult::Loaded(declares_);
+  } catch (const ImageReadError& error) {
+    declares_.clear();
+    return LoadResult::NotLoaded(WithLibraryHint(reader_, info, error.Reason()));
+  }
 }
 
 std::size_t Loader::HeldBytes() const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "analysis/check_vb_image.h"
 #include "analysis/image_file.h"
 #include "analysis/load_result.h"
 #include "analysis/name_pool.h"
@@ -45,6 +46,8 @@ class Loader {
   LoadResult LoadFile(const FolderHandle* folder);
   // Validation and the walk over the opened reader.
   LoadResult ValidateAndWalk();
+  // The walk of an accepted image.
+  LoadResult Walk(const ImageInfo& info);
 
   ImageFile reader_;
   NamePool names_;

@@ -67,6 +67,9 @@ const Case kCases[] = {
      Damaged([](VBImage& i) { i.PokeU32(60, 4097); }), "4097"},
     {"no_pe_signature", ReasonCode::NoPeSignature, kRejected,
      Damaged([](VBImage& i) { i.PokeBytes(i.peHeaderAt, std::string_view("PE\0\1", 4)); }), "50 45 00 01"},
+    {"not_32_bit", ReasonCode::NotThirtyTwoBit, kRejected,
+     Damaged(nullptr, [](VBImageOptions& o) { o.optionalHeaderMagic = 0x20B; }),
+     "a 64-bit (PE32+) image: Visual Basic 6 builds only 32-bit images"},
     {"entry_not_push_call", ReasonCode::EntryNotPushCall, kRejected,
      Damaged([](VBImage& i) { i.PokeU8(i.entryStubAt, 0x90); }),
      "found 90 "},
@@ -176,7 +179,7 @@ TEST_P(LoadReasonCase, TheSameBytesInMemoryGiveTheSameResult) {
 INSTANTIATE_TEST_SUITE_P(LoadReason, LoadReasonCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(LoadReason, CodesHaveDistinctNamesAndTheFirstSixReject) {
+TEST(LoadReason, CodesHaveDistinctNamesAndTheFirstSevenReject) {
   std::set<std::string_view> names;
   for (int code = 0; code <= static_cast<int>(kLastReasonCode); ++code) {
     const auto reason = static_cast<ReasonCode>(code);
