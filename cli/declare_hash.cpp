@@ -6,8 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "cli/hex_digits.h"
-#include "platform/md5.h"
+#include "platform/digest.h"
 
 namespace brasq::cli {
 namespace {
@@ -70,7 +69,7 @@ std::string_view WithoutExtension(std::string_view library) {
 // lowered then in one pass: cheaper than lowering each name as it comes.
 class LoweredPieces {
  public:
-  explicit LoweredPieces(Md5& md5) : md5_(md5) {}
+  explicit LoweredPieces(Digest& md5) : md5_(md5) {}
 
   // One item, "library.function", after a "," unless it is the first: written
   // in one go when it fits the piece, as nearly all do.
@@ -106,7 +105,7 @@ class LoweredPieces {
   }
 
  private:
-  Md5& md5_;
+  Digest& md5_;
   std::array<char, kPieceBytes> piece_;
   std::size_t used_ = 0;
 };
@@ -115,7 +114,7 @@ class LoweredPieces {
 
 std::optional<std::string> DeclareHash(std::span<const Declare> rows) {
   if (rows.empty()) return std::nullopt;
-  Md5 md5;
+  Digest md5(DigestKind::Md5);
   LoweredPieces text(md5);
   bool first = true;
   for (const Declare& row : rows) {
@@ -123,12 +122,7 @@ std::optional<std::string> DeclareHash(std::span<const Declare> rows) {
     first = false;
   }
   text.Finish();
-  std::string hex;
-  for (const std::uint8_t byte : md5.Finish()) {
-    hex += HexDigit(byte >> 4);
-    hex += HexDigit(byte);
-  }
-  return hex;
+  return md5.Finish().Hex();
 }
 
 }  // namespace brasq::cli

@@ -1,6 +1,6 @@
 #include "cli/json_text.h"
 
-#include "cli/hex_digits.h"
+#include "platform/hex_digits.h"
 
 namespace brasq::cli {
 

@@ -1,7 +1,7 @@
 #include "cli/visible_text.h"
 
-#include "cli/hex_digits.h"
 #include "cli/utf8.h"
+#include "platform/hex_digits.h"
 
 namespace brasq::cli {
 namespace {
