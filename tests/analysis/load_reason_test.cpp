@@ -188,6 +188,31 @@ TEST(LoadReason, CodesHaveDistinctNamesAndTheFirstSevenReject) {
   }
 }
 
+#ifdef BRASQ_RECORD_SCHEMA
+// The jsonl record's schema lists each code under its outcome, so that records
+// carrying any of them validate, and a reader of the schema learns of each.
+TEST(LoadReason, TheRecordSchemaListsEachCodeUnderItsOutcome) {
+  std::ifstream in(BRASQ_RECORD_SCHEMA, std::ios::binary);
+  const std::string schema((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t rejections = schema.find("\"rejectionCode\": {");
+  const std::size_t errors = schema.find("\"errorCode\": {");
+  ASSERT_NE(rejections, std::string::npos);
+  ASSERT_NE(errors, std::string::npos);
+  ASSERT_LT(rejections, errors) << "the rejections' list comes first";
+  for (int code = 0; code <= static_cast<int>(kLastReasonCode); ++code) {
+    const auto reason = static_cast<ReasonCode>(code);
+    const std::string quoted = "\"" + std::string(ReasonCodeName(reason)) + "\"";
+    const std::size_t at = schema.find(quoted, rejections);
+    if (IsRejection(reason)) {
+      EXPECT_LT(at, errors) << quoted << " is not among the rejections";
+    } else {
+      EXPECT_GT(at, errors) << quoted << " is not among the errors";
+      EXPECT_NE(at, std::string::npos) << quoted << " is not among the errors";
+    }
+  }
+}
+#endif
+
 // Failures the system gives that a test cannot provoke on every machine (a
 // permission refused while the tests run as root, a read that fails).
 TEST(LoadReason, SystemRefusalsMapToTheirCodes) {
