@@ -11,6 +11,12 @@ namespace {
 // The declare list a batch keeps for the next load; a longer one is given back.
 constexpr std::size_t kKeptDeclares = 4096;
 
+std::optional<FileDigests> WholeDigests(ImageFile& reader) {
+  FileDigester digester;
+  if (!reader.DigestWhole(digester)) return std::nullopt;
+  return digester.Finish();
+}
+
 }  // namespace
 
 LoadResult Loader::Load(PathView path) {
@@ -31,6 +37,7 @@ LoadResult Loader::LoadFile(const FolderHandle* folder) {
       reader_.Open(path_);
     }
   } catch (const ImageReadError& error) {
+    digests_.reset();
     return LoadResult::NotLoaded(error.Reason());
   }
   return ValidateAndWalk();
@@ -52,6 +59,7 @@ LoadResult Loader::ValidateAndWalk() {
     result = LoadResult::NotLoaded(error.Reason());
   }
   names_.End();
+  digests_ = takeDigests_ ? WholeDigests(reader_) : std::nullopt;
   reader_.Close();
   return result;
 }

@@ -4,12 +4,14 @@
 // either road; only a file's own opening and reading can fail in ways of their
 // own.
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "analysis/check_vb_image.h"
 #include "analysis/image_file.h"
 #include "analysis/load_result.h"
 #include "analysis/name_pool.h"
+#include "platform/file_digests.h"
 #include "platform/folder_handle.h"
 #include "platform/large_block.h"
 #include "platform/path_text.h"
@@ -37,6 +39,15 @@ class Loader {
   // only during the call; the names are copied out of it.
   LoadResult Load(std::span<const std::uint8_t> bytes);
 
+  // Whether each load also takes the MD5, SHA-1 and SHA-256 of the whole file
+  // (or bytes in memory), off until set. The file is read once: what
+  // validation and the walk read is reused, and only the rest is read, a block
+  // at a time.
+  void TakeDigests(bool take) { takeDigests_ = take; }
+  // The digests of the last load's file or bytes; none when they were not
+  // asked for, or the file could not be opened or read whole.
+  const std::optional<FileDigests>& Digests() const { return digests_; }
+
   // Memory the loader holds between loads: its buffers and the names of the
   // last result.
   std::size_t HeldBytes() const;
@@ -53,6 +64,8 @@ class Loader {
   NamePool names_;
   BlockVector<Declare> declares_;
   PathText path_;
+  bool takeDigests_ = false;
+  std::optional<FileDigests> digests_;
 };
 
 }  // namespace brasq
