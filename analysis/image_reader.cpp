@@ -96,7 +96,7 @@ void ImageReader::Close() {
 std::size_t ImageReader::HeldBytes() const {
   std::size_t total = 0;
   for (const Block& block : blocks_) total += block.bytes ? kBlockBytes : 0;
-  return total;
+  return total + (digestBuffer_ ? kBlockBytes : 0);
 }
 
 void ImageReader::FailOffset(std::int64_t offset) const {
@@ -236,6 +236,33 @@ bool ImageReader::BytesEqual(std::int64_t offset, std::string_view expected) {
   RequireValid(offset);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (ByteAt(offset + static_cast<std::int64_t>(i)) != static_cast<std::uint8_t>(expected[i])) return false;
+  }
+  return true;
+}
+
+bool ImageReader::DigestWhole(FileDigester& digester) {
+  if (!open_) return false;
+  const std::uint64_t size = source_ ? source_->Size() : static_cast<std::uint64_t>(size_);
+  while (digester.Count() < size) {
+    const std::uint64_t offset = digester.Count();
+    if (offset <= static_cast<std::uint64_t>(kMaxOffset)) {
+      if (const Block* held = Cached(static_cast<std::int64_t>(offset))) {
+        const auto within = static_cast<std::size_t>(offset - static_cast<std::uint64_t>(held->start));
+        digester.Update({held->data + within, held->length - within});
+        continue;
+      }
+    }
+    // Up to the next block that holds bytes already, which are not read again.
+    std::uint64_t end = std::min<std::uint64_t>(size, offset + kBlockBytes);
+    for (const Block& block : blocks_) {
+      const auto start = static_cast<std::uint64_t>(block.start);
+      if (block.start >= 0 && start > offset) end = std::min(end, start);
+    }
+    if (!digestBuffer_) digestBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+    const std::int64_t got =
+        source_->ReadAt(offset, std::span(digestBuffer_.get(), static_cast<std::size_t>(end - offset)));
+    if (got <= 0) return false;
+    digester.Update({digestBuffer_.get(), static_cast<std::size_t>(got)});
   }
   return true;
 }

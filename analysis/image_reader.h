@@ -15,6 +15,7 @@
 
 #include "analysis/load_result.h"
 #include "platform/byte_source.h"
+#include "platform/file_digests.h"
 #include "platform/folder_handle.h"
 #include "platform/path_text.h"
 #include "platform/system_file.h"
@@ -106,6 +107,12 @@ class ImageReader {
   // Whether the bytes at `offset` are exactly `expected` (zeros past the end).
   bool BytesEqual(std::int64_t offset, std::string_view expected);
 
+  // Gives `digester` the bytes of the whole file (or bytes in memory), in
+  // order, from where it stands: those the blocks hold as they are, the rest
+  // read into a buffer of one block. False when a read fails or the file ends
+  // short of its size at the opening; the digester then holds a part only.
+  bool DigestWhole(FileDigester& digester);
+
   // Releases the file or forgets the bytes; closing a closed file does
   // nothing. The blocks stay allocated for the next opening.
   void Close();
@@ -168,6 +175,7 @@ class ImageReader {
   std::array<std::uint8_t, kWindows> blockOfWindow_{};
   std::uint64_t useClock_ = 0;
   bool fetched_ = false;  // whether this opening has read from the file yet
+  std::unique_ptr<std::uint8_t[]> digestBuffer_;  // kBlockBytes, once a whole file was digested
 };
 
 }  // namespace brasq

@@ -7,6 +7,7 @@ std::string_view ReasonCodeName(ReasonCode code) {
     case ReasonCode::NoMz: return "no-mz";
     case ReasonCode::LfanewOutOfRange: return "lfanew-out-of-range";
     case ReasonCode::NoPeSignature: return "no-pe-signature";
+    case ReasonCode::NotThirtyTwoBit: return "not-32-bit";
     case ReasonCode::EntryNotPushCall: return "entry-not-push-call";
     case ReasonCode::NoVb5Signature: return "no-vb5-signature";
     case ReasonCode::RuntimeNotImported: return "runtime-not-imported";

@@ -18,6 +18,7 @@ enum class ReasonCode {
   NoMz,
   LfanewOutOfRange,
   NoPeSignature,
+  NotThirtyTwoBit,
   EntryNotPushCall,
   NoVb5Signature,
   RuntimeNotImported,

@@ -3,12 +3,19 @@
 #include "analysis/validation.h"
 #include "analysis/declare_table.h"
 #include "analysis/image_read_error.h"
+#include "analysis/runtime_import.h"
 
 namespace brasq {
 namespace {
 
 // The declare list a batch keeps for the next load; a longer one is given back.
 constexpr std::size_t kKeptDeclares = 4096;
+
+std::optional<FileDigests> WholeDigests(ImageReader& reader) {
+  FileDigester digester;
+  if (!reader.DigestWhole(digester)) return std::nullopt;
+  return digester.Finish();
+}
 
 }  // namespace
 
@@ -30,6 +37,7 @@ LoadResult Loader::LoadFile(const FolderHandle* folder) {
       reader_.Open(path_);
     }
   } catch (const ImageReadError& error) {
+    digests_.reset();
     return LoadResult::NotLoaded(error.Reason());
   }
   return ValidateAndWalk();
@@ -51,19 +59,24 @@ LoadResult Loader::ValidateAndWalk() {
   LoadResult result;
   try {
     const Validation validation = Validate(reader_);
-    if (validation) {
-      ReadDeclareTable(reader_, *validation, declares_, names_);
-      result = LoadResult::Loaded(declares_);
-    } else {
-      result = LoadResult::NotLoaded(validation.Rejection());
-    }
+    result = validation ? Walk(*validation) : LoadResult::NotLoaded(validation.Rejection());
   } catch (const ImageReadError& error) {
-    declares_.clear();
     result = LoadResult::NotLoaded(error.Reason());
   }
   names_.End();
+  digests_ = takeDigests_ ? WholeDigests(reader_) : std::nullopt;
   reader_.Close();
   return result;
+}
+
+LoadResult Loader::Walk(const ImageInfo& info) {
+  try {
+    ReadDeclareTable(reader_, info, declares_, names_);
+    return LoadResult::Loaded(declares_);
+  } catch (const ImageReadError& error) {
+    declares_.clear();
+    return LoadResult::NotLoaded(WithLibraryHint(reader_, info, error.Reason()));
+  }
 }
 
 std::size_t Loader::HeldBytes() const {

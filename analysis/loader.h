@@ -4,12 +4,15 @@
 // either road; only a file's own opening and reading can fail in ways of their
 // own.
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "analysis/image_reader.h"
 #include "analysis/load_result.h"
 #include "analysis/name_pool.h"
+#include "analysis/validation.h"
 #include "platform/byte_source.h"
+#include "platform/file_digests.h"
 #include "platform/folder_handle.h"
 #include "platform/large_block.h"
 #include "platform/path_text.h"
@@ -41,6 +44,15 @@ class Loader {
   // only during the call; the names are copied out of it.
   LoadResult Load(std::span<const std::uint8_t> bytes);
 
+  // Whether each load also takes the MD5, SHA-1 and SHA-256 of the whole file
+  // (or bytes in memory), off until set. The file is read once: what
+  // validation and the walk read is reused, and only the rest is read, a block
+  // at a time.
+  void TakeDigests(bool take) { takeDigests_ = take; }
+  // The digests of the last load's file or bytes; none when they were not
+  // asked for, or the file could not be opened or read whole.
+  const std::optional<FileDigests>& Digests() const { return digests_; }
+
   // Memory the loader holds between loads: its buffers and the names of the
   // last result.
   std::size_t HeldBytes() const;
@@ -50,11 +62,15 @@ class Loader {
   LoadResult LoadFile(const FolderHandle* folder);
   // Validation and the walk over the opened reader.
   LoadResult ValidateAndWalk();
+  // The walk of an accepted image.
+  LoadResult Walk(const ImageInfo& info);
 
   ImageReader reader_;
   NamePool names_;
   BlockVector<Declare> declares_;
   PathText path_;
+  bool takeDigests_ = false;
+  std::optional<FileDigests> digests_;
 };
 
 }  // namespace brasq

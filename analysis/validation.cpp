@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 #include "analysis/image_read_error.h"
 #include "analysis/hex_bytes.h"
+#include "analysis/runtime_import.h"
 
 namespace brasq {
 namespace {
@@ -16,6 +16,8 @@ constexpr std::int64_t kLfanewAt = 60;
 constexpr std::int64_t kMinLfanew = 64;
 constexpr std::int64_t kMaxLfanew = 4096;
 constexpr std::uint32_t kPeSignature = 0x4550;  // "PE", 0, 0
+constexpr std::int64_t kOptionalHeaderMagicAt = 24;
+constexpr std::uint16_t kPe32PlusMagic = 0x20B;
 
 // Fields relative to the PE signature, in the PE32 layout.
 constexpr std::int64_t kNumberOfSectionsAt = 6;
@@ -50,10 +52,6 @@ constexpr std::uint8_t kStubCallAlternative = 0x11;
 constexpr std::int64_t kStubOperandAt = 1;
 constexpr std::int64_t kStubSixthByteAt = 5;
 constexpr std::string_view kVbHeaderSignature = "VB5!";
-
-constexpr std::int64_t kImportDescriptorBytes = 20;
-constexpr std::int64_t kImportNameAt = 12;
-constexpr std::string_view kRuntimeName = "MSVBVM60.DLL";
 
 [[noreturn]] void Fail(ReasonCode code, std::string detail) { throw ImageReadError(code, std::move(detail)); }
 
@@ -127,61 +125,6 @@ std::int64_t LibraryVbHeaderVa(ImageReader& file, const AddressMap& addresses, s
   return vbHeaderVA;
 }
 
-// The name at `offset` when it is that of a VB runtime (MSVBVM…), else empty:
-// a program that imports another runtime than VB6's is most likely a VB5 one.
-std::string RuntimeNameAt(ImageReader& file, std::int64_t offset) {
-  constexpr std::string_view kRuntimePrefix = "MSVBVM";
-  if (offset < 0 || offset + static_cast<std::int64_t>(kRuntimeName.size()) > ImageReader::kMaxOffset) return {};
-  std::string name;
-  for (std::size_t i = 0; i < kRuntimeName.size(); ++i) {
-    const auto byte = static_cast<char>(file.ReadU8(offset + static_cast<std::int64_t>(i)));
-    if (byte == 0) break;
-    name += byte;
-  }
-  std::string upper = name.substr(0, kRuntimePrefix.size());
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upper != kRuntimePrefix) return {};
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-  }
-  return name;
-}
-
-// The name of the first import descriptor before `count` that names another VB
-// runtime, or empty. Only asked once the file is rejected, over bytes already read.
-std::string OtherRuntime(ImageReader& file, const AddressMap& addresses, std::int64_t descriptors, std::int64_t count) {
-  for (std::int64_t k = 0; k < count; ++k) {
-    const std::uint32_t name = file.ReadU32(descriptors + kImportDescriptorBytes * k + kImportNameAt);
-    std::string runtime = RuntimeNameAt(file, addresses.OffsetOfRva(name));
-    if (!runtime.empty()) return runtime;
-  }
-  return {};
-}
-
-// Whether the import descriptors name the VB6 runtime: in order, until it is
-// found or a descriptor has no name. (A first descriptor without a name is
-// compared as a name at offset 0, which never matches.)
-std::optional<LoadReason> RuntimeRejection(ImageReader& file, const AddressMap& addresses, std::uint32_t importRva) {
-  const std::int64_t descriptors = addresses.OffsetOfRva(importRva);
-  std::int64_t compared = 0;
-  for (std::int64_t k = 0;; ++k) {
-    file.Reading("the import descriptors");
-    const std::uint32_t name = file.ReadU32(descriptors + kImportDescriptorBytes * k + kImportNameAt);
-    if (k == 0 || name != 0) {
-      file.Reading("an imported library name");
-      if (file.BytesEqual(addresses.OffsetOfRva(name), kRuntimeName)) return std::nullopt;
-      compared = k + 1;
-    }
-    if (name == 0) break;
-  }
-  const std::string otherRuntime = OtherRuntime(file, addresses, descriptors, compared);
-  if (!otherRuntime.empty()) {
-    return Reject(ReasonCode::RuntimeNotImported,
-                  "imports " + otherRuntime + " instead of MSVBVM60.DLL: not a VB6 image (VB5?)");
-  }
-  return Reject(ReasonCode::RuntimeNotImported, "does not import the VB6 runtime MSVBVM60.DLL");
-}
-
 // What the file holds where a signature of `count` bytes should be: the bytes
 // read as `value`, or, where the file ends before them, its length and what
 // it does hold (bytes past the end read as zero, which the file does not have).
@@ -213,6 +156,12 @@ Validation Validate(ImageReader& file) {
     return Reject(ReasonCode::NoPeSignature, "no PE\\0\\0 signature at offset " + std::to_string(pe) + " (" +
                                                  Found(file, pe, signature, 4) + ")");
   }
+  // A 64-bit image lays out its optional header otherwise, so no field below
+  // would be what it is read as. Bytes past the end read as zeros, which never
+  // make this Magic.
+  if (file.ReadU16(pe + kOptionalHeaderMagicAt) == kPe32PlusMagic) {
+    return Reject(ReasonCode::NotThirtyTwoBit, "a 64-bit (PE32+) image: Visual Basic 6 builds only 32-bit images");
+  }
 
   const std::uint16_t sectionCount = file.ReadU16(pe + kNumberOfSectionsAt);
   const std::uint32_t entryPoint = file.ReadU32(pe + kAddressOfEntryPointAt);
@@ -241,8 +190,15 @@ Validation Validate(ImageReader& file) {
                                file.ReadU32(header + kSectionPointerToRawDataAt)});
   }
 
+  info.importTableRva = importRva;
   if (exportRva != 0) {
-    info.vbHeaderVa = LibraryVbHeaderVa(file, info.addresses, exportRva);
+    info.isLibrary = true;
+    try {
+      info.vbHeaderVa = LibraryVbHeaderVa(file, info.addresses, exportRva);
+    } catch (const ImageReadError& error) {
+      LoadReason reason = WithLibraryHint(file, info, error.Reason());
+      throw ImageReadError(reason.code, std::move(reason.detail));
+    }
     return info;
   }
 

@@ -14,6 +14,9 @@ namespace brasq {
 struct ImageInfo {
   std::int64_t imageBase = 0;
   std::int64_t vbHeaderVa = 0;
+  // Judged by its export directory; a program by its entry code.
+  bool isLibrary = false;
+  std::uint32_t importTableRva = 0;
   // The section placement that validation read, so that extraction turns
   // addresses into offsets the same way.
   AddressMap addresses;

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/ascii_case.h"
-#include "record/hex_digits.h"
-#include "platform/md5.h"
+#include "platform/digest.h"
+#include "platform/hex_digits.h"
 
 namespace brasq::record {
 namespace {
@@ -43,7 +43,7 @@ std::string_view WithoutExtension(std::string_view library) {
 // lowered then in one pass: cheaper than lowering each name as it comes.
 class LoweredPieces {
  public:
-  explicit LoweredPieces(Md5& md5) : md5_(md5) {}
+  explicit LoweredPieces(Digest& md5) : md5_(md5) {}
 
   // One item, "library.function", after a "," unless it is the first: written
   // in one go when it fits the piece, as nearly all do.
@@ -79,7 +79,7 @@ class LoweredPieces {
   }
 
  private:
-  Md5& md5_;
+  Digest& md5_;
   std::array<char, kPieceBytes> piece_;
   std::size_t used_ = 0;
 };
@@ -88,7 +88,7 @@ class LoweredPieces {
 
 std::optional<std::string> DeclareHash(std::span<const Declare> rows, const std::atomic<bool>* stop) {
   if (rows.empty()) return std::nullopt;
-  Md5 md5;
+  Digest md5(DigestKind::Md5);
   LoweredPieces text(md5);
   for (std::size_t start = 0; start < rows.size(); start += kRowsBetweenStops) {
     if (stop && stop->load(std::memory_order_relaxed)) return std::nullopt;
@@ -96,12 +96,7 @@ std::optional<std::string> DeclareHash(std::span<const Declare> rows, const std:
     for (std::size_t i = start; i < end; ++i) text.AddItem(i == 0, WithoutExtension(rows[i].library), rows[i].function);
   }
   text.Finish();
-  std::string hex;
-  for (const std::uint8_t byte : md5.Finish()) {
-    hex += HexDigit(byte >> 4);
-    hex += HexDigit(byte);
-  }
-  return hex;
+  return md5.Finish().Hex();
 }
 
 }  // namespace brasq::record

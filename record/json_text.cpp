@@ -1,6 +1,6 @@
 #include "record/json_text.h"
 
-#include "record/hex_digits.h"
+#include "platform/hex_digits.h"
 
 namespace brasq::record {
 

@@ -1,6 +1,6 @@
 #include "record/visible_text.h"
 
-#include "record/hex_digits.h"
+#include "platform/hex_digits.h"
 #include "platform/utf8.h"
 
 namespace brasq::record {

@@ -3,11 +3,12 @@
 # Usage: install-deps.sh [core|package]   (core: what the Linux tree needs with its default options and with
 # BRASQ_BENCH; package: what scripts/package.sh needs; no argument: everything the test command runs)
 set -euo pipefail
-# The compiler and build tools, GoogleTest, MD5 (libmd), the option parser (CLI11, header-only), archive
+# The compiler and build tools, GoogleTest, the digests (libmd), the option parser (CLI11, header-only), archive
 # reading (libarchive), rule files (yaml-cpp) and Google Benchmark; the build turns the built-in rules into
-# a table with Python's YAML module; the tests make their own archives with Python, zip, 7z and zstd.
+# a table with Python's YAML module; the tests make their own archives with Python, zip, 7z and zstd,
+# compile the YARA rules they write with yara, and check jsonl records against their schema with jsonschema.
 core=(cmake ninja-build g++ googletest libgtest-dev libmd-dev libcli11-dev libarchive-dev libyaml-cpp-dev
-      libbenchmark-dev python3 python3-yaml zip p7zip-full zstd)
+      libbenchmark-dev python3 python3-yaml zip p7zip-full zstd yara python3-jsonschema)
 # The Python module: pybind11 and Python's headers build it, Debian's wheel tool packs it and venv
 # checks that the wheel installs; pytest and Dask (a local cluster) test it.
 python_build=(pybind11-dev python3-dev python3-wheel python3-venv)

@@ -104,9 +104,11 @@ class TricklingSource final : public ByteSource {
     if (offset >= bytes_.size()) return 0;
     const std::size_t count = std::min({buffer.size(), step_, static_cast<std::size_t>(bytes_.size() - offset)});
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer.begin());
+    bytesRead += count;
     return static_cast<std::int64_t>(count);
   }
   int reads = 0;
+  std::uint64_t bytesRead = 0;
 
  private:
   std::vector<std::uint8_t> bytes_;
@@ -165,6 +167,46 @@ TEST(ImageReader, ReadsOnlyWhatItHasNotReadBefore) {
   file.ReadU32(4);
   file.ReadU32(300'002);
   EXPECT_EQ(source.reads, 2);
+}
+
+// The digests of a whole file read once: the bytes a load read already are
+// taken from the blocks that hold them, and only the rest is read.
+TEST(ImageReader, DigestsTheWholeFileReadingOnlyWhatNoBlockHolds) {
+  const std::vector<std::uint8_t> bytes = Counting(400'000);
+  for (const std::size_t step : {std::size_t{1} << 20, std::size_t{1000}}) {
+    SCOPED_TRACE(step);
+    TricklingSource source(bytes, bytes.size(), step);
+    ImageReader file;
+    file.Open(source);
+    file.ReadU32(0);
+    file.ReadU32(300'000);
+    FileDigester digester;
+    ASSERT_TRUE(file.DigestWhole(digester));
+    EXPECT_EQ(digester.Finish(), DigestsOf(bytes));
+    EXPECT_EQ(source.bytesRead, bytes.size());
+  }
+}
+
+TEST(ImageReader, DigestsBytesInMemoryAsTheyAre) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{200'000}}) {
+    const std::vector<std::uint8_t> bytes = Counting(size);
+    ImageReader file;
+    file.Open(bytes);
+    FileDigester digester;
+    ASSERT_TRUE(file.DigestWhole(digester));
+    EXPECT_EQ(digester.Finish(), DigestsOf(bytes)) << size;
+  }
+}
+
+TEST(ImageReader, AFileThatShrankOrAClosedOneGivesNoDigests) {
+  TricklingSource source(Counting(5'000), 100'000, 1 << 20);
+  ImageReader file;
+  file.Open(source);
+  FileDigester digester;
+  EXPECT_FALSE(file.DigestWhole(digester));
+  file.Close();
+  FileDigester again;
+  EXPECT_FALSE(file.DigestWhole(again));
 }
 
 }  // namespace

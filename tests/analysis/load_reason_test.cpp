@@ -74,6 +74,9 @@ const Case kCases[] = {
      Damaged([](VbImage& i) { i.PokeU32(60, 4097); }), "4097"},
     {"no_pe_signature", ReasonCode::NoPeSignature, kRejected,
      Damaged([](VbImage& i) { i.PokeBytes(i.peHeaderAt, std::string_view("PE\0\1", 4)); }), "50 45 00 01"},
+    {"not_32_bit", ReasonCode::NotThirtyTwoBit, kRejected,
+     Damaged(nullptr, [](VbImageOptions& o) { o.optionalHeaderMagic = 0x20B; }),
+     "a 64-bit (PE32+) image: Visual Basic 6 builds only 32-bit images"},
     {"entry_not_push_call", ReasonCode::EntryNotPushCall, kRejected,
      Damaged([](VbImage& i) { i.PokeU8(i.entryStubAt, 0x90); }),
      "found 90 "},
@@ -183,7 +186,7 @@ TEST_P(LoadReasonCase, TheSameBytesInMemoryGiveTheSameResult) {
 INSTANTIATE_TEST_SUITE_P(LoadReason, LoadReasonCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(LoadReason, CodesHaveDistinctNamesAndTheFirstSixReject) {
+TEST(LoadReason, CodesHaveDistinctNamesAndTheFirstSevenReject) {
   std::set<std::string_view> names;
   for (int code = 0; code <= static_cast<int>(kLastReasonCode); ++code) {
     const auto reason = static_cast<ReasonCode>(code);
@@ -191,6 +194,31 @@ TEST(LoadReason, CodesHaveDistinctNamesAndTheFirstSixReject) {
     EXPECT_EQ(IsRejection(reason), code <= static_cast<int>(ReasonCode::RuntimeNotImported)) << code;
   }
 }
+
+#ifdef BRASQ_RECORD_SCHEMA
+// The jsonl record's schema lists each code under its outcome, so that records
+// carrying any of them validate, and a reader of the schema learns of each.
+TEST(LoadReason, TheRecordSchemaListsEachCodeUnderItsOutcome) {
+  std::ifstream in(BRASQ_RECORD_SCHEMA, std::ios::binary);
+  const std::string schema((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t rejections = schema.find("\"rejectionCode\": {");
+  const std::size_t errors = schema.find("\"errorCode\": {");
+  ASSERT_NE(rejections, std::string::npos);
+  ASSERT_NE(errors, std::string::npos);
+  ASSERT_LT(rejections, errors) << "the rejections' list comes first";
+  for (int code = 0; code <= static_cast<int>(kLastReasonCode); ++code) {
+    const auto reason = static_cast<ReasonCode>(code);
+    const std::string quoted = "\"" + std::string(ReasonCodeName(reason)) + "\"";
+    const std::size_t at = schema.find(quoted, rejections);
+    if (IsRejection(reason)) {
+      EXPECT_LT(at, errors) << quoted << " is not among the rejections";
+    } else {
+      EXPECT_GT(at, errors) << quoted << " is not among the errors";
+      EXPECT_NE(at, std::string::npos) << quoted << " is not among the errors";
+    }
+  }
+}
+#endif
 
 // Failures the system gives that a test cannot provoke on every machine (a
 // permission refused while the tests run as root, a read that fails).

@@ -92,6 +92,42 @@ TEST_F(LoaderTest, BothRoadsGiveTheSameDeclares) {
   }
 }
 
+// With digests asked for, every load of a file that opens has those of its
+// bytes, whatever the load came to; a file that cannot be opened has none.
+TEST_F(LoaderTest, DigestsAreOfTheWholeFileWhenAsked) {
+  fixtures::VbImageOptions spread = fixtures::SampleProgramOptions();
+  spread.spread = fixtures::Spread{70'000, 3'000, 5'000, 100'000, 9'000};
+  fixtures::VbImage damaged = BuildVbImage(fixtures::SampleProgramOptions());
+  damaged.PokeU32(damaged.entryStubAt + 1, 0x1000);
+  const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+      {"sample.exe", BuildVbImage(fixtures::SampleProgramOptions()).bytes},
+      {"spread.exe", BuildVbImage(spread).bytes},
+      {"damaged.exe", damaged.bytes},
+      {"notes.txt", {'h', 'i'}},
+      {"empty.exe", {}},
+  };
+  EXPECT_FALSE(loader_.Digests()) << "none before a load";
+  loader_.Load(Sample());
+  EXPECT_FALSE(loader_.Digests()) << "none unless asked for";
+  loader_.TakeDigests(true);
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    loader_.Load(folder_.WriteBytes(name, bytes));
+    ASSERT_TRUE(loader_.Digests());
+    EXPECT_EQ(*loader_.Digests(), DigestsOf(bytes));
+    Loader fromMemory;
+    fromMemory.TakeDigests(true);
+    fromMemory.Load(bytes);
+    ASSERT_TRUE(fromMemory.Digests());
+    EXPECT_EQ(*fromMemory.Digests(), DigestsOf(bytes));
+  }
+  loader_.Load((fs::path(folder_.Path()) / "missing.exe").native());
+  EXPECT_FALSE(loader_.Digests()) << "a file that does not open has none";
+  loader_.TakeDigests(false);
+  loader_.Load(Sample());
+  EXPECT_FALSE(loader_.Digests());
+}
+
 TEST_F(LoaderTest, ThePathIsOpenedExactlyAsGiven) {
   // Quotes are a front end's business: here they are part of the name.
   const PathText path = Sample("with space.exe");

@@ -56,6 +56,10 @@ std::function<void(VbImageOptions&)> Imports(std::vector<std::string> names) {
   return [names](VbImageOptions& o) { o.imports = names; };
 }
 
+std::function<void(VbImageOptions&)> Magic(std::uint16_t magic) {
+  return [magic](VbImageOptions& o) { o.optionalHeaderMagic = magic; };
+}
+
 std::function<void(VbImage&)> ExportField(std::int64_t field, std::uint32_t value) {
   return [field, value](VbImage& image) { image.PokeU32(image.exportDirectoryAt + field, value); };
 }
@@ -151,6 +155,26 @@ const Case kCases[] = {
        o.exports = {"A", "B", "C"};
      },
      ExportField(20, 2), Verdict::Accepted},
+
+    // 64-bit images: the Magic decides before any field of the 32-bit layout is read.
+    {"pe32_plus_program", Magic(0x20B), nullptr, Verdict::Rejected},
+    {"pe32_plus_library",
+     [](VbImageOptions& o) {
+       o.kind = ImageKind::Library;
+       o.optionalHeaderMagic = 0x20B;
+     },
+     ExportField(24, 0), Verdict::Rejected},
+    {"pe32_plus_rejected_before_its_section_count_is_read",
+     [](VbImageOptions& o) {
+       o.optionalHeaderMagic = 0x20B;
+       o.extraSections = 16;
+     },
+     nullptr, Verdict::Rejected},
+    {"pe32_plus_magic_cut_after_its_first_byte_keeps_the_32_bit_path", Magic(0x20B),
+     [](VbImage& i) { i.Truncate(static_cast<std::size_t>(i.peHeaderAt + 25)); }, Verdict::Failed},
+    {"rom_magic_keeps_the_32_bit_path", Magic(0x107), nullptr, Verdict::Accepted},
+    {"zero_magic_keeps_the_32_bit_path", Magic(0), nullptr, Verdict::Accepted},
+    {"swapped_pe32_plus_magic_keeps_the_32_bit_path", Magic(0x0B02), nullptr, Verdict::Accepted},
 
     // Sections whose raw data sit below their RVA.
     {"compact_program", [](VbImageOptions& o) { o.compactFileAlignment = true; }, nullptr, Verdict::Accepted},

@@ -331,5 +331,88 @@ TEST_F(CliProgramTest, ReadingArchivesOpensNoFileForWriting) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "written.txt"));
 }
 
+// Each kind of record the program writes is one that docs/record.schema.json
+// describes, as scripts/validate_records.py checks it.
+TEST_F(CliProgramTest, EveryKindOfRecordValidatesAgainstTheSchema) {
+  WriteStandardFiles();
+  fixtures::VbImageOptions x64 = fixtures::SampleProgramOptions();
+  x64.optionalHeaderMagic = 0x20B;
+  WriteImage("x64.exe", x64);
+  fixtures::VbImage damaged = fixtures::BuildVbImage(fixtures::SampleProgramOptions());
+  damaged.PokeU32(damaged.entryStubAt + 1, 0x1000);
+  damaged.WriteTo("damaged.exe");
+  std::filesystem::copy_file("sample.exe", "\xFF\xFE.exe");
+  ASSERT_TRUE(fixtures::MakeArchives(Folder(), {"samples.zip", "deep5.zip", "cut.zip", "latin1-name.tar"}));
+  const ProgramRun run = RunScript(
+      "\"$CLI\" -f jsonl sample.exe empty.exe notvb.txt missing.exe x64.exe damaged.exe $'\\xff\\xfe.exe' - "
+      "<sample.exe >records.jsonl\n"
+      "\"$CLI\" -a -f jsonl samples.zip deep5.zip cut.zip latin1-name.tar >>records.jsonl\n"
+      "'" BRASQ_PYTHON3 "' '" BRASQ_VALIDATE_RECORDS "' records.jsonl");
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  const std::string records = ReadFile("records.jsonl");
+  for (const char* kind : {"\"status\":\"ok\"", "\"declhash\":null", "\"code\":\"no-mz\"", "\"code\":\"not-32-bit\"",
+                           "\"code\":\"invalid-offset\"", "\"code\":\"not-found\"", "\"path_bytes\":", "{\"path\":\"-\"",
+                           "{\"path\":\"samples.zip!sample.exe\"", "\"code\":\"archive-too-deep\"",
+                           "\"code\":\"archive-damaged\""}) {
+    EXPECT_NE(records.find(kind), std::string::npos) << kind;
+  }
+}
+
+// The schema refuses what the records must never hold, and the validator says
+// where and why.
+TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
+  const std::string ok = R"({"path":"a.exe","status":"ok","imports":[{"function":"F","library":"k.dll"}])";
+  const std::string md5 = R"("d41d8cd98f00b204e9800998ecf8427e")";
+  const std::string rejected = R"({"path":"a.exe","status":"rejected","imports":[],"message":")" +
+                               std::string(kRejectedText) + R"(","reason":{"code":"no-mz","detail":"d"})";
+  struct Case {
+    std::string record;
+    const char* fault;  // a part of what the validator says; none for a valid record
+  };
+  const Case cases[] = {
+      {ok + R"(,"declhash":)" + md5 + "}", nullptr},
+      {ok + R"(,"declhash":null,"md5":)" + md5 +
+           R"(,"sha1":"da39a3ee5e6b4b0d3255bfef95601890afd80709","sha256":)"
+           R"("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855","archive":"z.zip","member":["a.exe"],)"
+           R"("capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[{"function":"F","library":"k.dll"}]}]})",
+       nullptr},
+      {rejected + "}", nullptr},
+      {ok + "}", "'declhash' is a required property"},
+      {ok + R"(,"declhash":"D41D8CD98F00B204E9800998ECF8427E"})", "declhash:"},
+      {ok + R"(,"declhash":null,"extra":1})", "'extra' was unexpected"},
+      {ok + R"(,"declhash":null,"md5":)" + md5 + "}", "'sha1' is a dependency of 'md5'"},
+      {ok + R"(,"declhash":null,"archive":"z.zip"})", "'member' is a dependency of 'archive'"},
+      {R"({"path":"a.exe","status":"fine","imports":[]})", "status: 'fine' is not one of"},
+      {R"({"path":"a.exe","status":"rejected","imports":[{"function":"F","library":"k.dll"}],"message":")" +
+           std::string(kRejectedText) + R"(","reason":{"code":"no-mz","detail":"d"}})",
+       "imports: [{'function': 'F', 'library': 'k.dll'}]"},
+      {rejected + R"(,"declhash":null})", "declhash: False schema does not allow None"},
+      {R"({"path":"a.exe","status":"error","imports":[],"message":")" + std::string(kOpenErrorText) +
+           R"(","reason":{"code":"no-mz","detail":"d"}})",
+       "reason/code: 'no-mz' is not one of"},
+      {R"({"path":"a.exe","path_bytes":"/w=","status":"ok","imports":[],"declhash":null})", "path_bytes:"},
+      {R"({"path":"a.exe","path":"b.exe","status":"ok","imports":[],"declhash":null})", "the key 'path' is repeated"},
+      {"{\"path\":\"\xFF.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}", "not UTF-8"},
+  };
+  std::string records;
+  for (const Case& c : cases) records += c.record + "\n";
+  WriteText("some.jsonl", records);
+  const ProgramRun run = RunScript("'" BRASQ_PYTHON3 "' '" BRASQ_VALIDATE_RECORDS "' some.jsonl");
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].record);
+    const std::string line = "some.jsonl:" + std::to_string(i + 1) + ": ";
+    const std::size_t at = run.out.find(line);
+    if (!cases[i].fault) {
+      EXPECT_EQ(at, std::string::npos) << run.out;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string said = run.out.substr(at, run.out.find('\n', at) - at);
+    EXPECT_NE(said.find(cases[i].fault), std::string::npos) << said;
+  }
+}
+
 }  // namespace
 }  // namespace brasq::cli::testing

@@ -1,11 +1,21 @@
 #pragma once
 // Runs the command line in-process over fake standard streams.
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "cli/arguments.h"
 #include "cli/run_cli.h"
 #include "tests/cli/fake_streams.h"
 #include "tests/cli/work_dir.h"
@@ -18,9 +28,31 @@ struct RunResult {
   std::string err;
 };
 
+// With BRASQ_RECORDS_DIR set, the jsonl records of every run are also kept in
+// that folder, a file for each test process, so that the test command can
+// check each record the tests make against docs/record.schema.json
+// (scripts/validate_records.py FOLDER).
+inline void KeepRecords(const std::vector<PathText>& args, const std::string& out) {
+  static const char* const folder = std::getenv("BRASQ_RECORDS_DIR");
+  if (folder == nullptr || *folder == '\0') return;
+  const ParsedArguments parsed = ParseArguments(args);
+  if (parsed.action != Action::Run || parsed.options.format != OutputFormat::Jsonl) return;
+  // A record cut short by a failing output is no record.
+  const std::size_t end = out.rfind('\n');
+  if (end == std::string::npos) return;
+#ifdef _WIN32
+  const int process = ::_getpid();
+#else
+  const int process = ::getpid();
+#endif
+  const std::filesystem::path file = std::filesystem::path(folder) / ("records-" + std::to_string(process) + ".jsonl");
+  std::ofstream(file, std::ios::binary | std::ios::app).write(out.data(), static_cast<std::streamsize>(end + 1));
+}
+
 inline RunResult RunWith(const std::vector<PathText>& args, ByteReader& in, FakeOutput& out) {
   std::ostringstream err;
   const int exitCode = RunCli(args, in, out, err);
+  KeepRecords(args, out.Text());
   return {exitCode, out.Text(), err.str()};
 }
 

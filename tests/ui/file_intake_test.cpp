@@ -67,6 +67,18 @@ TEST_F(FileIntake, OpenedFileThatIsNotAnImageIsReportedAndLeavesThePreviousRows)
   EXPECT_EQ(bench.clipboard.text, u"MessageBoxA" + pad39 + u"user32.dll\r\nSleep" + pad45 + u"kernel32.dll\r\n");
 }
 
+TEST_F(FileIntake, OpenedSixtyFourBitImageGetsTheFormatMessage) {
+  LoadFirst();
+  fixtures::VbImageOptions options = fixtures::SampleProgramOptions();
+  options.optionalHeaderMagic = 0x20B;
+  bench.dialog.choice = bench.folder.WriteBytes("x64.exe", fixtures::BuildVbImage(options).bytes);
+  bench.form.cmdOpen_Click();
+  ASSERT_EQ(bench.messages.shown.size(), 1u);
+  EXPECT_EQ(bench.messages.shown[0].text, kFormatMessage);
+  EXPECT_EQ(bench.messages.shown[0].icon, MessageIcon::Stop);
+  ExpectFirstStillShown();
+}
+
 TEST_F(FileIntake, OpenHasNoIsFileTestSoAFolderGetsTheOpenErrorMessage) {
   LoadFirst();
   bench.dialog.choice = bench.folder.Path().native();

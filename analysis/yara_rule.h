@@ -1,0 +1,32 @@
+#pragma once
+// A YARA rule that hunts for images declaring what one image declares: its
+// declared function and library names as text strings, most of which must
+// stand in a file that starts like a PE image.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "analysis/load_result.h"
+
+namespace brasq {
+
+// YARA refuses a rule of more than 10,000 strings, and a string of more than
+// its lexer's 8,192 bytes.
+inline constexpr std::size_t kMostRuleStrings = 10'000;
+// No function or library name of a real declare is this long; a longer one is
+// matched by its first bytes.
+inline constexpr std::size_t kMostStringBytes = 256;
+
+// The rule `vb6_declares_<declareHash>` (the image's declare hash, 32
+// lower-case hex digits) for the image's declares, its text ending in a
+// newline. Its strings are the names as stored in the image, in table order
+// (function, then library), each once: a library shown with the ".dll" that a
+// name without a dot gets is matched without it, so both spellings that show
+// so are found; a longer name by its first kMostStringBytes bytes; only the
+// first kMostRuleStrings of them. Its condition is `uint16(0) == 0x5A4D` and
+// more than half of them. None when no declare has a name to match.
+std::optional<std::string> YaraRule(std::string_view declareHash, std::span<const Declare> declares);
+
+}  // namespace brasq
