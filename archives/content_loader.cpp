@@ -7,18 +7,21 @@
 namespace brasq::archives {
 namespace {
 
+const FileDigests* DigestsOf(const Loader& loader) { return loader.Digests() ? &*loader.Digests() : nullptr; }
+
 // Each member the archive reader hands over, loaded.
 class MemberLoads final : public MemberVisitor {
  public:
   MemberLoads(Loader& loader, LoadVisitor& visitor) : loader_(loader), visitor_(visitor) {}
 
   void Member(const MemberName& name, std::span<const std::uint8_t> bytes) override {
-    visitor_.Loaded(name, loader_.Load(bytes));
+    const LoadResult result = loader_.Load(bytes);
+    visitor_.Loaded(name, result, DigestsOf(loader_));
   }
   void Refused(const MemberName& name, LoadReason reason) override {
     // The archive library's messages are its own text, not always UTF-8.
     reason.detail = Utf8FromBytes(reason.detail);
-    visitor_.Loaded(name, LoadResult::NotLoaded(std::move(reason)));
+    visitor_.Loaded(name, LoadResult::NotLoaded(std::move(reason)), nullptr);
   }
   bool Wanted() const override { return visitor_.Wanted(); }
 
@@ -29,9 +32,12 @@ class MemberLoads final : public MemberVisitor {
 
 void LoadOpened(Loader& loader, SystemFile& file, const OpenStatus& status, const ArchiveOptions& options,
                 LoadVisitor& visitor) {
-  if (!status.Opened()) return visitor.Loaded({}, LoadResult::NotLoaded(ReasonOfOpenFailure(status)));
+  if (!status.Opened()) return visitor.Loaded({}, LoadResult::NotLoaded(ReasonOfOpenFailure(status)), nullptr);
   MemberLoads members(loader, visitor);
-  if (!ReadArchive(file, options, members)) visitor.Loaded({}, loader.Load(static_cast<ByteSource&>(file)));
+  if (!ReadArchive(file, options, members)) {
+    const LoadResult result = loader.Load(static_cast<ByteSource&>(file));
+    visitor.Loaded({}, result, DigestsOf(loader));
+  }
 }
 
 }  // namespace
@@ -52,7 +58,10 @@ void LoadContent(Loader& loader, const FolderHandle& folder, const PathText& nam
 void LoadContent(Loader& loader, std::span<const std::uint8_t> bytes, const ArchiveOptions& options,
                  LoadVisitor& visitor) {
   MemberLoads members(loader, visitor);
-  if (!ReadArchive(bytes, options, members)) visitor.Loaded({}, loader.Load(bytes));
+  if (!ReadArchive(bytes, options, members)) {
+    const LoadResult result = loader.Load(bytes);
+    visitor.Loaded({}, result, DigestsOf(loader));
+  }
 }
 
 }  // namespace brasq::archives

@@ -19,8 +19,10 @@ class LoadVisitor {
   // One load: a member's, named as MemberVisitor names it, or, under an empty
   // name, that of the content itself (no archive, or one that could not be
   // opened at all). A reason's detail is UTF-8. The declares are the
-  // loader's, valid during the call.
-  virtual void Loaded(const MemberName& name, const LoadResult& result) = 0;
+  // loader's, valid during the call; `digests` are those of the bytes loaded
+  // when the loader takes them (Loader::TakeDigests), else null, as for a
+  // member that could not be read.
+  virtual void Loaded(const MemberName& name, const LoadResult& result, const FileDigests* digests) = 0;
   // Asked before each member: false ends the reading (the run has stopped).
   virtual bool Wanted() const { return true; }
 

@@ -127,9 +127,19 @@ void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                  "\"declhash\" for a loaded path (null without rows),\n"
                  "\"message\" and \"reason\" for a path that did not load;\n"
                  "csv: RFC 4180 with the header\n"
-                 "path,function,library,declhash and one record a function")
-      ->check(CLI::IsMember({"text", "jsonl", "csv"}).description(""))
+                 "path,function,library,declhash and one record a row;\n"
+                 "yara: for each loaded image with declares, a YARA\n"
+                 "rule vb6_declares_DECLHASH matching MZ files that hold\n"
+                 "most of its declared names (one rule a declare hash)")
+      ->check(CLI::IsMember({"text", "jsonl", "csv", "yara"}).description(""))
       ->type_name("FORMAT");
+  app.add_flag("--hashes", options.hashes,
+               "also give the MD5, SHA-1 and SHA-256 of each file's\n"
+               "bytes (an archive member's, standard input's), which\n"
+               "reads every file whole: jsonl \"md5\", \"sha1\",\n"
+               "\"sha256\"; csv last columns; text a line \"sha256: HEX\"\n"
+               "under the heading")
+      ->disable_flag_override();
   app.add_option("-j,--jobs", options.jobs,
                  "load N files at a time on N threads (1 to " + std::to_string(kMostWorkers) + "; the\n"
                  "default is the number of processors); the output is\n"
@@ -262,8 +272,9 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
   }
 
   options.format = texts.format == "jsonl" ? OutputFormat::Jsonl
-                   : texts.format == "csv" ? OutputFormat::Csv
-                                           : OutputFormat::Text;
+                   : texts.format == "csv"  ? OutputFormat::Csv
+                   : texts.format == "yara" ? OutputFormat::Yara
+                                            : OutputFormat::Text;
   for (const std::string& path : texts.paths) options.paths.push_back(PathFromArgument(path));
   if (app.count("--paths-from") > 0) {
     options.pathsFromStdin = texts.pathsFrom == "-";

@@ -12,7 +12,7 @@
 
 namespace brasq::cli {
 
-enum class OutputFormat { Text, Jsonl, Csv };
+enum class OutputFormat { Text, Jsonl, Csv, Yara };
 
 struct RunOptions {
   OutputFormat format = OutputFormat::Text;
@@ -25,6 +25,7 @@ struct RunOptions {
   // The passwords (those given, else the default; UTF-8 on Windows, the bytes
   // given elsewhere) and the largest member.
   archives::ArchiveOptions archiveOptions;
+  bool hashes = false;               // each record has the MD5, SHA-1 and SHA-256 of its file's bytes
   bool capabilities = false;         // the rules are matched and their capabilities shown
   std::vector<PathText> ruleFiles;   // rule files or folders of them, read beside the built-in rules
   bool builtinRules = true;          // the built-in rules are matched
@@ -43,7 +44,7 @@ ParsedArguments ParseArguments(std::span<const PathText> args);
 
 inline constexpr std::string_view kProgramName = "brasquellotherin-cli";
 inline constexpr std::string_view kUsageLine =
-    "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv] [-j|--jobs N] [-r|--recursive] [--paths-from FILE|-] "
+    "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] [--paths-from FILE|-] "
     "[-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] [--rules PATH]... "
     "[--no-builtin-rules] [--] PATH...";
 // Follows the usage line of a usage error.

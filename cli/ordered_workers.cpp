@@ -41,6 +41,7 @@ struct OrderedWorkers::Job {
     record.outcome.status = outcome.status;
     record.outcome.path.assign(outcome.path);
     record.outcome.errorLine.assign(outcome.errorLine);
+    record.outcome.declareHash.assign(outcome.declareHash);
     record.text.clear();
     record.closed = false;
     return record;

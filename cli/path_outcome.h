@@ -10,6 +10,7 @@ struct PathOutcome {
   LoadStatus status = LoadStatus::Loaded;
   std::string path;       // UTF-8, as the record shows it
   std::string errorLine;  // the line for standard error, or empty
+  std::string declareHash;  // when the format shows it and the load has rows
 };
 
 }  // namespace brasq::cli

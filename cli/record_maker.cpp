@@ -40,7 +40,7 @@ class ArchiveMembers final : public archives::LoadVisitor {
   // they are not, and then the path's own bytes beside it, with the name as
   // stored where the archive library altered it. An empty name is the archive
   // itself.
-  void Loaded(const archives::MemberName& name, const LoadResult& result) override {
+  void Loaded(const archives::MemberName& name, const LoadResult& result, const FileDigests* digests) override {
     if (!written_) return;
     path_.assign(archivePath_);
     pathBytes_.clear();
@@ -52,7 +52,7 @@ class ArchiveMembers final : public archives::LoadVisitor {
         pathBytes_ = archives::JoinMemberPath(archiveBytes_.empty() ? archivePath_ : archiveBytes_, stored);
       }
     }
-    written_ = maker_.Write(path_, name.shown.empty() ? archiveBytes_ : pathBytes_, result, output_);
+    written_ = maker_.Write(path_, name.shown.empty() ? archiveBytes_ : pathBytes_, result, digests, output_);
   }
   bool Wanted() const override { return written_ && !maker_.Stopped(); }
 
@@ -77,18 +77,18 @@ bool RecordMaker::Make(const RunPath& path, RecordOutput output) {
   if (path.folderError) {
     // Only a line on standard error: a folder is no file of the report.
     const PathOutcome outcome{LoadStatus::Error, text,
-                              text + ": cannot read the folder: " + path.folderError.message()};
+                              text + ": cannot read the folder: " + path.folderError.message(), {}};
     output.sink.Open(outcome);
     return output.sink.Close(outcome, output.text);
   }
   std::string bytes = PathBytesUnlessUtf8(path.path, text);
   if (path.tooLong) {
     text += kCutShort;
-    return Write(text, {}, LoadResult::NotLoaded(TooLongForAPath()), output);
+    return Write(text, {}, LoadResult::NotLoaded(TooLongForAPath()), nullptr, output);
   }
   if (path.standardInput) {
     if (std::optional<LoadReason> unread = input_.Read(standardInput_, kLargestInputImage)) {
-      return Write(text, bytes, LoadResult::NotLoaded(std::move(*unread)), output);
+      return Write(text, bytes, LoadResult::NotLoaded(std::move(*unread)), nullptr, output);
     }
   }
 #ifdef BRASQ_ARCHIVES
@@ -107,11 +107,11 @@ bool RecordMaker::Make(const RunPath& path, RecordOutput output) {
   const LoadResult result = path.standardInput ? loader_.Load(input_.Bytes())
                             : path.folder      ? loader_.Load(*path.folder, path.name)
                                                : loader_.Load(PathToOpen(path.path));
-  return Write(text, bytes, result, output);
+  return Write(text, bytes, result, LoadDigests(), output);
 }
 
 bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const LoadResult& result,
-                       RecordOutput output) {
+                        const FileDigests* digests, RecordOutput output) {
   outcome_.path.assign(path);
   pathBytes_.assign(pathBytes);
   outcome_.status = result.status;
@@ -128,10 +128,12 @@ bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const
     outcome_.errorLine = outcome_.path + ": " + message_ + " (" + std::string(ReasonCodeName(result.reason->code)) +
                          ": " + result.reason->detail + ")";
   }
+  outcome_.declareHash.assign(hash_);
   output.sink.Open(outcome_);
 
   std::string& text = output.text;
   record::RecordView record{outcome_.path, pathBytes_, result, message_, hash_};
+  record.digests = digests;
   std::optional<capabilities::DeclareCapabilities> rowCapabilities;
   if (matcher_) {
     record.capabilities = matcher_->Match(result);

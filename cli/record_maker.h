@@ -30,11 +30,13 @@ class RecordMaker {
   // `standardInput` is read for the PATH "-"; `stop` is set when the run ends
   // early, and a record then ends at its next row group. `archives`, when
   // given, opens a path whose content is an archive as one. `rules`, when
-  // given, are matched against each load (the records show the capabilities).
+  // given, are matched against each load (the records show the capabilities);
+  // with `digests`, each load's bytes are read whole through the digests.
   RecordMaker(const record::RecordFormat& format, ByteReader& standardInput, const std::atomic<bool>& stop,
-              const archives::ArchiveOptions* archives, const capabilities::RuleSet* rules)
+              const archives::ArchiveOptions* archives, const capabilities::RuleSet* rules, bool digests)
       : format_(format), standardInput_(standardInput), stop_(stop), archives_(archives) {
     if (rules) matcher_.emplace(*rules);
+    loader_.TakeDigests(digests);
   }
 
   // Loads `path` and writes its records; false when they ended early.
@@ -42,10 +44,15 @@ class RecordMaker {
 
   // Writes the record of a load under a path (`pathBytes` as in
   // record::RecordView): what a path holds with --archives is written so.
-  bool Write(std::string_view path, std::string_view pathBytes, const LoadResult& result, RecordOutput output);
+  // `digests` are those of the loaded bytes, when asked for and read.
+  bool Write(std::string_view path, std::string_view pathBytes, const LoadResult& result, const FileDigests* digests,
+             RecordOutput output);
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
  private:
+  // The digests of the last load, when asked for and read.
+  const FileDigests* LoadDigests() const { return loader_.Digests() ? &*loader_.Digests() : nullptr; }
+
   const record::RecordFormat& format_;
   ByteReader& standardInput_;
   const std::atomic<bool>& stop_;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <variant>
 
 #include "capabilities/rule_set.h"
@@ -60,11 +61,12 @@ int ReportOutputFailure(std::ostream& err, const std::error_code& error) {
 }
 
 std::unique_ptr<record::RecordFormat> MakeFormat(const RunOptions& options) {
-  const record::RecordFields fields{.capabilities = options.capabilities};
+  const record::RecordFields fields{.capabilities = options.capabilities, .digests = options.hashes};
   switch (options.format) {
     case OutputFormat::Text: return record::MakeTextFormat(fields);
     case OutputFormat::Jsonl: return record::MakeJsonlFormat(fields);
     case OutputFormat::Csv: return record::MakeCsvFormat(fields);
+    case OutputFormat::Yara: return record::MakeYaraFormat();
   }
   return record::MakeTextFormat(fields);
 }
@@ -144,7 +146,7 @@ class PathRun final : public RecordSink {
 #else
     const archives::ArchiveOptions* archives = nullptr;
 #endif
-    return std::make_unique<RecordMaker>(*format_, io_.in, stop_, archives, rules_);
+    return std::make_unique<RecordMaker>(*format_, io_.in, stop_, archives, rules_, options_.hashes);
   }
 
   // The next path, once what is done has reached the reader if the list may
@@ -212,6 +214,9 @@ class PathRun final : public RecordSink {
   // thread waits for it. What goes before a record: its message, and a
   // section's separator and heading.
   void Open(const PathOutcome& outcome) override {
+    // A rule of a declare hash already written would be a second of one name.
+    dropping_ = format_->OncePerDeclareHash() && !outcome.declareHash.empty() &&
+                !writtenHashes_.insert(outcome.declareHash).second;
     if (!outcome.errorLine.empty()) {
       progress_.Clear();
       WriteMessage(io_.err, outcome.errorLine);
@@ -232,7 +237,7 @@ class PathRun final : public RecordSink {
   }
 
   bool Spill(std::string& text) override {
-    io_.out.Append(text);
+    if (!dropping_) io_.out.Append(text);
     text.clear();
     return !io_.out.Error();
   }
@@ -266,6 +271,9 @@ class PathRun final : public RecordSink {
   bool sectionShown_ = false;
   bool allLoaded_ = true;
   std::string heading_;
+  bool dropping_ = false;  // the record being written is left out
+  // The declare hashes of the rules written, with --format yara: 32 bytes each.
+  std::unordered_set<std::string> writtenHashes_;
   std::exception_ptr listFailure_;
 #ifdef BRASQ_ARCHIVES
   std::optional<archives::ArchiveOptions> archives_;

@@ -21,7 +21,7 @@ struct MemberResult {
 
 class MemberResults final : public archives::LoadVisitor {
  public:
-  void Loaded(const archives::MemberName& name, const LoadResult& result) override {
+  void Loaded(const archives::MemberName& name, const LoadResult& result, const FileDigests* /*digests*/) override {
     results_.push_back({std::string(name.shown), std::string(name.stored), OwnedResult(result)});
   }
 

@@ -2,6 +2,7 @@
 #include "record/name_spelling.h"
 #include "capabilities/rule.h"
 #include "record/record_format.h"
+#include "record/text_pieces.h"
 
 namespace brasq::record {
 namespace {
@@ -32,6 +33,7 @@ class CsvFormat final : public RecordFormat {
 
   void Begin(std::string& out) const override {
     out += "path,function,library,declhash";
+    if (fields_.digests) out += ",md5,sha1,sha256";
     if (fields_.capabilities) out += ",capabilities";
     out += kRecordEnd;
   }
@@ -50,6 +52,14 @@ class CsvFormat final : public RecordFormat {
     AppendNameField(out, declare.library);
     out += ',';
     out += record.hash;  // hex digits: never quoted
+    if (fields_.digests) {
+      // Empty where the bytes could not be read whole.
+      if (record.digests) {
+        AppendPieces(out, {",", record.digests->md5, ",", record.digests->sha1, ",", record.digests->sha256});
+      } else {
+        out += ",,,";
+      }
+    }
     if (fields_.capabilities) {
       out += ',';
       AppendCsvField(out, RowCapabilities(record, index));

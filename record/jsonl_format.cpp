@@ -62,11 +62,28 @@ class JsonlFormat final : public RecordFormat {
       AppendJsonString(out, record.result.reason->detail);
       out += '}';
     }
+    if (fields_.digests) AppendDigests(out, record.digests);
     if (fields_.capabilities) AppendCapabilities(out, record);
     out += "}\n";
   }
 
  private:
+  // "md5","sha1","sha256": lower-case hex, or null where the bytes could not be read.
+  static void AppendDigests(std::string& out, const FileDigests* digests) {
+    const std::pair<std::string_view, const std::string*> fields[] = {
+        {",\"md5\":", digests ? &digests->md5 : nullptr},
+        {",\"sha1\":", digests ? &digests->sha1 : nullptr},
+        {",\"sha256\":", digests ? &digests->sha256 : nullptr}};
+    for (const auto& [name, hex] : fields) {
+      out += name;
+      if (hex) {
+        AppendJsonString(out, *hex);
+      } else {
+        out += "null";
+      }
+    }
+  }
+
   // "capabilities":[{"rule","namespace","attack":[...],"mbc":[...],"declares":[{"function","library"},...]},...]
   void AppendCapabilities(std::string& out, const RecordView& record) const {
     out += ",\"capabilities\":[";

@@ -11,6 +11,7 @@
 
 #include "analysis/load_result.h"
 #include "capabilities/capability.h"
+#include "platform/file_digests.h"
 
 namespace brasq::record {
 
@@ -25,11 +26,15 @@ struct RecordView {
   // failed), in report order, and for each row the ones it took part in.
   std::span<const capabilities::Capability> capabilities = {};
   const capabilities::DeclareCapabilities* rowCapabilities = nullptr;
+  // With digests asked for: those of the file's bytes, or none when they
+  // could not be read (a file that did not open).
+  const FileDigests* digests = nullptr;
 };
 
 // What the records of a run hold beyond their rows, as its options ask.
 struct RecordFields {
   bool capabilities = false;  // the rules that fired, after the declare hash
+  bool digests = false;       // the MD5, SHA-1 and SHA-256 of the file's bytes
 };
 
 class RecordFormat {
@@ -51,6 +56,9 @@ class RecordFormat {
   virtual bool OpensSection(LoadStatus /*status*/) const { return false; }
   virtual void Heading(std::string& /*out*/, std::string_view /*path*/) const {}
   virtual std::string_view SectionSeparator() const { return {}; }
+  // Whether a record whose declare hash an earlier record had is left out
+  // (YARA refuses two rules of one name).
+  virtual bool OncePerDeclareHash() const { return false; }
 };
 
 // Rows as the window's copy lays them out; each loaded file a section.
@@ -59,5 +67,7 @@ std::unique_ptr<RecordFormat> MakeTextFormat(const RecordFields& fields = {});
 std::unique_ptr<RecordFormat> MakeJsonlFormat(const RecordFields& fields = {});
 // RFC 4180: header path,function,library,declhash and one CRLF record a row.
 std::unique_ptr<RecordFormat> MakeCsvFormat(const RecordFields& fields = {});
+// For each loaded image with declares, the YARA rule of its declares (record/yara_rule.h).
+std::unique_ptr<RecordFormat> MakeYaraFormat();
 
 }  // namespace brasq::record

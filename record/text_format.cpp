@@ -21,7 +21,13 @@ class TextFormat final : public RecordFormat {
   std::string_view SectionSeparator() const override { return "\n"; }
 
   // A path that did not load has no rows; its message went to standard error.
-  void Head(std::string& /*out*/, const RecordView& /*record*/) const override {}
+  // A loaded file's section begins with its SHA-256 when digests are asked for.
+  void Head(std::string& out, const RecordView& record) const override {
+    if (!fields_.digests || !record.result.IsLoaded() || !record.digests) return;
+    out += "sha256: ";
+    out += record.digests->sha256;
+    out += '\n';
+  }
 
   // After the rows, a line for each rule that fired:
   // "capability: RULE (NAMESPACE) [T1055.012, T1106]".

@@ -290,6 +290,59 @@ TEST_F(CliProgramTest, ArchivesOpenEachFileOnce) {
   }
 }
 
+// --hashes gives the digests md5sum, sha1sum and sha256sum give, of a file,
+// of standard input and of an archive member (the same bytes as the file).
+TEST_F(CliProgramTest, HashesAreThoseOfTheBytesRead) {
+  WriteStandardFiles();
+  const fixtures::FixtureFolder dir("brasq-cli-hashes");
+  ASSERT_TRUE(fixtures::MakeArchives(dir, {"samples.zip"}));
+  std::filesystem::copy_file(dir.Path() / "samples.zip", "samples.zip");
+  const ProgramRun expected = RunScript(
+      "for sum in md5sum sha1sum sha256sum; do $sum sample.exe | cut -d' ' -f1; done");
+  const ProgramRun file = RunScript("\"$CLI\" --hashes -f jsonl sample.exe | grep -o '\"md5\".*\"sha256\":\"[0-9a-f]*\"'");
+  const ProgramRun input = RunScript("\"$CLI\" --hashes -f jsonl - <sample.exe | grep -o '\"md5\".*\"sha256\":\"[0-9a-f]*\"'");
+  const ProgramRun member = RunScript(
+      "\"$CLI\" -a --hashes -f jsonl samples.zip | grep '!sample.exe' | grep -o '\"md5\".*\"sha256\":\"[0-9a-f]*\"'");
+  std::istringstream sums(expected.out);
+  std::string md5, sha1, sha256;
+  sums >> md5 >> sha1 >> sha256;
+  ASSERT_EQ(sha256.size(), 64u) << expected.err;
+  const std::string fields = "\"md5\":\"" + md5 + "\",\"sha1\":\"" + sha1 + "\",\"sha256\":\"" + sha256 + "\"\n";
+  EXPECT_EQ(file.out, fields);
+  EXPECT_EQ(input.out, fields);
+  EXPECT_EQ(member.out, fields);
+  // Text shows the SHA-256 under the heading; csv has the three as columns.
+  EXPECT_NE(RunProgram("--hashes sample.exe empty.exe").out.find("==> sample.exe <==\nsha256: " + sha256 + "\n"),
+            std::string::npos);
+  EXPECT_NE(RunProgram("--hashes -f csv sample.exe").out.find("," + md5 + "," + sha1 + "," + sha256 + "\r\n"),
+            std::string::npos);
+}
+
+// --format yara: the rules compile with yara, match the images they came
+// from, and an image whose declares hash the same as an earlier one's gives
+// no second rule of that name.
+TEST_F(CliProgramTest, YaraRulesCompileAndMatchTheirImages) {
+  WriteStandardFiles();
+  WriteImage("other.exe", Declaring({{"kernel32", "VirtualAllocEx"}, {"kernel32", "WriteProcessMemory"},
+                                     {"kernel32", "CreateRemoteThread"}}));
+  const ProgramRun rules = RunScript("\"$CLI\" -f yara sample.exe other.exe sample.exe notvb.txt empty.exe >rules.yar");
+  EXPECT_EQ(rules.exitStatus, 1);  // notvb.txt did not load
+  const std::string text = ReadFile("rules.yar");
+  std::size_t count = 0;
+  for (std::size_t at = text.find("\nrule "); at != std::string::npos; at = text.find("\nrule ", at + 1)) ++count;
+  EXPECT_EQ(count + (text.starts_with("rule ") ? 1 : 0), 2u) << text;
+  const ProgramRun matches = RunScript("yara -w rules.yar sample.exe; yara -w rules.yar other.exe; yara -w rules.yar notvb.txt");
+  EXPECT_EQ(matches.exitStatus, 0) << matches.err;
+  std::istringstream lines(matches.out);
+  std::string sampleMatch, otherMatch, extra;
+  std::getline(lines, sampleMatch);
+  std::getline(lines, otherMatch);
+  EXPECT_TRUE(sampleMatch.starts_with("vb6_declares_") && sampleMatch.ends_with(" sample.exe")) << matches.out;
+  EXPECT_TRUE(otherMatch.starts_with("vb6_declares_") && otherMatch.ends_with(" other.exe")) << matches.out;
+  EXPECT_NE(sampleMatch.substr(0, 45), otherMatch.substr(0, 45));
+  EXPECT_FALSE(std::getline(lines, extra)) << "a text file matched: " << extra;
+}
+
 TEST_F(CliProgramTest, AZipBombEndsAsTooLargeInBoundedTimeAndMemory) {
   const fixtures::FixtureFolder dir("brasq-bomb");
   ASSERT_TRUE(fixtures::MakeArchives(dir, {"bomb.zip"}));

@@ -1,11 +1,11 @@
-#include "analysis/yara_rule.h"
+#include "record/yara_rule.h"
 
 #include <unordered_set>
 #include <vector>
 
 #include "platform/hex_digits.h"
 
-namespace brasq {
+namespace brasq::record {
 namespace {
 
 constexpr std::string_view kAddedExtension = ".dll";
@@ -67,4 +67,4 @@ std::optional<std::string> YaraRule(std::string_view declareHash, std::span<cons
   return rule;
 }
 
-}  // namespace brasq
+}  // namespace brasq::record

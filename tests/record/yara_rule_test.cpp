@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/yara_rule.h"
+#include "record/yara_rule.h"
 #include "tests/analysis/in_memory.h"
 #include "tests/fixtures/fixture_folder.h"
 
-namespace brasq {
+namespace brasq::record {
 namespace {
 
 using fixtures::BuildVbImage;
@@ -171,4 +171,4 @@ TEST(YaraRule, CompilesAndFindsItsImageButNotAnother) {
 #endif
 
 }  // namespace
-}  // namespace brasq
+}  // namespace brasq::record

@@ -10,7 +10,7 @@
 
 #include "analysis/load_result.h"
 
-namespace brasq {
+namespace brasq::record {
 
 // YARA refuses a rule of more than 10,000 strings, and a string of more than
 // its lexer's 8,192 bytes.
@@ -29,4 +29,4 @@ inline constexpr std::size_t kMostStringBytes = 256;
 // more than half of them. None when no declare has a name to match.
 std::optional<std::string> YaraRule(std::string_view declareHash, std::span<const Declare> declares);
 
-}  // namespace brasq
+}  // namespace brasq::record
