@@ -73,8 +73,8 @@ std::unique_ptr<record::RecordFormat> MakeFormat(const RunOptions& options) {
 
 // The rules a run matches: the built-in ones, those of the files given, or
 // both; a fault in a rule file is told as "FILE:LINE: what is wrong".
-std::variant<const capabilities::RuleSet*, std::string> RulesOfRun(const RunOptions& options,
-                                                                    std::optional<capabilities::RuleSet>& read) {
+std::variant<const capabilities::RuleSet*, std::string> RulesOfRun(
+    const RunOptions& options, [[maybe_unused]] std::optional<capabilities::RuleSet>& read) {
   if (!options.capabilities) return static_cast<const capabilities::RuleSet*>(nullptr);
   if (options.ruleFiles.empty()) return &capabilities::BuiltinRuleSet();
 #ifdef BRASQ_RULE_FILES
