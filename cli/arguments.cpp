@@ -6,6 +6,7 @@
 #include <charconv>
 #include <limits>
 
+#include "cli/run_summary.h"
 #include "platform/utf8.h"
 #include "platform/worker_threads.h"
 
@@ -63,6 +64,7 @@ struct Texts {
   std::string pathsFrom;
   std::vector<std::string> passwords;
   std::vector<std::string> ruleFiles;
+  std::string summaryFile;
 };
 
 // --help as this program has always laid it out: the usage line first, then
@@ -97,9 +99,10 @@ constexpr const char* kNotes =
     "\n"
     "Exit status: 0 when every path loaded, 1 when any was rejected or failed,\n"
     "2 on a usage error, 3 when the run could not complete (the path list\n"
-    "could not be opened or read to its end, or standard output failed). When\n"
-    "the reader of standard output goes away (a closed pipe), the run stops\n"
-    "quietly with 141, the status of a program that SIGPIPE ended.\n";
+    "could not be opened or read to its end, or standard output or the\n"
+    "summary file could not be written). When the reader of standard output\n"
+    "goes away (a closed pipe), the run stops quietly with 141, the status\n"
+    "of a program that SIGPIPE ended.\n";
 
 // The options, documented as --help shows them; each writes into `options`
 // or, for those that need turning into their field, into `texts`.
@@ -216,6 +219,25 @@ void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
   app.add_flag("--no-builtin-rules", [&options](std::int64_t) { options.builtinRules = false; },
                "match only the rules given with --rules")
       ->group(kCapabilities);
+
+  constexpr const char* kSummary = "Summary";
+  app.add_flag("--summary", options.summary,
+               "after the records, write to standard error the\n"
+               "records by status and by reason code, files and\n"
+               "archive members, the " + std::to_string(kSummaryShown) + " declare hashes shared by\n"
+               "the most records (with " + std::to_string(kPathsPerHash) + " of their paths each), the\n"
+               + std::to_string(kSummaryShown) + " functions and libraries declared in the most\n"
+               "records (libraries in lower case without \".dll\"),\n"
+               "and with --capabilities the records each rule fired\n"
+               "on; standard output is unchanged")
+      ->disable_flag_override()
+      ->group(kSummary);
+  app.add_option("--summary-file", texts.summaryFile,
+                 "write the same summary as one JSON object to FILE\n"
+                 "(replaced); with or without --summary")
+      ->check(kNotEmpty)
+      ->type_name("FILE")
+      ->group(kSummary);
 }
 
 ParsedArguments UsageError(std::string problem) {
@@ -283,6 +305,7 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
   if (!texts.passwords.empty()) options.archiveOptions.passwords = std::move(texts.passwords);
   for (const std::string& path : texts.ruleFiles) options.ruleFiles.push_back(PathFromArgument(path));
   if (!options.ruleFiles.empty()) options.capabilities = true;
+  if (app.count("--summary-file") > 0) options.summaryFile = PathFromArgument(texts.summaryFile);
 
   if (options.paths.empty() && !options.pathsFrom) return UsageError("no path given");
   if (!options.builtinRules && options.ruleFiles.empty()) {

@@ -29,6 +29,8 @@ struct RunOptions {
   bool capabilities = false;         // the rules are matched and their capabilities shown
   std::vector<PathText> ruleFiles;   // rule files or folders of them, read beside the built-in rules
   bool builtinRules = true;          // the built-in rules are matched
+  bool summary = false;                 // a summary of the run goes to standard error after the records
+  std::optional<PathText> summaryFile;  // and, as JSON, to this file
 };
 
 enum class Action { Run, Help, Version, UsageError };
@@ -46,7 +48,7 @@ inline constexpr std::string_view kProgramName = "brasquellotherin-cli";
 inline constexpr std::string_view kUsageLine =
     "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] [--paths-from FILE|-] "
     "[-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] [--rules PATH]... "
-    "[--no-builtin-rules] [--] PATH...";
+    "[--no-builtin-rules] [--summary] [--summary-file FILE] [--] PATH...";
 // Follows the usage line of a usage error.
 inline constexpr std::string_view kHelpPointer = "Try 'brasquellotherin-cli --help' for the options.";
 // The full --help text, usage line first.

@@ -27,7 +27,9 @@ struct OrderedWorkers::Job {
   void Reset(RunPath next) {
     path = std::move(next);
     std::size_t kept = records.capacity() * sizeof(HeldRecord);
-    for (const HeldRecord& record : records) kept += record.text.capacity() + record.outcome.path.capacity();
+    for (const HeldRecord& record : records) {
+      kept += record.text.capacity() + record.outcome.path.capacity() + record.outcome.facts.Capacity();
+    }
     if (kept > kKeptJobBytes) records = {};
     held = 0;
     outOfMemory = false;
@@ -42,6 +44,7 @@ struct OrderedWorkers::Job {
     record.outcome.path.assign(outcome.path);
     record.outcome.errorLine.assign(outcome.errorLine);
     record.outcome.declareHash.assign(outcome.declareHash);
+    record.outcome.facts = outcome.facts;
     record.text.clear();
     record.closed = false;
     return record;
@@ -64,7 +67,7 @@ class OrderedWorkers::JobSink final : public RecordSink {
 
   void Open(const PathOutcome& outcome) override {
     if (streaming_) return workers_.output_.Open(outcome);
-    held_ += outcome.path.size() + outcome.errorLine.size();
+    held_ += outcome.path.size() + outcome.errorLine.size() + outcome.facts.Bytes();
     job_.Hold(outcome);
   }
 

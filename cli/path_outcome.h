@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/load_result.h"
+#include "cli/record_facts.h"
 
 namespace brasq::cli {
 
@@ -10,7 +11,8 @@ struct PathOutcome {
   LoadStatus status = LoadStatus::Loaded;
   std::string path;       // UTF-8, as the record shows it
   std::string errorLine;  // the line for standard error, or empty
-  std::string declareHash;  // when the format shows it and the load has rows
+  std::string declareHash;  // when the format shows it or the summary counts it, and the load has rows
+  RecordFacts facts;        // gathered only for a run's summary
 };
 
 }  // namespace brasq::cli

@@ -52,7 +52,8 @@ class ArchiveMembers final : public archives::LoadVisitor {
         pathBytes_ = archives::JoinMemberPath(archiveBytes_.empty() ? archivePath_ : archiveBytes_, stored);
       }
     }
-    written_ = maker_.Write(path_, name.shown.empty() ? archiveBytes_ : pathBytes_, result, digests, output_);
+    written_ = maker_.Write(path_, name.shown.empty() ? archiveBytes_ : pathBytes_, result, digests, output_,
+                            /*member=*/!name.shown.empty());
   }
   bool Wanted() const override { return written_ && !maker_.Stopped(); }
 
@@ -77,7 +78,7 @@ bool RecordMaker::Make(const RunPath& path, RecordOutput output) {
   if (path.folderError) {
     // Only a line on standard error: a folder is no file of the report.
     const PathOutcome outcome{LoadStatus::Error, text,
-                              text + ": cannot read the folder: " + path.folderError.message(), {}};
+                              text + ": cannot read the folder: " + path.folderError.message(), {}, {}};
     output.sink.Open(outcome);
     return output.sink.Close(outcome, output.text);
   }
@@ -111,7 +112,7 @@ bool RecordMaker::Make(const RunPath& path, RecordOutput output) {
 }
 
 bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const LoadResult& result,
-                        const FileDigests* digests, RecordOutput output) {
+                        const FileDigests* digests, RecordOutput output, bool member) {
   outcome_.path.assign(path);
   pathBytes_.assign(pathBytes);
   outcome_.status = result.status;
@@ -119,7 +120,7 @@ bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const
   if (result.IsLoaded()) {
     message_.clear();
     outcome_.errorLine.clear();
-    if (format_.ShowsHash()) {
+    if (format_.ShowsHash() || summarize_) {
       hash_ = record::DeclareHash(result.declares, &stop_).value_or(std::string());
       if (Stopped()) return false;
     }
@@ -129,9 +130,6 @@ bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const
                          ": " + result.reason->detail + ")";
   }
   outcome_.declareHash.assign(hash_);
-  output.sink.Open(outcome_);
-
-  std::string& text = output.text;
   record::RecordView record{outcome_.path, pathBytes_, result, message_, hash_};
   record.digests = digests;
   std::optional<capabilities::DeclareCapabilities> rowCapabilities;
@@ -140,6 +138,17 @@ bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const
     rowCapabilities.emplace(record.capabilities, result.declares.size());
     record.rowCapabilities = &*rowCapabilities;
   }
+  if (summarize_) {
+    RecordFacts& facts = outcome_.facts;
+    facts.reason = result.reason ? std::optional(result.reason->code) : std::nullopt;
+    facts.member = member;
+    GatherDeclaredNames(result.declares, facts);
+    facts.rules.clear();
+    for (const capabilities::Capability& fired : record.capabilities) AppendName(facts.rules, fired.rule->name);
+  }
+  output.sink.Open(outcome_);
+
+  std::string& text = output.text;
   format_.Head(text, record);
   for (std::size_t row = 0; row < result.declares.size(); ++row) {
     if ((row + 1) % record::kRowsBetweenStops == 0 && Stopped()) return false;

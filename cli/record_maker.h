@@ -32,9 +32,12 @@ class RecordMaker {
   // given, opens a path whose content is an archive as one. `rules`, when
   // given, are matched against each load (the records show the capabilities);
   // with `digests`, each load's bytes are read whole through the digests.
+  // With `summarize`, each record's outcome carries the facts the run's
+  // summary counts.
   RecordMaker(const record::RecordFormat& format, ByteReader& standardInput, const std::atomic<bool>& stop,
-              const archives::ArchiveOptions* archives, const capabilities::RuleSet* rules, bool digests)
-      : format_(format), standardInput_(standardInput), stop_(stop), archives_(archives) {
+              const archives::ArchiveOptions* archives, const capabilities::RuleSet* rules, bool digests,
+              bool summarize)
+      : format_(format), standardInput_(standardInput), stop_(stop), archives_(archives), summarize_(summarize) {
     if (rules) matcher_.emplace(*rules);
     loader_.TakeDigests(digests);
   }
@@ -43,10 +46,11 @@ class RecordMaker {
   bool Make(const RunPath& path, RecordOutput output);
 
   // Writes the record of a load under a path (`pathBytes` as in
-  // record::RecordView): what a path holds with --archives is written so.
+  // record::RecordView): what a path holds with --archives is written so,
+  // `member` telling an archive's member from the path's own record.
   // `digests` are those of the loaded bytes, when asked for and read.
   bool Write(std::string_view path, std::string_view pathBytes, const LoadResult& result, const FileDigests* digests,
-             RecordOutput output);
+             RecordOutput output, bool member = false);
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
  private:
@@ -57,6 +61,7 @@ class RecordMaker {
   ByteReader& standardInput_;
   const std::atomic<bool>& stop_;
   const archives::ArchiveOptions* archives_;
+  bool summarize_;
   Loader loader_;
   StandardInputImage input_;
   PathOutcome outcome_;

@@ -18,6 +18,7 @@
 #include "cli/output_block.h"
 #include "cli/path_list_reader.h"
 #include "cli/record_maker.h"
+#include "cli/run_summary.h"
 #include "cli/path_source.h"
 #include "platform/path_utf8.h"
 #include "cli/progress_line.h"
@@ -113,7 +114,11 @@ class PathRun final : public RecordSink {
 #endif
     // One path may give several records, each with its heading.
     if (options.archives) severalPaths_ = true;
+    if (options.summary || options.summaryFile) summary_.emplace(/*countsRules=*/rules != nullptr);
   }
+
+  // The run's summary, when one was asked for.
+  const RunSummary* Summary() const { return summary_ ? &*summary_ : nullptr; }
 
   // Whether every path loaded.
   bool Run() {
@@ -146,7 +151,8 @@ class PathRun final : public RecordSink {
 #else
     const archives::ArchiveOptions* archives = nullptr;
 #endif
-    return std::make_unique<RecordMaker>(*format_, io_.in, stop_, archives, rules_, options_.hashes);
+    return std::make_unique<RecordMaker>(*format_, io_.in, stop_, archives, rules_, options_.hashes,
+                                         summary_.has_value());
   }
 
   // The next path, once what is done has reached the reader if the list may
@@ -253,6 +259,7 @@ class PathRun final : public RecordSink {
     ++counts_.done;
     if (outcome.status == LoadStatus::Rejected) ++counts_.rejected;
     if (outcome.status == LoadStatus::Error) ++counts_.failed;
+    if (summary_) summary_->Add(outcome);
     if (io_.outIsTerminal) io_.out.Flush();
     if (io_.out.Error()) stop_ = true;
     progress_.Update(counts_);
@@ -275,6 +282,7 @@ class PathRun final : public RecordSink {
   // The declare hashes of the rules written, with --format yara: 32 bytes each.
   std::unordered_set<std::string> writtenHashes_;
   std::exception_ptr listFailure_;
+  std::optional<RunSummary> summary_;
 #ifdef BRASQ_ARCHIVES
   std::optional<archives::ArchiveOptions> archives_;
 #endif
@@ -313,15 +321,38 @@ int Run(std::span<const PathText> args, Streams io) {
         }
         listInput = listFile.get();
       }
+      // Opened before the run, so that a file that cannot be written is told
+      // at once rather than after every path.
+      const std::string summaryName = options.summaryFile ? PathToUtf8(*options.summaryFile) : std::string();
+      std::unique_ptr<ByteWriter> summaryFile;
+      if (options.summaryFile) {
+        std::error_code error;
+        summaryFile = CreateByteWriter(*options.summaryFile, error);
+        if (!summaryFile) {
+          WriteRunMessage(io.err, "--summary-file " + summaryName + ": " + error.message());
+          return kExitIncomplete;
+        }
+      }
       std::optional<PathListReader> list;
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
       PathSource source(options.paths, list ? &*list : nullptr, options.recursive);
-      const bool allLoaded = PathRun(source, options, std::get<const capabilities::RuleSet*>(rules), io).Run();
+      PathRun run(source, options, std::get<const capabilities::RuleSet*>(rules), io);
+      const bool allLoaded = run.Run();
+      // A run that lost its output stopped where it was: it has nothing to sum up.
       if (io.out.Error()) return ReportOutputFailure(io.err, io.out.Error());
+      bool complete = true;
+      if (options.summary) io.err << run.Summary()->Text() << std::flush;
+      if (summaryFile) {
+        if (const std::error_code error = summaryFile->Write(run.Summary()->Json())) {
+          WriteRunMessage(io.err, "--summary-file " + summaryName + ": " + error.message());
+          complete = false;
+        }
+      }
       if (const std::error_code error = source.ListError()) {
         WriteRunMessage(io.err, "--paths-from " + listName + ": " + error.message());
-        return kExitIncomplete;
+        complete = false;
       }
+      if (!complete) return kExitIncomplete;
       return allLoaded ? kExitLoaded : kExitNotLoaded;
     }
   }

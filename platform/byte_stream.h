@@ -38,6 +38,10 @@ class ByteWriter {
 // set when it cannot be opened.
 std::unique_ptr<ByteReader> OpenByteReader(const PathText& path, std::error_code& error);
 
+// Creates a file, or empties the one there, for writing front to back; null
+// with `error` set when it cannot be opened.
+std::unique_ptr<ByteWriter> CreateByteWriter(const PathText& path, std::error_code& error);
+
 // The process's standard input and output, which stay open after the objects go.
 std::unique_ptr<ByteReader> StandardInputReader();
 std::unique_ptr<ByteWriter> StandardOutputWriter();

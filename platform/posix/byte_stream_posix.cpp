@@ -34,7 +34,12 @@ class DescriptorReader final : public ByteReader {
 
 class DescriptorWriter final : public ByteWriter {
  public:
-  explicit DescriptorWriter(int fd) : fd_(fd) {}
+  DescriptorWriter(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~DescriptorWriter() override {
+    if (owned_) ::close(fd_);
+  }
+  DescriptorWriter(const DescriptorWriter&) = delete;
+  DescriptorWriter& operator=(const DescriptorWriter&) = delete;
 
   // EPIPE arrives only where SIGPIPE is ignored; otherwise the signal ends the
   // process at the write, as it ends any Unix tool.
@@ -52,6 +57,7 @@ class DescriptorWriter final : public ByteWriter {
 
  private:
   int fd_;
+  bool owned_;
 };
 
 }  // namespace
@@ -75,11 +81,30 @@ std::unique_ptr<ByteReader> OpenByteReader(const PathText& path, std::error_code
   return std::make_unique<DescriptorReader>(fd, /*owned=*/true);
 }
 
+std::unique_ptr<ByteWriter> CreateByteWriter(const PathText& path, std::error_code& error) {
+  if (path.find('\0') != PathText::npos) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return nullptr;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = LastError();
+    return nullptr;
+  }
+  error.clear();
+  return std::make_unique<DescriptorWriter>(fd, /*owned=*/true);
+}
+
 std::unique_ptr<ByteReader> StandardInputReader() {
   return std::make_unique<DescriptorReader>(STDIN_FILENO, /*owned=*/false);
 }
 
-std::unique_ptr<ByteWriter> StandardOutputWriter() { return std::make_unique<DescriptorWriter>(STDOUT_FILENO); }
+std::unique_ptr<ByteWriter> StandardOutputWriter() {
+  return std::make_unique<DescriptorWriter>(STDOUT_FILENO, /*owned=*/false);
+}
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }

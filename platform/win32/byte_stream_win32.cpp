@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -40,7 +41,12 @@ class DescriptorReader final : public ByteReader {
 
 class DescriptorWriter final : public ByteWriter {
  public:
-  explicit DescriptorWriter(int fd) : fd_(fd) {}
+  DescriptorWriter(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~DescriptorWriter() override {
+    if (owned_) ::_close(fd_);
+  }
+  DescriptorWriter(const DescriptorWriter&) = delete;
+  DescriptorWriter& operator=(const DescriptorWriter&) = delete;
 
   std::error_code Write(std::string_view bytes) override {
     while (!bytes.empty()) {
@@ -61,6 +67,7 @@ class DescriptorWriter final : public ByteWriter {
 
  private:
   int fd_;
+  bool owned_;
 };
 
 }  // namespace
@@ -79,9 +86,24 @@ std::unique_ptr<ByteReader> OpenByteReader(const PathText& path, std::error_code
   return std::make_unique<DescriptorReader>(fd, /*owned=*/true);
 }
 
+std::unique_ptr<ByteWriter> CreateByteWriter(const PathText& path, std::error_code& error) {
+  if (path.find(L'\0') != PathText::npos) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return nullptr;
+  }
+  const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                          _S_IREAD | _S_IWRITE);
+  if (fd < 0) {
+    error = LastError();
+    return nullptr;
+  }
+  error.clear();
+  return std::make_unique<DescriptorWriter>(fd, /*owned=*/true);
+}
+
 std::unique_ptr<ByteReader> StandardInputReader() { return std::make_unique<DescriptorReader>(0, /*owned=*/false); }
 
-std::unique_ptr<ByteWriter> StandardOutputWriter() { return std::make_unique<DescriptorWriter>(1); }
+std::unique_ptr<ByteWriter> StandardOutputWriter() { return std::make_unique<DescriptorWriter>(1, /*owned=*/false); }
 
 bool StandardErrorIsTerminal() { return _isatty(2) != 0; }
 bool StandardOutputIsTerminal() { return _isatty(1) != 0; }

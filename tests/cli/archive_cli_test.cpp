@@ -161,6 +161,22 @@ TEST_F(ArchiveCliTest, WhatDoesNotLoadAlwaysHasARecordSayingWhy) {
   ExpectCommands(cases);
 }
 
+// The summary tells members from files, and groups a member with a file
+// that declares the same.
+TEST_F(ArchiveCliTest, TheSummaryCountsMembersApartFromFiles) {
+  Make({"deep4.zip", "samples.zip"});
+  const RunResult result = RunCommand({"-a", "-f", "jsonl", "--summary", "deep4.zip", "samples.zip", "sample.exe",
+                                       "missing.exe"});
+  const std::string summary = result.err.substr(result.err.find("Summary: "));
+  EXPECT_TRUE(summary.starts_with("Summary: 6 records (2 files, 4 archive members)\n"
+                                  "Status: 4 ok, 1 rejected, 1 error\n"))
+      << summary;
+  EXPECT_NE(summary.find("       3  " + Str(kSampleDeclhash) + "  deep4.zip!d2.tar!d3.7z!d4.zip!sample.exe\n" +
+                         std::string(44, ' ') + "samples.zip!sample.exe\n" + std::string(44, ' ') + "sample.exe\n"),
+            std::string::npos)
+      << summary;
+}
+
 // Standard input holding an archive is read as one, from memory.
 TEST_F(ArchiveCliTest, StandardInputMayHoldAnArchive) {
   Make({"deep4.zip"});

@@ -27,7 +27,8 @@ std::string Fields(const RunOptions& o) {
   text << "] from=" << (o.pathsFrom ? PathToUtf8(*o.pathsFrom) : "(none)") << " stdin=" << o.pathsFromStdin
        << " recursive=" << o.recursive << " jobs=" << o.jobs << " archives=" << o.archives << " passwords=[";
   for (const std::string& password : o.archiveOptions.passwords) text << password << ';';
-  text << "] max=" << o.archiveOptions.maxMemberSize;
+  text << "] max=" << o.archiveOptions.maxMemberSize << " summary=" << o.summary
+       << " summaryFile=" << (o.summaryFile ? PathToUtf8(*o.summaryFile) : "(none)");
   return text.str();
 }
 
@@ -72,6 +73,10 @@ TEST(ParseArgumentsTest, EachOptionInEachSpellingSetsItsField) {
       {{"--password", "infected", "z.zip"},
        [&](RunOptions& o) { o.paths = paths({"z.zip"}); }},
       {{"--max-member-size", "1", "z.zip"}, [&](RunOptions& o) { o.archiveOptions.maxMemberSize = 1, o.paths = paths({"z.zip"}); }},
+      {{"--summary", "a.exe"}, [&](RunOptions& o) { o.summary = true, o.paths = paths({"a.exe"}); }},
+      {{"a.exe", "--summary-file", "s.json"}, [&](RunOptions& o) { o.summaryFile = Arg("s.json"), o.paths = paths({"a.exe"}); }},
+      {{"--summary-file=s.json", "--summary", "a.exe"},
+       [&](RunOptions& o) { o.summaryFile = Arg("s.json"), o.summary = true, o.paths = paths({"a.exe"}); }},
       {{"--max-member-size=18446744073709551615", "z.zip"},
        [&](RunOptions& o) { o.archiveOptions.maxMemberSize = 18446744073709551615u, o.paths = paths({"z.zip"}); }},
   };

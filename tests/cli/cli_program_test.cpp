@@ -61,6 +61,15 @@ constexpr long kHoldingLimitKiB = 1536 * 1024;
 constexpr long kHoldingLimitKiB = 300 * 1024;
 #endif
 
+// The most resident memory, in KiB, of a run over many paths with a summary:
+// a few mebibytes of tables and buffers. AddressSanitizer's allocator keeps
+// freed blocks a while and adds its own.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long kSummaryLimitKiB = 256 * 1024;
+#else
+constexpr long kSummaryLimitKiB = 32 * 1024;
+#endif
+
 class CliProgramTest : public WorkDirTest {};
 
 struct ExitCase {
@@ -215,6 +224,55 @@ TEST_F(CliProgramTest, AListWithoutNewlinesCostsFlatMemory) {
   const ProgramRun run = RunScript("head -c 536870912 /dev/zero | \"$CLI\" --format jsonl --paths-from - >/dev/null");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_LT(run.peakKiB, 128 * 1024) << "largest resident size, in KiB";
+}
+
+// A summary over 100,000 long paths: most name three images, whose declare
+// hashes a run that kept every path would hold 50 MB of paths for; the rest
+// name 1,500 images declaring 4,500 functions in all, past the bounds of what
+// the summary tracks. Memory stays that of a run without a summary.
+TEST_F(CliProgramTest, ASummaryOfManyPathsCostsBoundedMemory) {
+  WriteStandardFiles();
+  constexpr int kImages = 1500;
+  for (int i = 0; i < kImages; ++i) {
+    const std::string n = std::to_string(i);
+    WriteImage("v" + n + ".exe", Declaring({{"k", "F" + n}, {"K" + n, "G" + n}, {"user32", "H" + n}}));
+  }
+  for (int i = 0; i < 3; ++i) {
+    WriteImage("c" + std::to_string(i) + ".exe", Declaring({{"k", "Common" + std::to_string(i)}, {"user32", "Beep"}}));
+  }
+  std::ofstream list("list.txt", std::ios::binary);
+  for (int i = 0; i < 100'000; ++i) {
+    std::string dots;
+    for (int d = i % 600; d > 0; --d) dots += "./";
+    list << dots
+         << (i % 1000 == 0 ? "missing.exe"
+             : i % 5 == 0  ? "v" + std::to_string(i / 5 % kImages) + ".exe"
+                           : "c" + std::to_string(i % 3) + ".exe")
+         << '\n';
+  }
+  list.close();
+  const ProgramRun run =
+      RunScript("\"$CLI\" -j 2 -f jsonl --summary --summary-file summary.json --paths-from list.txt >/dev/null");
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::size_t summaryAt = run.err.find("Summary: ");
+  ASSERT_NE(summaryAt, std::string::npos) << run.err.substr(0, 1000);
+  const std::string summary = run.err.substr(summaryAt);
+  EXPECT_TRUE(summary.starts_with(
+      "Summary: 100000 records (100000 files, 0 archive members)\n"
+      "Status: 99900 ok, 0 rejected, 100 error\n"
+      "Reasons:\n"
+      "     100  not-found\n"
+      "Declare hashes (over 1024 distinct in 99900 records with declares; ~ marks a count that may be high):\n"))
+      << summary.substr(0, 1000);
+  EXPECT_NE(summary.find("Functions declared in the most records (over 4096 distinct; ~ marks a count that may be "
+                         "high):\n   80000  Beep\n"),
+            std::string::npos)
+      << summary.substr(0, 1000);
+  EXPECT_NE(summary.find("Libraries declared in the most records (1502 distinct):\n   99900  k\n   99900  user32\n"),
+            std::string::npos);
+  EXPECT_TRUE(ReadFile("summary.json").starts_with("{\"records\":100000,\"files\":100000,\"members\":0,"));
+  EXPECT_LT(run.peakKiB, kSummaryLimitKiB) << "largest resident size, in KiB";
+  RecordProperty("peak_kib", std::to_string(run.peakKiB));
 }
 
 // Standard input larger than an image is read into memory: one error record,

@@ -355,6 +355,8 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndShowTheUsageAndWhereHelpIs) {
       {{"-j", "2", "-j", "2", "sample.exe"}, "--jobs: At Most 1 required but received 2"},
       {{"--recursive=no", "sample.exe"}, "recursive was given a disallowed flag override"},
       {{"--password"}, "--password: 1 required PW missing"},
+      {{"--summary-file=", "sample.exe"}, "--summary-file: needs a file name"},
+      {{"--summary=yes", "sample.exe"}, "summary was given a disallowed flag override"},
       {{"--max-member-size", "0", "z.zip"},
        "--max-member-size: takes a whole number from 1 to 18446744073709551615, not '0'"},
       {{"--max-member-size", "-1", "z.zip"},

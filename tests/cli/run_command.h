@@ -7,6 +7,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -70,6 +71,9 @@ inline RunResult RunCommand(const std::vector<std::string>& utf8Args, const std:
 }
 
 inline std::string Str(std::string_view text) { return std::string(text); }
+
+// The system's words for an error, as the run's messages give them.
+inline std::string Reason(std::errc error) { return std::make_error_code(error).message(); }
 
 // A run of the command line and everything it must give.
 struct CommandCase {

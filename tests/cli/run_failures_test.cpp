@@ -18,8 +18,6 @@ const std::string kSampleJson =
     "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + std::string(kSampleImportsJson) + ",\"declhash\":\"" +
     std::string(kSampleDeclhash) + "\"}\n";
 
-std::string Reason(std::errc error) { return std::make_error_code(error).message(); }
-
 #ifdef _WIN32
 const std::string kLongestPathText = std::to_string(kLongestPath) + " UTF-16 units";
 #else
