@@ -71,15 +71,26 @@ else()
   # messages that the compiler stored in overlapping pieces.
   target_link_options(brasquellotherin-cli PRIVATE -Wl,-z,now)
 
-  # The man page, written by help2man from the program's --help and --version.
+  # The man page, written by help2man from the program's --help and --version,
+  # with sections of its own after them: examples, the reason codes (from the
+  # README's table) and where the documentation is.
   find_program(BRASQ_HELP2MAN help2man REQUIRED)
   set(man_page ${CMAKE_CURRENT_BINARY_DIR}/brasquellotherin-cli.1)
+  set(man_sections ${CMAKE_CURRENT_BINARY_DIR}/brasquellotherin-cli.h2m)
+  add_custom_command(
+    OUTPUT ${man_sections}
+    COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+            -DTEMPLATE=${CMAKE_CURRENT_LIST_DIR}/brasquellotherin-cli.h2m.in -DOUTPUT=${man_sections}
+            -P ${CMAKE_CURRENT_LIST_DIR}/man_sections.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/brasquellotherin-cli.h2m.in
+            ${CMAKE_CURRENT_LIST_DIR}/man_sections.cmake
+    VERBATIM)
   add_custom_command(
     OUTPUT ${man_page}.gz
     COMMAND ${BRASQ_HELP2MAN} --no-info --section=1 --name=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-            --output=${man_page} $<TARGET_FILE:brasquellotherin-cli>
+            --include=${man_sections} --output=${man_page} $<TARGET_FILE:brasquellotherin-cli>
     COMMAND gzip -9nf ${man_page}
-    DEPENDS brasquellotherin-cli
+    DEPENDS brasquellotherin-cli ${man_sections}
     VERBATIM)
   install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

@@ -96,10 +96,16 @@ deb_lintian() {
   cat "$work/lintian.txt"
   ! grep -Eq '^[EW]: ' "$work/lintian.txt"
 }
-# man renders the page without a warning, with its name line and options.
+# man renders the page without a warning, with its name line, options, its
+# own sections, and every reason code of the README's table.
 man_renders() {
-  MANWIDTH=80 man --warnings -P cat -l "$man_page" >"$work/man.txt" 2>"$work/man.err" &&
-    [ ! -s "$work/man.err" ] && grep -Eq '^ +brasquellotherin-cli +- ' "$work/man.txt" && grep -q -- '--version' "$work/man.txt"
+  local codes
+  MANWIDTH=80 man --warnings -P cat -l "$man_page" >"$work/man.txt" 2>"$work/man.err" || return 1
+  [ ! -s "$work/man.err" ] && grep -Eq '^ +brasquellotherin-cli +- ' "$work/man.txt" &&
+    grep -q -- '--version' "$work/man.txt" && grep -qx 'REASON CODES' "$work/man.txt" &&
+    grep -qx 'EXAMPLES' "$work/man.txt" && grep -qx 'SEE ALSO' "$work/man.txt" || return 1
+  codes=$(sed -n 's/^| `\([a-z0-9-]*\)` | \([a-z]*\) |.*/       \1 (\2)/p' "$ROOT/README.md")
+  [ -n "$codes" ] && ! grep -vxFf "$work/man.txt" <<<"$codes"
 }
 # windows_text FILE SOURCE: FILE of the zip is SOURCE as Windows text: a
 # byte-order mark, CR LF everywhere, the same text.
