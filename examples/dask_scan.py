@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Lists the declares of many samples on a Dask cluster, as one jsonl file.
 
-    python3 examples/dask_scan.py -o declares.jsonl [--scheduler ADDRESS] [--paths-from LIST] [PATH ...]
+    python3 examples/dask_scan.py -o declares.jsonl [--scheduler ADDRESS] [--archives] [--paths-from LIST] [PATH ...]
 
 Each PATH that is a folder stands for its files, walked as the command line's ``--recursive``
 walks it (regular files and links to files, links to folders not followed); LIST holds one path a
 line (LF or CR LF; empty lines skipped), each walked the same way. The paths are cut into
 partitions, each partition is loaded with ``brasquellotherin.scan`` on a worker, and the records
 come back to write one jsonl file, sorted by path: each line the same bytes as the command line's
-``brasquellotherin-cli --recursive --format jsonl`` writes for that path.
+``brasquellotherin-cli --recursive --format jsonl`` writes for that path. With ``--archives``, a path
+whose content is an archive gives a record for each member (``ARCHIVE!MEMBER``), as the command
+line's ``--archives`` does. At the end a line on standard error counts the records loaded, rejected
+and failed (with the folders that could not be read), and the exit status is 1 when any did not
+load, as the command line's.
 
 Without ``--scheduler`` it starts a ``LocalCluster`` of worker processes on this machine. On a real
 cluster, give the scheduler's address: every worker needs the ``brasquellotherin`` wheel installed
@@ -17,6 +21,7 @@ PATH folders runs here; LIST is read by the workers, a block each, so it is neve
 """
 
 import argparse
+import collections
 import contextlib
 import heapq
 import json
@@ -28,8 +33,9 @@ import dask.bag
 import distributed
 
 
-def walked(path):
-    """The paths that the command line's --recursive makes of `path`, in the byte order of names."""
+def walked(path, unreadable):
+    """The paths that the command line's --recursive makes of `path`, in the byte order of names; each
+    folder that cannot be read is told and added to the list `unreadable`."""
     if not os.path.isdir(path):
         yield path
         return
@@ -37,6 +43,7 @@ def walked(path):
         names = sorted(os.listdir(path), key=os.fsencode)
     except OSError as error:
         print(f"{path}: cannot read the folder: {error.strerror}", file=sys.stderr)
+        unreadable.append(path)
         return
     for name in names:
         child = os.path.join(path, name)
@@ -44,7 +51,7 @@ def walked(path):
             if not os.path.isdir(child):
                 yield child
         elif os.path.isdir(child):
-            yield from walked(child)
+            yield from walked(child, unreadable)
         elif os.path.isfile(child):
             yield child
 
@@ -58,50 +65,62 @@ def sort_key(line):
     return json.loads(line)["path"], line
 
 
-def scan_partition(paths, jobs, from_list):
-    """On a worker: the records of one partition's paths, sorted by path."""
+def scan_partition(paths, jobs, from_list, archives):
+    """On a worker: the records of one partition's paths, sorted by path, then a tuple
+    ("unreadable", FOLDER) for each folder of its list lines that it could not read."""
     import brasquellotherin
 
+    unreadable = []
     if from_list:
         lines = (line.removesuffix("\n").removesuffix("\r") for line in paths)
-        paths = (path for line in lines if line for path in walked(line))
-    return sorted((record_line(result) for result in brasquellotherin.scan(paths, jobs=jobs)), key=sort_key)
+        paths = (path for line in lines if line for path in walked(line, unreadable))
+    results = brasquellotherin.scan(paths, jobs=jobs, archives=archives)
+    records = sorted((record_line(result) for result in results), key=sort_key)
+    return records + [("unreadable", folder) for folder in unreadable]
 
 
-def partitions(args):
-    """The bag of record partitions for the given folders, files and list."""
+def partitions(args, unreadable):
+    """The bag of record partitions for the given folders, files and list; the PATH folders that
+    cannot be read are added to `unreadable`."""
     bags = []
     if args.paths:
-        given = [path for operand in args.paths for path in walked(operand)]
+        given = [path for operand in args.paths for path in walked(operand, unreadable)]
         if given:
             bags.append(dask.bag.from_sequence(given, partition_size=args.partition_size)
-                        .map_partitions(scan_partition, args.jobs, False))
+                        .map_partitions(scan_partition, args.jobs, False, args.archives))
     if args.paths_from:
         # Paths are bytes to the system: a line that is not UTF-8 keeps its bytes.
         bags.append(dask.bag.read_text(args.paths_from, blocksize=args.list_block, errors="surrogateescape")
-                    .map_partitions(scan_partition, args.jobs, True))
+                    .map_partitions(scan_partition, args.jobs, True, args.archives))
     return bags
 
 
 def write_sorted(futures, out_path, timeout):
     """Waits for every partition, then merges their sorted records into `out_path`, one partition
-    in memory at a time."""
+    in memory at a time. Returns how many records have each status, a folder that could not be read
+    counted as an "error", as the command line counts it."""
     distributed.wait(futures, timeout=timeout)
+    statuses = collections.Counter()
     with tempfile.TemporaryDirectory() as parts_dir:
         parts = []
         for index, future in enumerate(futures):
             part = os.path.join(parts_dir, f"{index}.jsonl")
+            items = future.result()
             with open(part, "w", encoding="utf-8") as out:
-                out.writelines(line + "\n" for line in future.result())
+                out.writelines(item + "\n" for item in items if isinstance(item, str))
+            statuses["error"] += sum(1 for item in items if not isinstance(item, str))
             future.release()
             parts.append(part)
         files = [open(part, encoding="utf-8") for part in parts]
         try:
             with open(out_path, "w", encoding="utf-8") as out:
-                out.writelines(heapq.merge(*files, key=lambda line: sort_key(line.rstrip("\n"))))
+                for line in heapq.merge(*files, key=lambda line: sort_key(line.rstrip("\n"))):
+                    statuses[json.loads(line)["status"]] += 1
+                    out.write(line)
         finally:
             for file in files:
                 file.close()
+    return statuses
 
 
 def main():
@@ -110,6 +129,8 @@ def main():
     parser.add_argument("--paths-from", metavar="LIST", help="a file of paths, one a line")
     parser.add_argument("-o", "--output", required=True, help="the jsonl file to write")
     parser.add_argument("--scheduler", metavar="ADDRESS", help="a Dask scheduler, such as tcp://10.0.0.5:8786")
+    parser.add_argument("-a", "--archives", action="store_true",
+                        help="load each member of an archive (password: infected), as the command line's --archives")
     parser.add_argument("--local-workers", type=int, help="worker processes of the local cluster")
     parser.add_argument("--jobs", type=int, help="scan threads in each partition (default: the processors)")
     parser.add_argument("--partition-size", type=int, default=10_000, help="paths in a partition of the folders")
@@ -123,10 +144,14 @@ def main():
     if not args.scheduler:
         cluster = distributed.LocalCluster(n_workers=args.local_workers, threads_per_worker=1, processes=True,
                                            dashboard_address=None)
+    unreadable = []
     with cluster or contextlib.nullcontext(), distributed.Client(args.scheduler or cluster, timeout=60) as client:
-        futures = [future for bag in partitions(args) for future in client.compute(bag.to_delayed())]
-        write_sorted(futures, args.output, args.timeout)
+        futures = [future for bag in partitions(args, unreadable) for future in client.compute(bag.to_delayed())]
+        statuses = write_sorted(futures, args.output, args.timeout)
+    failed = statuses["error"] + len(unreadable)
+    print(f"{statuses['ok']} loaded, {statuses['rejected']} rejected, {failed} failed", file=sys.stderr)
+    return 1 if statuses["rejected"] or failed else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -150,25 +150,10 @@ archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle
   return options;
 }
 
-// The Results of an archive's members, each under ARCHIVE!MEMBER, with the
-// member's name as stored where the archive library altered it. A result
-// without a member's name (the archive itself, or content that is no archive)
-// goes under the archive's own `shown` text and `path`.
+// The Results of an archive's members, in archive order.
 py::list MemberList(const py::str& shown, const PathText& path, std::vector<MemberResult>& members) {
   py::list results;
-  for (MemberResult& member : members) {
-    if (member.name.empty()) {
-      results.append(py::cast(Result(shown, path, std::move(member.result))));
-      continue;
-    }
-    std::string memberPath = archives::JoinMemberPath(path, member.name);
-    const py::object memberShown = py::reinterpret_steal<py::object>(
-        PyUnicode_DecodeFSDefaultAndSize(memberPath.data(), static_cast<Py_ssize_t>(memberPath.size())));
-    if (!memberShown) throw py::error_already_set();
-    std::string stored = member.storedName.empty() ? std::string() : archives::JoinMemberPath(path, member.storedName);
-    results.append(py::cast(Result(py::reinterpret_borrow<py::str>(memberShown), std::move(memberPath),
-                                   std::move(member.result), std::move(stored))));
-  }
+  for (MemberResult& member : members) results.append(py::cast(MemberResultOf(shown, path, member)));
   return results;
 }
 
@@ -199,7 +184,8 @@ py::list LoadArchiveBytes(const py::handle& data, const py::handle& nameArgument
   return MemberList(name, FileSystemBytes(name), members.Results());
 }
 
-py::object Scan(const py::handle& paths, const py::handle& jobs) {
+py::object Scan(const py::handle& paths, const py::handle& jobs, const py::handle& archives,
+               const py::handle& passwords, const py::handle& maxMemberSize) {
   // A single path iterates as its characters, which is never what was meant.
   if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()) || py::hasattr(paths, "__fspath__")) {
     throw py::type_error("scan() takes an iterable of paths, not one path: scan([path])");
@@ -215,7 +201,16 @@ py::object Scan(const py::handle& paths, const py::handle& jobs) {
     }
     workers = static_cast<unsigned>(wanted);
   }
-  return py::cast(std::make_unique<ScanIterator>(py::iter(paths), workers));
+  if (!PyBool_Check(archives.ptr())) {
+    throw py::type_error("scan(): archives must be True or False, not " + TypeName(archives));
+  }
+  LoadOptions options;
+  if (archives.ptr() == Py_True) {
+    options.archives = ArchiveOptionsOf("scan", passwords, maxMemberSize);
+  } else if (!passwords.is_none() || !maxMemberSize.is_none()) {
+    throw py::value_error("scan(): passwords and max_member_size are for archives=True");
+  }
+  return py::cast(std::make_unique<ScanIterator>(py::iter(paths), workers, std::move(options)));
 }
 
 }  // namespace
@@ -283,8 +278,10 @@ PYBIND11_MODULE(_native, module) {
                           "named ``name`` in their paths. ") +
               kArchiveNote)
                  .c_str());
-  module.def("scan", &Scan, py::arg("paths"), py::arg("jobs") = py::none(),
-             "scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None) -> ScanIterator\n\n"
+  module.def("scan", &Scan, py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(),
+             py::arg("archives") = false, py::arg("passwords") = py::none(), py::arg("max_member_size") = py::none(),
+             "scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None, *, archives: bool = False, "
+             "passwords: Iterable[str] | None = None, max_member_size: int | None = None) -> ScanIterator\n\n"
              "Loads each path of ``paths`` on ``jobs`` worker threads (default: the number of processors;\n"
              "from 1 to 256, else ValueError) and yields the Results in input order. ``paths`` is read\n"
              "lazily, as results are taken, with at most four paths a worker in flight, so any number of paths\n"
@@ -293,6 +290,10 @@ PYBIND11_MODULE(_native, module) {
              "result is asked for. The loads run without the GIL, and a wait for a result still takes Ctrl-C\n"
              "and other signals at once. An exception raised by ``paths``, and the TypeError of an item that\n"
              "is not a path, is raised in its turn, after the results of the paths before it.\n\n"
+             "With ``archives=True`` a path whose content is an archive gives one Result a member, in archive\n"
+             "order, as ``load_archive`` gives them (``passwords`` and ``max_member_size`` as there; given\n"
+             "without ``archives=True`` they raise ValueError), and any other path its one Result. A path's\n"
+             "members are held until all of them are taken.\n\n"
              "Closing the iterator (``close()``, leaving its ``with`` block, or letting go of it) stops the\n"
              "workers at once, even in the middle of a huge table, and lets go of ``paths``.\n\n"
              ">>> with brasquellotherin.scan(paths, jobs=4) as results:\n"

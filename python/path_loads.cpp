@@ -1,10 +1,11 @@
 #include "python/path_loads.h"
 
+#include "archives/content_loader.h"
 #include "record/declare_hash.h"
 
 namespace brasq::python {
 
-PathLoads::PathLoads(unsigned workers) {
+PathLoads::PathLoads(unsigned workers, LoadOptions options) : options_(std::move(options)) {
   workers_.Start(workers, [this](unsigned) { Work(); }, [this] { TellToStop(); });
 }
 
@@ -25,8 +26,19 @@ void PathLoads::Stop() {
   window_.clear();
 }
 
+std::vector<MemberResult> PathLoads::Load(Loader& loader, const PathText& path) const {
+  if (!options_.archives) {
+    std::vector<MemberResult> results;
+    results.push_back({{}, {}, OwnedResult(loader.Load(path)), std::nullopt});
+    return results;
+  }
+  MemberResults members(&stopping_);
+  archives::LoadContent(loader, path, *options_.archives, members);
+  return std::move(members.Results());
+}
+
 void PathLoads::Add(PathText path) {
-  window_.push_back(std::make_unique<Job>(Job{std::move(path), std::nullopt, std::nullopt, nullptr}));
+  window_.push_back(std::make_unique<Job>(Job{std::move(path), std::nullopt, nullptr}));
   if (workers_.Empty()) return;
   {
     const std::lock_guard lock(mutex_);
@@ -46,21 +58,21 @@ void PathLoads::Work() {
       job = queue_.front();
       queue_.pop_front();
     }
-    std::optional<OwnedResult> result;
-    std::optional<std::string> hash;
+    std::optional<std::vector<MemberResult>> results;
     std::exception_ptr error;
     try {
-      result.emplace(loader.Load(job->path));
+      results = Load(loader, job->path);
       // A hostile table takes seconds to hash: here, beside the other loads,
       // rather than on the caller's thread, and given up when the loads stop.
-      hash = record::DeclareHash(result->Declares(), &stopping_).value_or(std::string());
+      for (MemberResult& member : *results) {
+        member.hash = record::DeclareHash(member.result.Declares(), &stopping_).value_or(std::string());
+      }
     } catch (...) {
       error = std::current_exception();
     }
     {
       const std::lock_guard lock(mutex_);
-      job->result = std::move(result);
-      job->hash = std::move(hash);
+      job->results = std::move(results);
       job->error = error;
     }
     jobDone_.notify_all();
@@ -77,8 +89,8 @@ std::optional<PathLoaded> PathLoads::TakeOldest(std::chrono::milliseconds most) 
   if (workers_.Empty()) {
     const std::unique_ptr<Job> job = std::move(window_.front());
     window_.pop_front();
-    OwnedResult result(ownLoader_.Load(job->path));
-    return PathLoaded{std::move(job->path), std::move(result), std::nullopt};
+    std::vector<MemberResult> results = Load(ownLoader_, job->path);
+    return PathLoaded{std::move(job->path), std::move(results)};
   }
   {
     std::unique_lock lock(mutex_);
@@ -89,7 +101,7 @@ std::optional<PathLoaded> PathLoads::TakeOldest(std::chrono::milliseconds most) 
   const std::unique_ptr<Job> job = std::move(window_.front());
   window_.pop_front();
   if (job->error) std::rethrow_exception(job->error);
-  return PathLoaded{std::move(job->path), std::move(*job->result), std::move(job->hash)};
+  return PathLoaded{std::move(job->path), std::move(*job->results)};
 }
 
 }  // namespace brasq::python

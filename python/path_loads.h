@@ -15,25 +15,33 @@
 #include <string>
 #include <vector>
 
-#include "analysis/owned_result.h"
 #include "analysis/loader.h"
+#include "archives/archive_options.h"
 #include "platform/path_text.h"
 #include "platform/worker_threads.h"
+#include "python/member_results.h"
 
 namespace brasq::python {
 
+// How each path is loaded.
+struct LoadOptions {
+  // With them, a path whose content is an archive gives a result for each of
+  // its members, loaded from memory.
+  std::optional<archives::ArchiveOptions> archives;
+};
+
 struct PathLoaded {
   PathText path;
-  OwnedResult result;
-  // The declare hash (empty when there is none), worked out by the worker
-  // that loaded the path; nothing when the caller's thread loaded it.
-  std::optional<std::string> hash;
+  // The path's result (under no member name), or with archives one for each
+  // of its members, in archive order. A worker works out each declare hash;
+  // the caller's thread leaves them to the Result.
+  std::vector<MemberResult> results;
 };
 
 class PathLoads {
  public:
   // With no workers, TakeOldest loads on the caller's thread.
-  explicit PathLoads(unsigned workers);
+  PathLoads(unsigned workers, LoadOptions options);
   ~PathLoads();  // stops
   PathLoads(const PathLoads&) = delete;
   PathLoads& operator=(const PathLoads&) = delete;
@@ -58,16 +66,18 @@ class PathLoads {
   struct Job {
     PathText path;
     // Under the mutex, set by the worker:
-    std::optional<OwnedResult> result;
-    std::optional<std::string> hash;
+    std::optional<std::vector<MemberResult>> results;
     std::exception_ptr error;
 
-    bool Done() const { return result || error; }
+    bool Done() const { return results || error; }
   };
   // Tells the workers to return, without waiting for them.
   void TellToStop();
   void Work();
+  // The results of `path`, each from `loader`, read until the loads stop.
+  std::vector<MemberResult> Load(Loader& loader, const PathText& path) const;
 
+  const LoadOptions options_;
   std::deque<std::unique_ptr<Job>> window_;  // in input order; only the caller's thread changes it
   Loader ownLoader_;                         // the caller's, without workers
 

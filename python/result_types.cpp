@@ -136,6 +136,17 @@ std::string Result::Repr() const {
   return text + "])";
 }
 
+Result MemberResultOf(const py::str& shown, const PathText& path, MemberResult& member) {
+  if (member.name.empty()) return Result(shown, path, std::move(member.result), {}, std::move(member.hash));
+  std::string memberPath = archives::JoinMemberPath(path, member.name);
+  const py::object memberShown = py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeFSDefaultAndSize(memberPath.data(), static_cast<Py_ssize_t>(memberPath.size())));
+  if (!memberShown) throw py::error_already_set();
+  std::string stored = member.storedName.empty() ? std::string() : archives::JoinMemberPath(path, member.storedName);
+  return Result(py::reinterpret_borrow<py::str>(memberShown), std::move(memberPath), std::move(member.result),
+                std::move(stored), std::move(member.hash));
+}
+
 void BindResultTypes(py::module_& module) {
   py::class_<DeclareRow>(module, "Declare",
                          "One function the image declares for direct calling (a ``Declare ... Lib`` statement).\n\n"

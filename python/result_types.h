@@ -10,6 +10,7 @@
 
 #include "analysis/owned_result.h"
 #include "platform/path_text.h"
+#include "python/member_results.h"
 
 namespace brasq::python {
 
@@ -46,6 +47,12 @@ class Result {
   // Set once, with the GIL held.
   mutable std::optional<std::string> hash_;
 };
+
+// The Result of one of the results a path gave (see MemberResult): under the
+// path's own `shown` text and `path` for the path's own result, else under
+// ARCHIVE!MEMBER, with the member's name as stored where the archive library
+// altered it.
+Result MemberResultOf(const pybind11::str& shown, const PathText& path, MemberResult& member);
 
 // Adds Result, Declare and Reason to `module`.
 void BindResultTypes(pybind11::module_& module);

@@ -12,7 +12,6 @@ namespace py = pybind11;
 
 namespace {
 
-// Paths per worker in flight, as the command line holds them.
 // A wait for the oldest path is cut into slices this long: between them the
 // main thread takes the GIL to run signal handlers (Ctrl-C), which Python
 // runs nowhere else.
@@ -34,8 +33,10 @@ class ScanIterator::Running {
   bool& running_;
 };
 
-ScanIterator::ScanIterator(py::iterator paths, unsigned jobs)
-    : paths_(std::move(paths)), window_(jobs == 1 ? 1 : kPathsInFlightPerWorker * jobs), loads_(jobs == 1 ? 0 : jobs) {}
+ScanIterator::ScanIterator(py::iterator paths, unsigned jobs, LoadOptions options)
+    : paths_(std::move(paths)),
+      window_(jobs == 1 ? 1 : kPathsInFlightPerWorker * jobs),
+      loads_(jobs == 1 ? 0 : jobs, std::move(options)) {}
 
 ScanIterator::~ScanIterator() {
   // Python holds the GIL as the object goes.
@@ -53,6 +54,7 @@ void ScanIterator::Close() {
     loads_.Stop();
   }
   shown_.clear();
+  current_.reset();
   pathsError_ = nullptr;
   // A generator's own clean-up (its finally blocks) runs now, not when the
   // iterator is collected.
@@ -82,6 +84,17 @@ py::object ScanIterator::Next() {
   // Another Python thread may call while this one waits without the GIL.
   const Running running(running_);
   if (closed_) throw py::stop_iteration();
+  // The next result of the path in hand, if it has more; else the next path's
+  // first (a path whose reading stopped may have none).
+  while (!current_ || givenOfCurrent_ == current_->results.size()) {
+    current_.reset();
+    TakeNextPath();
+  }
+  MemberResult& member = current_->results[givenOfCurrent_++];
+  return py::cast(MemberResultOf(currentShown_, current_->path, member));
+}
+
+void ScanIterator::TakeNextPath() {
   Fill();
   if (shown_.empty()) {
     if (pathsError_) std::rethrow_exception(std::exchange(pathsError_, nullptr));
@@ -100,9 +113,10 @@ py::object ScanIterator::Next() {
     // A KeyboardInterrupt leaves the path in flight, for the next call.
     if (!loaded && PyErr_CheckSignals() != 0) throw py::error_already_set();
   }
-  const py::str shown = std::move(shown_.front());
+  currentShown_ = std::move(shown_.front());
   shown_.pop_front();
-  return py::cast(Result(shown, std::move(loaded->path), std::move(loaded->result), {}, std::move(loaded->hash)));
+  current_ = std::move(loaded);
+  givenOfCurrent_ = 0;
 }
 
 void BindScanIterator(py::module_& module) {

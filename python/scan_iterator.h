@@ -7,18 +7,18 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <optional>
 
 #include "python/path_loads.h"
 
 namespace brasq::python {
 
-// The most worker threads, as the command line's --jobs allows.
-
 class ScanIterator {
  public:
   // `jobs` from 1 to kMostWorkers; with 1 the caller's thread loads each path as
   // it is asked for, so the iterable is read no further than the results taken.
-  ScanIterator(pybind11::iterator paths, unsigned jobs);
+  // A path gives one result, or with archives one a member, each in turn.
+  ScanIterator(pybind11::iterator paths, unsigned jobs, LoadOptions options);
   ~ScanIterator();  // stops the workers, as Close does
   ScanIterator(const ScanIterator&) = delete;
   ScanIterator& operator=(const ScanIterator&) = delete;
@@ -37,6 +37,9 @@ class ScanIterator {
   // oldest path is loaded: its result goes first, as the next path may be long
   // in coming (from a slow source), as the command line does with its list.
   void Fill();
+  // Waits for the oldest path in flight and makes it the current one; raises
+  // StopIteration when there is none, or in its turn what the iterable raised.
+  void TakeNextPath();
 
   pybind11::iterator paths_;
   std::size_t window_;
@@ -45,6 +48,11 @@ class ScanIterator {
   bool running_ = false;             // a call of Next or Close is under way (it lets go of the GIL)
   std::deque<pybind11::str> shown_;  // the paths in flight as given, in input order
   std::exception_ptr pathsError_;    // raised once the paths before it are given
+  // The path whose results are being given, as given and loaded, and how many
+  // of its results have been.
+  pybind11::str currentShown_;
+  std::optional<PathLoaded> current_;
+  std::size_t givenOfCurrent_ = 0;
   PathLoads loads_;
 };
 

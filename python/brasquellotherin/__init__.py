@@ -2,7 +2,8 @@
 OCX declares for direct calling, read straight from the image's VB project structures.
 
 - ``load(path)`` loads a file, ``load_bytes(data, name)`` an image in memory (bytes, bytearray,
-  memoryview, mmap), and ``scan(paths, jobs)`` many paths on worker threads, in input order.
+  memoryview, mmap), and ``scan(paths, jobs)`` many paths on worker threads, in input order
+  (``archives=True``: each archive's members too).
 - ``load_archive(path)`` and ``load_archive_bytes(data, name)`` load each member of an archive (zip,
   7z, tar, compressed files; password ``infected`` by default) from memory, one Result a member.
 - Each gives a ``Result``: ``status`` ("ok", "rejected", "error"), ``reason``, ``declares``,

@@ -78,5 +78,7 @@ def load_archive_bytes(data: ReadableBuffer, name: str = "<bytes>", *, passwords
                        max_member_size: int | None = None) -> list[Result]:
     """Loads each member of an archive held in memory, one Result a member (``NAME!MEMBER``)."""
 
-def scan(paths: Iterable[_Path], jobs: int | None = None) -> ScanIterator:
-    """Loads each path on ``jobs`` worker threads and yields the Results in input order; use it in ``with``."""
+def scan(paths: Iterable[_Path], jobs: int | None = None, *, archives: bool = False,
+         passwords: Iterable[str] | None = None, max_member_size: int | None = None) -> ScanIterator:
+    """Loads each path on ``jobs`` worker threads and yields the Results in input order (with ``archives=True``
+    one a member of each archive, as ``load_archive`` gives them); use it in ``with``."""

@@ -7,6 +7,7 @@ tree, so that each result can be held against the command line's record of the s
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -49,6 +50,21 @@ def images(tmp_path_factory):
 @pytest.fixture(scope="session")
 def sample(images):
     return images / "sample.exe"
+
+
+@pytest.fixture(scope="session")
+def archives(tmp_path_factory, images):
+    """A folder with sample.exe, other.exe (an image declaring many functions), notes.txt (no image)
+    and the archives made of them."""
+    folder = tmp_path_factory.mktemp("archives")
+    shutil.copy(images / "sample.exe", folder / "sample.exe")
+    shutil.copy(images / "many-declares.exe", folder / "other.exe")
+    (folder / "notes.txt").write_bytes(b"just notes")
+    make_archives = Path(__file__).resolve().parents[1] / "fixtures" / "make_archives.py"
+    subprocess.run([sys.executable, make_archives, folder, "samples.zip", "secret.zip", "deep4.zip", "deep5.zip",
+                    "small-bomb.zip", "latin1-name.tar", "cut.zip", "zeros.bin", "zero-member.zip", "overlap.zip",
+                    "cut.tar.gz", "cut-trailer.tar.gz", "cut-secret.zip", "altered-names.zip"], check=True, timeout=120)
+    return folder
 
 
 def long_table(folder, rows):

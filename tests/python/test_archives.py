@@ -3,32 +3,11 @@ line's --archives record of it and as the file it was made from, with the reason
 not load."""
 
 import base64
-import shutil
-import subprocess
-import sys
-from pathlib import Path
 
 import pytest
 
 import brasquellotherin
 from conftest import cli_records
-
-MAKE_ARCHIVES = Path(__file__).resolve().parents[1] / "fixtures" / "make_archives.py"
-
-
-@pytest.fixture(scope="module")
-def archives(tmp_path_factory, images):
-    """A folder with sample.exe, other.exe (an image declaring many functions), notes.txt (no image)
-    and the archives made of them."""
-    folder = tmp_path_factory.mktemp("archives")
-    shutil.copy(images / "sample.exe", folder / "sample.exe")
-    shutil.copy(images / "many-declares.exe", folder / "other.exe")
-    (folder / "notes.txt").write_bytes(b"just notes")
-    subprocess.run([sys.executable, MAKE_ARCHIVES, folder, "samples.zip", "secret.zip", "deep4.zip", "deep5.zip",
-                    "small-bomb.zip", "latin1-name.tar", "cut.zip", "zeros.bin", "zero-member.zip", "overlap.zip",
-                    "cut.tar.gz", "cut-trailer.tar.gz", "cut-secret.zip", "altered-names.zip"], check=True, timeout=120)
-    return folder
-
 
 def test_members_are_the_files_they_were_made_from(archives):
     archive = archives / "samples.zip"  # zip -P infected, as samples are shared
@@ -132,3 +111,43 @@ def test_a_name_the_archive_library_altered_keeps_its_stored_bytes(archives):
 def test_wrong_options_raise(archives, options, error):
     with pytest.raises(error):
         brasquellotherin.load_archive(archives / "samples.zip", **options)
+
+
+SCANNED = ["samples.zip", "sample.exe", "deep4.zip", "secret.zip", "missing.zip", "altered-names.zip", "cut.zip"]
+
+
+@pytest.mark.parametrize("jobs", [1, 2, 8])
+def test_scan_gives_each_paths_members_in_order(archives, jobs):
+    paths = [archives / name for name in SCANNED] * 3
+    passwords = ["wrong", "s3cret", "infected"]
+    results = list(brasquellotherin.scan(paths, jobs, archives=True, passwords=passwords))
+    expected = []
+    for path in paths:
+        expected += brasquellotherin.load_archive(path, passwords=passwords)
+    assert [r.path for r in results] == [r.path for r in expected]
+    assert [r.to_dict() for r in results] == [r.to_dict() for r in expected]
+    assert [r.to_dict() for r in results] == cli_records("--archives", *(f"--password={p}" for p in passwords), *paths)
+    assert [r.declhash for r in results] == [r.declhash for r in expected]
+
+
+@pytest.mark.parametrize("jobs", [1, 4])
+def test_scan_passes_the_archive_options_on(archives, jobs):
+    bomb = archives / "small-bomb.zip"
+    [results] = [list(brasquellotherin.scan([bomb], jobs, archives=True, max_member_size=1 << 20))]
+    assert [(r.path, r.status) for r in results] == [(f"{bomb}!zeros.bin", "error"), (f"{bomb}!sample.exe", "ok")]
+    # Without archives=True an archive is a file like any other.
+    [whole] = brasquellotherin.scan([bomb], jobs)
+    assert (whole.path, whole.reason.code) == (str(bomb), "no-mz")
+
+
+@pytest.mark.parametrize("options, error", [
+    ({"archives": 1}, TypeError),
+    ({"archives": None}, TypeError),
+    ({"passwords": ["infected"]}, ValueError),
+    ({"max_member_size": 1 << 20}, ValueError),
+    ({"archives": True, "passwords": "infected"}, TypeError),
+    ({"archives": True, "max_member_size": 0}, ValueError),
+])
+def test_scan_with_wrong_archive_options_raises(archives, options, error):
+    with pytest.raises(error):
+        brasquellotherin.scan([archives / "samples.zip"], **options)

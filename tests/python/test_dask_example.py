@@ -1,14 +1,38 @@
-"""examples/dask_scan.py on a local cluster of two worker processes, against the command line."""
+"""examples/dask_scan.py on a local cluster of two worker processes, against the command line: the same
+records, the count of what loaded, was rejected and failed, and the command line's exit status."""
 
+import importlib.util
 import json
 import os
 import subprocess
 import sys
 from pathlib import Path
 
+import pytest
+
 from conftest import BUILD, CLI
 
 EXAMPLE = Path(__file__).parents[2] / "examples" / "dask_scan.py"
+
+
+def run_example(out, *inputs):
+    # Small partitions, so that several come back to be merged.
+    return subprocess.run([sys.executable, EXAMPLE, "-o", out, "--local-workers", "2", "--jobs", "2",
+                           "--partition-size", "4", "--list-block", "64", "--timeout", "240", *inputs],
+                          env=dict(os.environ, PYTHONPATH=str(BUILD / "python")), capture_output=True, timeout=300)
+
+
+def cli_lines(*args):
+    """The command line's records for ARGS, sorted by path as the example sorts them, and its exit status."""
+    run = subprocess.run([CLI, "--recursive", "--format", "jsonl", *args], capture_output=True, timeout=120)
+    lines = run.stdout.decode("utf-8").splitlines(keepends=True)
+    lines.sort(key=lambda line: (json.loads(line)["path"], line))
+    return lines, run.returncode
+
+
+def summary_line(lines):
+    statuses = [json.loads(line)["status"] for line in lines]
+    return f"{statuses.count('ok')} loaded, {statuses.count('rejected')} rejected, {statuses.count('error')} failed\n"
 
 
 def test_the_dask_example_writes_the_command_lines_records(images, tmp_path):
@@ -19,13 +43,46 @@ def test_the_dask_example_writes_the_command_lines_records(images, tmp_path):
                                               bytes(images)))
     inputs = ["--paths-from", listed, images, notes]
     out = tmp_path / "declares.jsonl"
-    # Small partitions, so that several come back to be merged.
-    subprocess.run([sys.executable, EXAMPLE, "-o", out, "--local-workers", "2", "--jobs", "2", "--partition-size", "4",
-                    "--list-block", "64", "--timeout", "240", *inputs],
-                   env=dict(os.environ, PYTHONPATH=str(BUILD / "python")), check=True, timeout=300)
+    run = run_example(out, *inputs)
 
-    run = subprocess.run([CLI, "--recursive", "--format", "jsonl", *inputs], capture_output=True, timeout=120)
-    lines = run.stdout.decode("utf-8").splitlines(keepends=True)
-    lines.sort(key=lambda line: (json.loads(line)["path"], line))
+    lines, status = cli_lines(*inputs)
     assert len(lines) == 2 * len(list(images.iterdir())) + 3  # the folder twice, the sample, the missing path, notes
     assert out.read_text(encoding="utf-8") == "".join(lines)
+    assert (run.returncode, status) == (1, 1)
+    assert run.stderr.decode().endswith(summary_line(lines))
+    assert " 0 rejected, " not in summary_line(lines) and " 0 failed" not in summary_line(lines)
+
+
+@pytest.mark.parametrize("names, status", [
+    (["samples.zip", "deep4.zip", "secret.zip", "sample.exe"], 1),
+    (["deep4.zip", "sample.exe", "altered-names.zip"], 0),
+], ids=["some-do-not-load", "all-load"])
+def test_the_dask_example_reads_archives_as_the_command_line(archives, tmp_path, names, status):
+    inputs = [archives / name for name in names]
+    out = tmp_path / "declares.jsonl"
+    run = run_example(out, "--archives", *inputs)
+
+    lines, cli_status = cli_lines("--archives", *inputs)
+    assert any("!" in json.loads(line)["path"] for line in lines)
+    assert out.read_text(encoding="utf-8") == "".join(lines)
+    assert (run.returncode, cli_status) == (status, status)
+    assert run.stderr.decode().endswith(summary_line(lines))
+
+
+def test_a_folder_a_worker_cannot_read_is_handed_back_to_be_counted(images, monkeypatch, capsys):
+    # As root every folder can be read: the refusal is made up.
+    spec = importlib.util.spec_from_file_location("dask_scan", EXAMPLE)
+    example = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(example)
+    listdir = os.listdir
+
+    def refusing(path):
+        if path == str(images):
+            raise PermissionError(13, "Permission denied")
+        return listdir(path)
+
+    monkeypatch.setattr(example.os, "listdir", refusing)
+    items = example.scan_partition([f"{images}\n", f"{images / 'sample.exe'}\n"], 1, True, False)
+    assert items[-1] == ("unreadable", str(images))
+    assert [json.loads(item)["status"] for item in items[:-1]] == ["ok"]
+    assert capsys.readouterr().err == f"{images}: cannot read the folder: Permission denied\n"
