@@ -2,13 +2,13 @@
 
 #include <unordered_set>
 
+#include "record/text_pieces.h"
 #include "platform/ascii_case.h"
 #include "record/name_spelling.h"
 
 namespace brasq::cli {
 namespace {
 
-constexpr std::string_view kCutShort = "\u2026";  // …
 constexpr std::string_view kDllExtension = ".dll";
 
 // The names of one record, each once, as the summary counts them: UTF-8, cut
@@ -21,7 +21,7 @@ class DistinctNames {
     const bool cut = stored.size() > kLongestCountedName;
     if (!(cut ? cut_ : whole_).insert(stored.substr(0, kLongestCountedName)).second) return;
     record::NameSpelling::Plain().Append(out_, stored.substr(0, kLongestCountedName));
-    if (cut) out_ += kCutShort;
+    if (cut) out_ += record::kCutShort;
     out_ += '\0';
   }
 

@@ -2,6 +2,7 @@
 
 #include "record/declare_hash.h"
 #include "cli/path_to_open.h"
+#include "record/text_pieces.h"
 #include "platform/path_utf8.h"
 #include "platform/utf8.h"
 #ifdef BRASQ_ARCHIVES
@@ -11,8 +12,6 @@
 namespace brasq::cli {
 namespace {
 
-// Follows the part of a too-long list line that was kept, in its record.
-constexpr std::string_view kCutShort = "\u2026";  // …
 
 // Why a list line was not opened as a path.
 LoadReason TooLongForAPath() {
@@ -84,7 +83,7 @@ bool RecordMaker::Make(const RunPath& path, RecordOutput output) {
   }
   std::string bytes = PathBytesUnlessUtf8(path.path, text);
   if (path.tooLong) {
-    text += kCutShort;
+    text += record::kCutShort;
     return Write(text, {}, LoadResult::NotLoaded(TooLongForAPath()), nullptr, output);
   }
   if (path.standardInput) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "record/text_pieces.h"
 #include "record/json_text.h"
 #include "record/jsonl_record.h"
 #include "record/visible_text.h"
@@ -10,7 +11,6 @@
 namespace brasq::cli {
 namespace {
 
-constexpr std::string_view kCutShort = "\u2026";  // …
 constexpr LoadStatus kStatuses[] = {LoadStatus::Loaded, LoadStatus::Rejected, LoadStatus::Error};
 // The text's count column, and where a declare hash's paths start.
 constexpr std::size_t kCountWidth = 8;
@@ -22,7 +22,7 @@ std::string KeptPath(std::string_view path) {
   if (path.size() <= kLongestKeptPath) return std::string(path);
   std::size_t end = kLongestKeptPath;
   while (end > 0 && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) --end;
-  return std::string(path.substr(0, end)) + std::string(kCutShort);
+  return std::string(path.substr(0, end)) + std::string(record::kCutShort);
 }
 
 std::string Counted(std::uint64_t count, std::string_view noun) {
