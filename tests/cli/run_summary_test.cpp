@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "record/declare_hash.h"
+#include "record/name_spelling.h"
 
 namespace brasq::cli {
 namespace {
@@ -28,6 +29,12 @@ struct GatherCase {
   std::vector<std::string> libraries;
 };
 
+std::string AsRecordsSpell(std::string_view stored) {
+  std::string text;
+  record::NameSpelling::Plain().Append(text, stored);
+  return text;
+}
+
 TEST(RecordFactsTest, EachNameCountsOnceARecordLibrariesFoldedFunctionsAsStored) {
   const std::string longName(300, 'F');
   const std::string otherLongName = std::string(256, 'F') + "G";
@@ -39,7 +46,10 @@ TEST(RecordFactsTest, EachNameCountsOnceARecordLibrariesFoldedFunctionsAsStored)
        {"kernel32", "user32"}},
       {"only a final .dll goes, once", {{"A", "x.ocx"}, {"B", "y.dll.dll"}, {"C", "z.dllx"}}, {"A", "B", "C"},
        {"x.ocx", "y.dll", "z.dllx"}},
-      {"high bytes become UTF-8 through the code page", {{"F\xE9", "l\xE9"}}, {"F\u00E9"}, {"l\u00E9"}},
+      // As the records spell them: "Fé" where the ANSI code page is 1252, "F?"
+      // where a lone 0xE9 is half a character (936).
+      {"high bytes become UTF-8 through the code page", {{"F\xE9", "l\xE9"}}, {AsRecordsSpell("F\xE9")},
+       {AsRecordsSpell("l\xE9")}},
       {"long names count by their first 256 bytes, marked as cut",
        {{longName, longName}, {otherLongName, "k"}, {std::string_view(longName).substr(0, 256), "k"}},
        {cutName, std::string(256, 'F')},
