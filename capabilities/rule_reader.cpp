@@ -3,6 +3,7 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "capabilities/rule_checks.h"
+#include "platform/utf8.h"
 
 namespace brasq::capabilities {
 namespace {
@@ -210,6 +212,12 @@ std::variant<Rule, RuleError> ReadRule(std::string_view text, std::string_view f
   const std::string name(file);
   if (text.size() > kMaxRuleFileBytes) {
     return RuleError{name, 0, "is larger than " + std::to_string(kMaxRuleFileBytes >> 10) + " KiB"};
+  }
+  // Names and entries go into UTF-8 records and Python's str as they are
+  // written, and yaml-cpp passes any byte through.
+  if (const std::string valid = Utf8FromBytes(text); valid != text) {
+    const auto bad = std::mismatch(text.begin(), text.end(), valid.begin(), valid.end()).first;
+    return RuleError{name, 1 + static_cast<int>(std::count(text.begin(), bad, '\n')), "holds bytes that are not UTF-8"};
   }
   try {
     const std::string bytes(text);
