@@ -196,10 +196,26 @@ class IgnoredEvents final : public YAML::EventHandler {
   void OnMapEnd() override {}
 };
 
+// Whether a line begins with a document marker ("---" or "..."): a YAML
+// stream without one holds one document at most.
+bool HoldsDocumentMarker(std::string_view bytes) {
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::string_view begins = bytes.substr(start, 3);
+    if (begins == "---" || begins == "...") return true;
+    const std::size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
 // Whether a document follows the first. Asked of the parser one document at a
 // time, not through LoadAll, which in yaml-cpp 0.7 never ends on some broken
 // input (a stray ","): it takes documents while the parser says there are more.
+// The text is parsed again only where a marker could begin a second document:
+// the parse is most of the time a rule file takes to read.
 bool HoldsSecondDocument(const std::string& bytes) {
+  if (!HoldsDocumentMarker(bytes)) return false;
   std::istringstream stream(bytes);
   YAML::Parser parser(stream);
   IgnoredEvents ignored;
