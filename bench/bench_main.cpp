@@ -1,5 +1,5 @@
-// Writes the measured images to a scratch folder, runs the benchmarks over them
-// and ends with the ratios between them.
+// Writes the measured images (and the generated rule files) to a scratch
+// folder, runs the benchmarks over them and ends with the ratios between them.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include "bench/bench_images.h"
 #include "bench/capability_benchmarks.h"
 #include "bench/cli_benchmarks.h"
+#include "bench/generated_rules.h"
 #include "bench/load_benchmarks.h"
 #include "bench/ratio_reporter.h"
 #include "tests/fixtures/fixture_folder.h"
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
   const auto batch = WriteBatchImages(folder.Path());
   const auto realistic = WriteRealisticImages(folder.Path());
   RegisterLoadBenchmarks(sample, manyDeclares, batch, realistic);
-  RegisterCliBenchmarks(realistic, manyDeclares, WriteNoDeclaresImage(folder.Path()));
+  RegisterCliBenchmarks(realistic, manyDeclares, WriteNoDeclaresImage(folder.Path()),
+                        WriteGeneratedRuleFiles(folder.Path(), kGeneratedRules));
   const auto windowsApi = WriteWindowsApiImages(folder.Path());
   RegisterCapabilityBenchmarks(realistic, windowsApi);
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <variant>
@@ -12,6 +11,7 @@
 #include "analysis/owned_result.h"
 #include "analysis/loader.h"
 #include "bench/bench_images.h"
+#include "bench/generated_rules.h"
 #include "bench/one_core.h"
 #include "capabilities/builtin_rules.h"
 #include "capabilities/matcher.h"
@@ -21,37 +21,7 @@ namespace brasq::bench {
 namespace {
 
 using capabilities::Rule;
-using capabilities::RuleNode;
 using capabilities::RuleSet;
-
-// Rules shaped as the built-in ones, an "and" of a function and an "or" of
-// two, each drawn from the functions the batch declares: many of them are
-// touched by every image, the most matching work 1,000 rules can ask for.
-std::vector<Rule> GeneratedRules(int count) {
-  std::mt19937 random(1000);
-  const auto functions = WindowsFunctions();
-  const auto leaf = [&] {
-    const WindowsFunction& pick = functions[random() % functions.size()];
-    const bool qualified = random() % 4 == 0;
-    return RuleNode{capabilities::NodeKind::Api,
-                    0,
-                    qualified ? std::string(pick.library) + "." + pick.function : pick.function,
-                    {},
-                    0};
-  };
-  std::vector<Rule> rules;
-  for (int i = 0; i < count; ++i) {
-    Rule rule;
-    rule.name = "generated rule " + std::to_string(i);
-    rule.space = "generated/" + std::to_string(i % 10);
-    rule.attack = {"Execution::Native API [T1106]"};
-    rule.features = {
-        capabilities::NodeKind::And, 0, {}, {leaf(), {capabilities::NodeKind::Or, 0, {}, {leaf(), leaf()}, 0}}, 0};
-    rule.file = "generated.yml";
-    rules.push_back(std::move(rule));
-  }
-  return rules;
-}
 
 const RuleSet& BuiltinAndGenerated() {
   static const RuleSet rules = [] {

@@ -20,7 +20,6 @@ inline constexpr std::string_view kCapabilityMatchAloneName = "capabilities/real
 inline constexpr std::string_view kCapabilityApiLoadName = "capabilities/windows_api_load";
 inline constexpr std::string_view kCapabilityApiName = "capabilities/windows_api_load_and_match";
 inline constexpr std::string_view kCapabilityApiMoreName = "capabilities/windows_api_load_and_match_1000_more_rules";
-inline constexpr int kGeneratedRules = 1'000;
 
 // The paths must outlive the run.
 void RegisterCapabilityBenchmarks(const std::vector<PathText>& realistic, const std::vector<PathText>& windowsApi);

@@ -6,12 +6,14 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "analysis/owned_result.h"
 #include "analysis/loader.h"
 #include "bench/bench_images.h"
 #include "bench/one_core.h"
+#include "capabilities/rule_files.h"
 #include "record/declare_hash.h"
 #include "cli/exit_status.h"
 #include "cli/run_cli.h"
@@ -40,20 +42,24 @@ class NullBuffer final : public std::streambuf {
   int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
 };
 
-void CliRun(benchmark::State& state, const char* jobs, const std::vector<PathText>& paths) {
+// `options` come before the paths, after the format and the jobs.
+void CliRun(benchmark::State& state, const char* jobs, const std::vector<PathText>& options,
+            const std::vector<PathText>& paths) {
   // One worker runs on the calling thread, which stays on its core; more
   // workers are left to the system to place.
   std::optional<OneCore> core;
   if (std::string_view(jobs) == "1") core.emplace();
   std::vector<PathText> args = {"--format", "jsonl", "--jobs", jobs};
+  args.insert(args.end(), options.begin(), options.end());
   args.insert(args.end(), paths.begin(), paths.end());
   NoInput in;
   NullBuffer errBuffer;
   std::ostream err(&errBuffer);
   for (auto _ : state) {
     NullOutput out;
-    if (cli::RunCli(args, in, out, err) != cli::kExitLoaded) {
-      state.SkipWithError("a file of the batch did not load");
+    if (const int status = cli::RunCli(args, in, out, err); status != cli::kExitLoaded) {
+      // 1: a file of the batch did not load; 2: the arguments, or the rules, were refused.
+      state.SkipWithError(("the run ended with exit status " + std::to_string(status)).c_str());
       return;
     }
     benchmark::DoNotOptimize(out.written);
@@ -72,13 +78,35 @@ void DeclareHashes(benchmark::State& state, const std::vector<PathText>& paths) 
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
 }
 
+void ReadRuleFiles(benchmark::State& state, const PathText& folder) {
+  const OneCore core;
+  const PathText paths[] = {folder};
+  for (auto _ : state) {
+    auto rules = capabilities::LoadRuleSet(paths, true);
+    if (const auto* error = std::get_if<capabilities::RuleError>(&rules)) {
+      state.SkipWithError(error->Message().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(rules);
+  }
+}
+
 }  // namespace
 
 void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathText& manyDeclares,
-                           const PathText& noDeclares) {
-  const std::pair<std::string_view, const char*> runs[] = {{kCliJobs1Name, "1"}, {kCliJobs2Name, "2"}};
-  for (const auto& [name, jobs] : runs) {
-    benchmark::RegisterBenchmark(std::string(name).c_str(), CliRun, jobs, realistic)
+                           const PathText& noDeclares, const PathText& generatedRules) {
+  const struct {
+    std::string_view name;
+    const char* jobs;
+    std::vector<PathText> options;
+  } runs[] = {
+      {kCliJobs1Name, "1", {}},
+      {kCliJobs2Name, "2", {}},
+      {kCliCapabilitiesName, "1", {"--capabilities"}},
+      {kCliMoreRulesName, "1", {"--capabilities", "--rules", generatedRules}},
+  };
+  for (const auto& [name, jobs, options] : runs) {
+    benchmark::RegisterBenchmark(std::string(name).c_str(), CliRun, jobs, options, realistic)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Repetitions(kRepetitions);
@@ -87,10 +115,15 @@ void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathTex
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark(std::string(kReadRuleFilesName).c_str(), ReadRuleFiles, generatedRules)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(kRepetitions);
   const std::pair<std::string_view, const PathText*> images[] = {{kCliManyDeclaresName, &manyDeclares},
                                                                  {kCliNoDeclaresName, &noDeclares}};
   for (const auto& [name, image] : images) {
-    benchmark::RegisterBenchmark(std::string(name).c_str(), CliRun, "1", std::vector<PathText>{*image})
+    benchmark::RegisterBenchmark(std::string(name).c_str(), CliRun, "1", std::vector<PathText>{},
+                                 std::vector<PathText>{*image})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Repetitions(kRepetitions);

@@ -1,8 +1,10 @@
 #pragma once
 // The command line's whole run (arguments to exit status, in this process) over
 // the realistic batch with one worker and with two, what --jobs gains on this
-// machine, and over one image with the most declares beside one without any;
-// and the declare hashes of the batch alone.
+// machine; with one worker and --capabilities, with the built-in rules and
+// with 1,000 generated rule files more; over one image with the most declares
+// beside one without any; and the declare hashes of the batch alone, and the
+// reading of the rule files alone.
 #include <string_view>
 #include <vector>
 
@@ -12,14 +14,20 @@ namespace brasq::bench {
 
 inline constexpr std::string_view kCliJobs1Name = "cli/realistic_jobs_1";
 inline constexpr std::string_view kCliJobs2Name = "cli/realistic_jobs_2";
+inline constexpr std::string_view kCliCapabilitiesName = "cli/realistic_jobs_1_capabilities";
+inline constexpr std::string_view kCliMoreRulesName = "cli/realistic_jobs_1_capabilities_1000_more_rules";
 inline constexpr std::string_view kCliManyDeclaresName = "cli/32768_declares_jsonl";
 inline constexpr std::string_view kCliNoDeclaresName = "cli/no_declares_jsonl";
+// What --rules over the generated rule files adds to a run before its first
+// load: the files read, and compiled with the built-in rules.
+inline constexpr std::string_view kReadRuleFilesName = "cli/read_1000_rule_files";
 // The declare hash of every loaded image of the realistic batch, loads aside:
 // the part of the command line's cost its jsonl output cannot do without.
 inline constexpr std::string_view kDeclareHashName = "cli/realistic_declare_hashes";
 
-// The paths must outlive the run.
+// The paths must outlive the run; `generatedRules` is a folder of rule files
+// (WriteGeneratedRuleFiles), read by each run as --rules reads it.
 void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathText& manyDeclares,
-                           const PathText& noDeclares);
+                           const PathText& noDeclares, const PathText& generatedRules);
 
 }  // namespace brasq::bench

@@ -45,6 +45,11 @@ void RatioReporter::EndLine(double value, std::optional<Aim> aim) {
   out << std::endl;
 }
 
+std::optional<double> RatioReporter::Ratio(std::string_view numerator, std::string_view denominator) {
+  if (!BothMeasured(numerator, denominator)) return std::nullopt;
+  return measured_.find(numerator)->second.realTime / measured_.find(denominator)->second.realTime;
+}
+
 std::optional<double> RatioReporter::PrintRatio(const char* label, std::string_view numerator,
                                                 std::string_view denominator, std::optional<Aim> aim) {
   std::ostream& out = GetOutputStream();
@@ -109,6 +114,24 @@ void RatioReporter::Finalize() {
 
   PrintDifference("cli 32,768 declares jsonl over no declares", kCliManyDeclaresName, kCliNoDeclaresName,
                   Aim{10, true});
+
+  // What --capabilities costs a whole run, reading and compiling 1,000 rule files included.
+  constexpr Aim kCliCapabilitiesAim{1.05, true};
+  const auto cliCapabilities =
+      PrintRatio("cli --jobs 1 --capabilities/cli --jobs 1", kCliCapabilitiesName, kCliJobs1Name, kCliCapabilitiesAim);
+  const auto matchingShare = Ratio(kCapabilityMatchAloneName, kCliJobs1Name);
+  if (cliCapabilities && matchingShare && Misses(*cliCapabilities, kCliCapabilitiesAim)) {
+    out << "  in the way: the matching alone takes " << *matchingShare << " of the run without it; the rest, "
+        << *cliCapabilities - 1 - *matchingShare << ", is the records' capabilities and the runs' difference\n";
+  }
+  constexpr Aim kCliMoreRulesAim{1.10, true};
+  const auto cliMoreRules = PrintRatio("cli --jobs 1 --capabilities with 1,000 more rules/cli --jobs 1",
+                                       kCliMoreRulesName, kCliJobs1Name, kCliMoreRulesAim);
+  const auto readingShare = Ratio(kReadRuleFilesName, kCliJobs1Name);
+  if (cliMoreRules && readingShare && Misses(*cliMoreRules, kCliMoreRulesAim)) {
+    out << "  in the way: reading the 1,000 rule files and compiling them alone takes " << *readingShare
+        << " of the run without them, before its first load, whatever the number of files it loads\n";
+  }
 
   // Capabilities are matched after each load: what that adds to the loads of
   // the same images, measured in this run.

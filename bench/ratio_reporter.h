@@ -25,6 +25,8 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     bool atMost = true;
   };
 
+  // The ratio of two measurements by real time, when both ran.
+  std::optional<double> Ratio(std::string_view numerator, std::string_view denominator);
   // Prints the ratio of two measurements, and gives it (by real time) when both ran.
   std::optional<double> PrintRatio(const char* label, std::string_view numerator, std::string_view denominator,
                                    std::optional<Aim> aim = std::nullopt);

@@ -3,6 +3,7 @@
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "capabilities/rule_checks.h"
+#include "platform/utf8.h"
 
 namespace brasq::capabilities {
 namespace {
@@ -194,10 +196,26 @@ class IgnoredEvents final : public YAML::EventHandler {
   void OnMapEnd() override {}
 };
 
+// Whether a line begins with a document marker ("---" or "..."): a YAML
+// stream without one holds one document at most.
+bool HoldsDocumentMarker(std::string_view bytes) {
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::string_view begins = bytes.substr(start, 3);
+    if (begins == "---" || begins == "...") return true;
+    const std::size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
 // Whether a document follows the first. Asked of the parser one document at a
 // time, not through LoadAll, which in yaml-cpp 0.7 never ends on some broken
 // input (a stray ","): it takes documents while the parser says there are more.
+// The text is parsed again only where a marker could begin a second document:
+// the parse is most of the time a rule file takes to read.
 bool HoldsSecondDocument(const std::string& bytes) {
+  if (!HoldsDocumentMarker(bytes)) return false;
   std::istringstream stream(bytes);
   YAML::Parser parser(stream);
   IgnoredEvents ignored;
@@ -210,6 +228,12 @@ std::variant<Rule, RuleError> ReadRule(std::string_view text, std::string_view f
   const std::string name(file);
   if (text.size() > kMaxRuleFileBytes) {
     return RuleError{name, 0, "is larger than " + std::to_string(kMaxRuleFileBytes >> 10) + " KiB"};
+  }
+  // Names and entries go into UTF-8 records and Python's str as they are
+  // written, and yaml-cpp passes any byte through.
+  if (const std::string valid = Utf8FromBytes(text); valid != text) {
+    const auto bad = std::mismatch(text.begin(), text.end(), valid.begin(), valid.end()).first;
+    return RuleError{name, 1 + static_cast<int>(std::count(text.begin(), bad, '\n')), "holds bytes that are not UTF-8"};
   }
   try {
     const std::string bytes(text);

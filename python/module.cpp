@@ -1,5 +1,6 @@
 // The Python module brasquellotherin._native, which brasquellotherin/__init__.py
-// re-exports: load, load_bytes and scan over the same loader as the command line.
+// re-exports: load, load_bytes and scan over the same loader as the command line,
+// and Rules over the same capability rules.
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
@@ -12,17 +13,19 @@
 
 #include "analysis/loader.h"
 #include "archives/content_loader.h"
+#include "python/arguments.h"
+#include "python/capability_types.h"
+#include "python/declare_row.h"
 #include "python/member_results.h"
 #include "python/path_argument.h"
 #include "python/result_types.h"
+#include "python/rules_type.h"
 #include "python/scan_iterator.h"
 
 namespace brasq::python {
 namespace {
 
 namespace py = pybind11;
-
-std::string TypeName(const py::handle& value) { return Py_TYPE(value.ptr())->tp_name; }
 
 // Each Python thread loads with its own loader, which keeps its buffers from
 // one call to the next.
@@ -223,7 +226,10 @@ PYBIND11_MODULE(_native, module) {
   options.disable_function_signatures();
   module.doc() = "The compiled part of brasquellotherin; use the package itself.";
   module.attr("__version__") = BRASQ_VERSION;
+  BindDeclareRow(module);
+  BindCapability(module);
   BindResultTypes(module);
+  BindRules(module);
   BindScanIterator(module);
 
   module.def("load", &Load, py::arg("path"),
@@ -301,8 +307,8 @@ PYBIND11_MODULE(_native, module) {
              "...         print(r.path, r.status, r.declhash)");
 
   // help() and the reprs of the types name the package, which is what users import.
-  for (const char* name : {"Declare", "Reason", "Result", "ScanIterator", "load", "load_archive", "load_archive_bytes",
-                           "load_bytes", "scan"}) {
+  for (const char* name : {"Capability", "Declare", "Reason", "Result", "Rules", "ScanIterator", "load", "load_archive",
+                           "load_archive_bytes", "load_bytes", "scan"}) {
     module.attr(name).attr("__module__") = "brasquellotherin";
   }
 }

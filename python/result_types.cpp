@@ -4,10 +4,13 @@
 #include <span>
 #include <string>
 
+#include "capabilities/matcher.h"
+#include "platform/utf8.h"
+#include "python/arguments.h"
+#include "python/capability_types.h"
+#include "python/declare_row.h"
 #include "record/declare_hash.h"
 #include "record/jsonl_record.h"
-#include "record/name_spelling.h"
-#include "platform/utf8.h"
 
 namespace brasq::python {
 namespace py = pybind11;
@@ -16,13 +19,13 @@ namespace {
 
 // A repr lists this many rows at most: a hostile table holds 32,768.
 constexpr std::size_t kRowsInRepr = 10;
-// Names of fewer bytes are hashed, and their record made, with the GIL held:
+// Names of fewer bytes are hashed, matched and their record made with the GIL held:
 // well under a millisecond, less than taking the GIL back from a busy thread
 // can cost (its switch interval, 5 ms by default).
 constexpr std::size_t kNameBytesUnderTheGil = std::size_t{1} << 20;
 
-// Whether hashing or writing out `declares` is worth letting other Python
-// threads run meanwhile.
+// Whether hashing, matching or writing out `declares` is worth letting other
+// Python threads run meanwhile.
 bool WorthLettingGo(std::span<const Declare> declares) {
   std::size_t bytes = 0;
   for (const Declare& names : declares) {
@@ -31,27 +34,6 @@ bool WorthLettingGo(std::span<const Declare> declares) {
   }
   return false;
 }
-
-// A name's text as the command line prints it: one character a stored byte.
-py::str NameText(std::string_view bytes) {
-  std::string text;
-  record::NameSpelling::Plain().Append(text, bytes);
-  return py::str(text);
-}
-
-std::string ReprOf(const py::handle& value) { return py::repr(value).cast<std::string>(); }
-
-// One row; it keeps the result's names alive and makes each str or bytes
-// only when asked, so a large table costs its names once, not once a row.
-struct DeclareRow {
-  std::shared_ptr<const OwnedResult> owner;
-  Declare names;
-
-  std::string Repr() const {
-    return "Declare(function=" + ReprOf(NameText(names.function)) + ", library=" + ReprOf(NameText(names.library)) +
-           ")";
-  }
-};
 
 struct ReasonValue {
   std::string code;
@@ -110,12 +92,36 @@ py::object Result::DeclHash() const {
   return py::str(Hash());
 }
 
-py::object Result::ToDict() const {
+capabilities::OwnedCapabilities Result::Match(const capabilities::RuleSet& rules) const {
+  std::optional<py::gil_scoped_release> release;
+  if (WorthLettingGo(owned_->Declares())) release.emplace();
+  capabilities::Matcher matcher(rules);
+  return capabilities::OwnedCapabilities(matcher.Match(owned_->View()));
+}
+
+const capabilities::OwnedCapabilities& Result::BuiltinCapabilities() const {
+  if (!builtin_) {
+    capabilities::OwnedCapabilities found = Match(capabilities::BuiltinRuleSet());
+    // Another thread may have set it while this one matched.
+    if (!builtin_) builtin_ = std::move(found);
+  }
+  return *builtin_;
+}
+
+py::list Result::Capabilities() const { return CapabilityList(BuiltinCapabilities().Found(), owned_); }
+
+py::list Result::CapabilitiesOf(const capabilities::RuleSet& rules) const {
+  return CapabilityList(Match(rules).Found(), owned_);
+}
+
+py::object Result::ToDict(bool withCapabilities) const {
   const std::string hash = Hash();
+  std::span<const capabilities::Capability> found;
+  if (withCapabilities) found = BuiltinCapabilities().Found();
   const auto record = [&] {
     std::optional<py::gil_scoped_release> release;
     if (WorthLettingGo(owned_->Declares())) release.emplace();
-    return record::JsonlRecord(recordPath_, owned_->View(), hash, storedPath_);
+    return record::JsonlRecord(recordPath_, owned_->View(), hash, storedPath_, withCapabilities ? &found : nullptr);
   };
   // The record's own text goes once Python's copy is made: for a hostile table
   // it is a gigabyte. Its parse makes Python objects, which needs the GIL.
@@ -148,30 +154,6 @@ Result MemberResultOf(const py::str& shown, const PathText& path, MemberResult& 
 }
 
 void BindResultTypes(py::module_& module) {
-  py::class_<DeclareRow>(module, "Declare",
-                         "One function the image declares for direct calling (a ``Declare ... Lib`` statement).\n\n"
-                         "Rows compare equal when their stored names are the same bytes.")
-      .def_property_readonly(
-          "function", [](const DeclareRow& row) { return NameText(row.names.function); },
-          "The function's name as the command line prints it: one character a stored byte, bytes 0x80-0xFF\n"
-          "through Windows-1252 (its five unassigned bytes as U+0081, U+008D, U+008F, U+0090, U+009D).")
-      .def_property_readonly(
-          "library", [](const DeclareRow& row) { return NameText(row.names.library); },
-          "The library's name as the command line prints it, with ``.dll`` appended when the stored name\n"
-          "holds no dot.")
-      .def_property_readonly(
-          "function_bytes", [](const DeclareRow& row) { return py::bytes(row.names.function); },
-          "The function's name as the bytes stored in the image.")
-      .def_property_readonly(
-          "library_bytes", [](const DeclareRow& row) { return py::bytes(row.names.library); },
-          "The library's name as stored in the image (with the ``.dll`` the rules append).")
-      .def("__eq__", [](const DeclareRow& a, const DeclareRow& b) { return a.names == b.names; }, py::is_operator())
-      .def("__hash__",
-           [](const DeclareRow& row) {
-             return py::hash(py::make_tuple(py::bytes(row.names.function), py::bytes(row.names.library)));
-           })
-      .def("__repr__", &DeclareRow::Repr);
-
   py::class_<ReasonValue>(module, "Reason", "Why a file did not load: a stable code and an English sentence.")
       .def_readonly("code", &ReasonValue::code,
                     "The rule's stable short name, such as ``\"no-mz\"`` or ``\"not-found\"`` (the command line's\n"
@@ -202,16 +184,29 @@ void BindResultTypes(py::module_& module) {
                              "samples that declare the same functions in the same order; ``None`` for an image\n"
                              "without rows or a file that did not load. Worked out once (by scan()'s workers, or\n"
                              "when first asked for); other Python threads run while a large table is hashed.")
-      .def("to_dict", &Result::ToDict,
-           "to_dict() -> dict\n\n"
-           "The command line's ``jsonl`` record of this path, parsed: the keys ``path``, ``status``,\n"
-           "``imports`` (a list of ``{\"function\", \"library\"}``), then ``declhash`` when ok, or ``message``\n"
-           "and ``reason`` (``{\"code\", \"detail\"}``) when not. Its path is the path's bytes as UTF-8, any\n"
-           "byte that does not decode shown as U+FFFD (and then ``path_bytes`` holds the bytes in base64), as\n"
-           "the command line writes it.\n\n"
-           "``json.dumps(r.to_dict(), ensure_ascii=False, separators=(\",\", \":\"))`` gives the command\n"
-           "line's line byte for byte. Other Python threads run while the record of a large table is\n"
-           "written; only its parse into Python objects holds the GIL.")
+      .def_property_readonly(
+          "capabilities", &Result::Capabilities,
+          "What the declares say the program can do: the built-in rules that fire on them, a new\n"
+          "``list`` of :class:`Capability` on each use, sorted by namespace, then rule; empty for a\n"
+          "file that did not load. Matched once, when first asked for; other Python threads run\n"
+          "while a large table is matched. :class:`Rules` matches other rule sets.")
+      .def(
+          "to_dict",
+          [](const Result& result, const py::handle& capabilities) {
+            return result.ToDict(BoolArgument("to_dict", "capabilities", capabilities));
+          },
+          py::kw_only(), py::arg("capabilities") = false,
+          "to_dict(*, capabilities: bool = False) -> dict\n\n"
+          "The command line's ``jsonl`` record of this path, parsed: the keys ``path``, ``status``,\n"
+          "``imports`` (a list of ``{\"function\", \"library\"}``), then ``declhash`` when ok, or ``message``\n"
+          "and ``reason`` (``{\"code\", \"detail\"}``) when not. Its path is the path's bytes as UTF-8, any\n"
+          "byte that does not decode shown as U+FFFD (and then ``path_bytes`` holds the bytes in base64), as\n"
+          "the command line writes it. With ``capabilities=True``, the record of ``--capabilities`` (the\n"
+          "built-in rules): ``capabilities`` last, a list of ``{\"rule\", \"namespace\", \"attack\", \"mbc\",\n"
+          "\"declares\"}``, empty when none fires or the file did not load.\n\n"
+          "``json.dumps(r.to_dict(), ensure_ascii=False, separators=(\",\", \":\"))`` gives the command\n"
+          "line's line byte for byte. Other Python threads run while the record of a large table is\n"
+          "written; only its parse into Python objects holds the GIL.")
       .def("__repr__", &Result::Repr);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The values the module gives Python: a Result, its Declare rows and its
-// Reason. Each owns what it shows, so nothing in it points into a caller's
-// buffer or a loader's storage once the load has returned.
+// The values the module gives Python: a Result and its Reason (its Declare
+// rows and Capability values have files of their own). Each owns what it
+// shows, so nothing in it points into a caller's buffer or a loader's storage
+// once the load has returned.
 #include <pybind11/pybind11.h>
 
 #include <memory>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "analysis/owned_result.h"
+#include "capabilities/owned_capabilities.h"
+#include "capabilities/rule_set.h"
 #include "platform/path_text.h"
 #include "python/member_results.h"
 
@@ -31,21 +34,31 @@ class Result {
   pybind11::object Reason() const;
   pybind11::list Declares() const;
   pybind11::object DeclHash() const;
-  pybind11::object ToDict() const;
+  // The built-in rules that fire on its declares.
+  pybind11::list Capabilities() const;
+  // Those of `rules` (which may be the built-in ones, matched again).
+  pybind11::list CapabilitiesOf(const capabilities::RuleSet& rules) const;
+  pybind11::object ToDict(bool withCapabilities) const;
   std::string Repr() const;
 
  private:
   // The declare hash, empty when there is none. A hostile table takes seconds
   // to hash: other Python threads run meanwhile.
   const std::string& Hash() const;
+  // What `rules` find in the declares; other Python threads run meanwhile
+  // when the table is large.
+  capabilities::OwnedCapabilities Match(const capabilities::RuleSet& rules) const;
+  // Those of the built-in rules, matched when first asked for.
+  const capabilities::OwnedCapabilities& BuiltinCapabilities() const;
 
   pybind11::str shown_;
   PathText recordPath_;
   std::string storedPath_;
-  // Shared with the Declare rows handed out, which view its names.
+  // Shared with the Declare rows and Capability values handed out, which view its names.
   std::shared_ptr<const OwnedResult> owned_;
-  // Set once, with the GIL held.
+  // Each set once, with the GIL held.
   mutable std::optional<std::string> hash_;
+  mutable std::optional<capabilities::OwnedCapabilities> builtin_;
 };
 
 // The Result of one of the results a path gave (see MemberResult): under the
@@ -54,7 +67,7 @@ class Result {
 // altered it.
 Result MemberResultOf(const pybind11::str& shown, const PathText& path, MemberResult& member);
 
-// Adds Result, Declare and Reason to `module`.
+// Adds Result and Reason to `module`.
 void BindResultTypes(pybind11::module_& module);
 
 }  // namespace brasq::python

@@ -7,17 +7,23 @@ OCX declares for direct calling, read straight from the image's VB project struc
 - ``load_archive(path)`` and ``load_archive_bytes(data, name)`` load each member of an archive (zip,
   7z, tar, compressed files; password ``infected`` by default) from memory, one Result a member.
 - Each gives a ``Result``: ``status`` ("ok", "rejected", "error"), ``reason``, ``declares``,
-  ``declhash``, and ``to_dict()``, the command line's ``jsonl`` record.
-- A file that does not load is never an exception; only wrong argument types raise (TypeError).
+  ``declhash``, ``capabilities`` (the built-in rules that fire on its declares, with their ATT&CK
+  ids), and ``to_dict()``, the command line's ``jsonl`` record.
+- ``Rules(paths, builtin=True)`` reads rule files of one's own once; ``.match(result)`` gives the
+  capabilities they find.
+- A file that does not load is never an exception; only wrong argument types raise (TypeError), and
+  faulty rule files (ValueError).
 
 >>> import brasquellotherin
 >>> r = brasquellotherin.load("sample.exe")
 >>> for d in r.declares:
 ...     print(d.function, d.library)
+>>> for c in r.capabilities:
+...     print(c.rule, c.attack, [d.function for d in c.declares])
 """
 
-from ._native import (Declare, Reason, Result, ScanIterator, __version__, load, load_archive, load_archive_bytes,
-                      load_bytes, scan)
+from ._native import (Capability, Declare, Reason, Result, Rules, ScanIterator, __version__, load, load_archive,
+                      load_archive_bytes, load_bytes, scan)
 
-__all__ = ["Declare", "Reason", "Result", "ScanIterator", "__version__", "load", "load_archive", "load_archive_bytes",
-           "load_bytes", "scan"]
+__all__ = ["Capability", "Declare", "Reason", "Result", "Rules", "ScanIterator", "__version__", "load", "load_archive",
+           "load_archive_bytes", "load_bytes", "scan"]

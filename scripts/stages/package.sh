@@ -9,7 +9,8 @@
 # docs/ among them), its licence and changelog, that lintian finds nothing to
 # report, that its man page renders, the zip's files, README, guides and
 # licence, that both print the CMake version, and that the wheel installs
-# offline into a new virtual environment and loads the sample.
+# offline into a new virtual environment and loads the sample, needing no
+# library beside the runtimes but those the Python guide names.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
 work=$BUILD_ROOT/package-check
@@ -139,6 +140,21 @@ wheel_installs() {
 print(b.__version__, r.status, *(d.function for d in r.declares))')" = \
       "$version ok GetTickCount MessageBoxA Sleep RegOpenKeyExA ShellExecuteA" ]
 }
+# The Debian packages the wheel's module needs beside the C and C++ runtimes:
+# pip cannot install them, so the Python guide names each one.
+wheel_libraries() {
+  local module needed package
+  module=$(echo "$work"/venv/lib/python3*/site-packages/brasquellotherin/_native*.so)
+  [ -f "$module" ] || return 1
+  needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | while read -r library; do
+    dpkg -S "*/x86_64-linux-gnu/$library" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/^ *//; s/:.*//'
+  done | sort -u | grep -vxE 'libc6|libgcc-s1|libstdc\+\+6')
+  [ "$(echo $needed)" = "libarchive13 libmd0 libyaml-cpp0.7" ] ||
+    { echo "package: the wheel's module needs $(echo $needed); docs/python.md and this check name others" >&2; return 1; }
+  for package in $needed; do
+    grep -qF "\`$package\`" "$ROOT/docs/python.md" || { echo "package: docs/python.md does not name $package" >&2; return 1; }
+  done
+}
 check deb-control deb_control
 check deb-depends deb_depends
 check deb-files deb_files
@@ -148,6 +164,7 @@ check deb-lintian deb_lintian
 check man-page man_renders
 check zip-files zip_files
 check wheel-installs wheel_installs
+check wheel-libraries wheel_libraries
 
 # The zip's command line under Wine needs no display; one server for all runs.
 export WINEPREFIX=$WINDOWS_DIR/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

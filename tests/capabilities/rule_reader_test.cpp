@@ -62,6 +62,16 @@ TEST(RuleReaderTest, ReadsEveryPartOfARule) {
   EXPECT_EQ(std::get<Rule>(read), expected);
 }
 
+TEST(RuleReaderTest, ReadsOneDocumentBetweenItsMarkers) {
+  const std::string text = FeaturesText("    - api: X\n");
+  for (const std::string& marked : {"---\n" + text, "---\n" + text + "...\n", "--- # a comment\n" + text + "...\n"}) {
+    SCOPED_TRACE(marked);
+    const auto read = ReadRule(marked, "x.yml");
+    ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
+    EXPECT_EQ(std::get<Rule>(read).name, "x");
+  }
+}
+
 struct ErrorCase {
   const char* what;
   std::string text;
@@ -94,8 +104,13 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
       {"a YAML syntax error", "rule:\n  meta:\n    name: [x\n", "x.yml:4: YAML: end of sequence flow not found"},
       {"a tab where YAML wants spaces", "rule:\n\tmeta: x\n", "x.yml:2: YAML: illegal map value"},
       {"an empty file", "", "x.yml: holds no rule"},
+      {"a name that is not UTF-8", FeaturesText("    - api: X\n", "    name: caf\xe9\n"),
+       "x.yml:3: holds bytes that are not UTF-8"},
+      {"UTF-8 cut short at the end", FeaturesText("    - api: X\xc3"), "x.yml:7: holds bytes that are not UTF-8"},
       {"a stray comma, on which yaml-cpp's LoadAll never ends", ",", "x.yml: holds no rule"},
       {"two documents", FeaturesText("    - api: X\n") + "---\nrule: {}\n", "x.yml: holds more than one YAML document"},
+      {"a second document after an end marker", FeaturesText("    - api: X\n") + "...\nrule: {}\n",
+       "x.yml: holds more than one YAML document"},
       {"a list at the top", "- rule\n", "x.yml:1: a rule file is not a mapping"},
       {"another key at the top", "rule:\n  meta: {}\nnotes: x\n", "x.yml:3: a rule file holds 'rule:' alone"},
       {"no features", "rule:\n  meta:\n    name: x\n", "x.yml:1: rule has no 'features'"},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capabilities/matcher.h"
+#include "capabilities/owned_capabilities.h"
 #include "tests/capabilities/rule_builders.h"
 
 namespace brasq::capabilities {
@@ -231,6 +232,22 @@ TEST(RuleSetTest, EvaluatesRulesAfterThoseTheyMatch) {
   const Capability* outer = Find(matcher.Match(table.Declares()), "outer");
   ASSERT_NE(outer, nullptr);
   EXPECT_EQ(Declares(*outer), (std::vector<std::uint32_t>{0, 1}));
+}
+
+TEST(RuleSetTest, KeepsWhatWasFoundPastTheNextMatchAndAMove) {
+  const RuleSet rules = Compiled({MakeRule("a then b", And({Api("A"), Api("B")})), MakeRule("c", Api("C"))});
+  Matcher matcher(rules);
+  const Table first{{"B"}, {"X"}, {"A"}, {"C"}};
+  OwnedCapabilities kept(matcher.Match(first.Declares()));
+  // The matcher's tables hold another image's now, and the copy has moved.
+  const Table second{{"C"}, {"A"}, {"B"}};
+  ASSERT_EQ(matcher.Match(second.Declares()).size(), 2u);
+  const OwnedCapabilities moved = std::move(kept);
+  ASSERT_EQ(moved.Found().size(), 2u);
+  EXPECT_EQ(moved.Found()[0].rule->name, "a then b");
+  EXPECT_EQ(Declares(moved.Found()[0]), (std::vector<std::uint32_t>{0, 2}));
+  EXPECT_EQ(moved.Found()[1].rule->name, "c");
+  EXPECT_EQ(Declares(moved.Found()[1]), (std::vector<std::uint32_t>{3}));
 }
 
 TEST(AttackIdTest, ReadsTheIdOfAWellFormedEntry) {

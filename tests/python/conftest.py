@@ -10,6 +10,8 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
+import time
 from pathlib import Path
 
 import pytest
@@ -27,6 +29,32 @@ SAMPLE_DECLARES = [
     ("RegOpenKeyExA", "advapi32.dll"),
     ("ShellExecuteA", "shell32.dll"),
 ]
+
+
+# Slices of a call in which another thread is looked for.
+SLICE = 0.02
+
+
+def share_of_slices_another_thread_ran_in(call):
+    """Runs call() while another thread counts, and gives the share of the call's slices in which it counted."""
+    slices = set()
+    counting = True
+
+    def count():
+        while counting:
+            slices.add(int(time.monotonic() / SLICE))
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    while not slices:
+        time.sleep(0.001)
+    start = time.monotonic()
+    call()
+    end = time.monotonic()
+    counting = False
+    counter.join()
+    first, last = int(start / SLICE), int(end / SLICE)
+    return sum(first <= slice <= last for slice in slices) / (last - first + 1)
 
 
 def cli_records(*args):

@@ -12,32 +12,7 @@ import time
 import pytest
 
 import brasquellotherin
-
-# Slices of a call in which another thread is looked for.
-SLICE = 0.02
-
-
-def share_of_slices_another_thread_ran_in(call):
-    """Runs call() while another thread counts, and gives the share of the call's slices in which it counted."""
-    slices = set()
-    counting = True
-
-    def count():
-        while counting:
-            slices.add(int(time.monotonic() / SLICE))
-
-    counter = threading.Thread(target=count)
-    counter.start()
-    while not slices:
-        time.sleep(0.001)
-    start = time.monotonic()
-    call()
-    end = time.monotonic()
-    counting = False
-    counter.join()
-    first, last = int(start / SLICE), int(end / SLICE)
-    return sum(first <= slice <= last for slice in slices) / (last - first + 1)
-
+from conftest import share_of_slices_another_thread_ran_in
 
 @pytest.mark.parametrize("work", [lambda result: result.declhash, lambda result: result.to_dict()],
                          ids=["declhash", "to_dict"])
