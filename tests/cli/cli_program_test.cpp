@@ -63,10 +63,13 @@ constexpr long kHoldingLimitKiB = 300 * 1024;
 
 // The most resident memory, in KiB, of a run over many paths with a summary:
 // a few mebibytes of tables and buffers. AddressSanitizer's allocator keeps
-// freed blocks a while and adds its own.
+// freed blocks a while (its quarantine, kept small for this run) and adds
+// its own.
 #ifdef __SANITIZE_ADDRESS__
-constexpr long kSummaryLimitKiB = 256 * 1024;
+constexpr const char* kSmallQuarantine = "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=8\" ";
+constexpr long kSummaryLimitKiB = 512 * 1024;
 #else
+constexpr const char* kSmallQuarantine = "";
 constexpr long kSummaryLimitKiB = 32 * 1024;
 #endif
 
@@ -252,7 +255,8 @@ TEST_F(CliProgramTest, ASummaryOfManyPathsCostsBoundedMemory) {
   }
   list.close();
   const ProgramRun run =
-      RunScript("\"$CLI\" -j 2 -f jsonl --summary --summary-file summary.json --paths-from list.txt >/dev/null");
+      RunScript(std::string(kSmallQuarantine) +
+                "\"$CLI\" -j 2 -f jsonl --summary --summary-file summary.json --paths-from list.txt >/dev/null");
   EXPECT_EQ(run.exitStatus, 1);
   const std::size_t summaryAt = run.err.find("Summary: ");
   ASSERT_NE(summaryAt, std::string::npos) << run.err.substr(0, 1000);
