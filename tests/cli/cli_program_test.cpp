@@ -281,7 +281,7 @@ TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
   WriteStandardFiles();
   // 4 GiB offered: a reader that held it all would need that much.
   const ProgramRun run = RunScript("head -c 4294967296 /dev/zero | \"$CLI\" -f csv - sample.exe | head -n 1");
-  EXPECT_EQ(run.out, "path,function,library,declhash\r\n");
+  EXPECT_EQ(run.out, "path,function,library,declhash,status,reason\r\n");
   EXPECT_EQ(run.err, "-: " + std::string(kOpenErrorText) +
                          " (input-too-large: standard input holds more than 268435456 bytes, the most that is read "
                          "into memory as one image)\n");

@@ -1,12 +1,16 @@
 // The command line driven in-process: each format's exact output, exit codes,
 // usage errors, path lists and the streaming of results.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "platform/path_utf8.h"
 #include "tests/cli/run_command.h"
+#ifndef _WIN32
+#include "tests/cli/as_other_user.h"
+#endif
 
 namespace brasq::cli::testing {
 namespace {
@@ -15,13 +19,13 @@ using fixtures::StoredDeclare;
 
 const std::string kUsage = Str(kUsageLine) + "\n" + Str(kHelpPointer) + "\n";
 
-const std::string kSampleCsv =
-    "path,function,library,declhash\r\n"
-    "sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-    "sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-    "sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-    "sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-    "sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342\r\n";
+const std::string kCsvHeader = "path,function,library,declhash,status,reason\r\n";
+const std::string kSampleCsv = kCsvHeader +
+    "sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+    "sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+    "sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+    "sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+    "sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n";
 
 std::string SampleJson(std::string_view jsonPath) {
   return "{\"path\":\"" + Str(jsonPath) + "\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) +
@@ -45,9 +49,11 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
   const CommandCase cases[] = {
       {"text, one path: rows only", {"sample.exe"}, Str(kSampleText), "", 0},
       {"text is the default, --format text the same", {"--format", "text", "sample.exe"}, Str(kSampleText), "", 0},
+      {"text, one image without declares says so", {"empty.exe"}, "(no declares)\n", "", 0},
+      {"text, one rejected path: its message alone", {"notvb.txt"}, "", rejected, 1},
       {"text, several paths: headings for loaded files, blank line between",
        {"sample.exe", "notvb.txt", "missing.exe", "empty.exe"},
-       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n",
+       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n(no declares)\n",
        rejected + missing,
        1},
       {"text, first path fails: no blank line before the first heading",
@@ -80,12 +86,20 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
            "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
        "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n",
        1},
-      {"csv, header and one CRLF record a row; failed paths have none",
-       {"--format", "csv", "sample.exe", "notvb.txt", "empty.exe"},
-       kSampleCsv,
-       rejected,
+      {"csv, header and one CRLF record a row; a path without rows has one record without names",
+       {"--format", "csv", "sample.exe", "notvb.txt", "missing.exe", "half.exe", "empty.exe"},
+       kSampleCsv +
+           "notvb.txt,,,,rejected,no-mz\r\n"
+           "missing.exe,,,,error,not-found\r\n"
+           "half.exe,,,,error,invalid-offset\r\n"
+           "empty.exe,,,,ok,\r\n",
+       rejected + missing + "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n",
        1},
-      {"options may follow the paths", {"sample.exe", "--format", "csv", "empty.exe"}, kSampleCsv, "", 0},
+      {"options may follow the paths",
+       {"sample.exe", "--format", "csv", "empty.exe"},
+       kSampleCsv + "empty.exe,,,,ok,\r\n",
+       "",
+       0},
       {"after -- an option spelling is a path",
        {"--", "--format", "sample.exe"},
        "==> sample.exe <==\n" + Str(kSampleText),
@@ -190,20 +204,20 @@ TEST_F(RunCliTest, EachFormatWritesHostileNamesItsOwnWay) {
            "{\"function\":\"not\\\\x1b an "
            "escape\",\"library\":\"k.dll\"}],\"declhash\":\"f302a54d9f6c7def24e5ff3d1c02988e\"}\n"},
       {"csv",
-       "path,function,library,declhash\r\n"
-       "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\",f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\"a,b\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\"two\nlines\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\"cr\rhere\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",plain,\"x,y.dll\",f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "path,function,library,declhash,status,reason\r\n"
+       "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\",f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\"a,b\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\"two\nlines\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\"cr\rhere\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",plain,\"x,y.dll\",f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
        "\"we,ird.exe\",\"" +
            forgedRow +
-           "\",kernel32.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-           "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-           "\"we,ird.exe\",not\\x1b an escape,k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"},
+           "\",kernel32.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+           "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+           "\"we,ird.exe\",not\\x1b an escape,k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -251,11 +265,12 @@ TEST_F(RunCliTest, ControlCharactersInPathsAreEscapedInTextAndMessages) {
   WriteImage(loaded, fixtures::SampleProgramOptions());
   WriteImage("c1\xC2\x9B.exe", Declaring({}));
   result = RunCommand({loaded, "c1\xC2\x9B.exe"});
-  EXPECT_EQ(result.out, "==> new\\nline\\x1b[31m.exe <==\n" + Str(kSampleText) + "\n==> c1\\u009b.exe <==\n");
+  EXPECT_EQ(result.out,
+            "==> new\\nline\\x1b[31m.exe <==\n" + Str(kSampleText) + "\n==> c1\\u009b.exe <==\n(no declares)\n");
   EXPECT_EQ(result.err, "");
   result = RunCommand({"--format", "csv", loaded});
   const std::string csvStart =
-      "path,function,library,declhash\r\n\"" + loaded + "\",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + "\r\n";
+      kCsvHeader + "\"" + loaded + "\",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + ",ok,\r\n";
   EXPECT_EQ(result.out.substr(0, csvStart.size()), csvStart);
 #endif
 }
@@ -300,8 +315,7 @@ TEST_F(RunCliTest, HighBytesOfNamesBecomeUtf8InEveryFormat) {
       {"text", visible + std::string(17, ' ') + "\xC3\xA9.dll\n"},
       {"jsonl", "{\"path\":\"high.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"" + function +
                     "\",\"library\":\"\xC3\xA9.dll\"}],\"declhash\":\"db2611a607ff49ae63ddbaa6b52173ed\"}\n"},
-      {"csv",
-       "path,function,library,declhash\r\nhigh.exe," + function + ",\xC3\xA9.dll,db2611a607ff49ae63ddbaa6b52173ed\r\n"},
+      {"csv", kCsvHeader + "high.exe," + function + ",\xC3\xA9.dll,db2611a607ff49ae63ddbaa6b52173ed,ok,\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -314,9 +328,8 @@ TEST_F(RunCliTest, ALoadedFileWithAnUndecodableNameIsShownWithReplacementCharact
   WriteImage("empty.exe", Declaring({}));
   const std::string shown = "bad\xEF\xBF\xBD\xEF\xBF\xBD.exe";
   const NamesCase cases[] = {
-      {"text", "==> " + shown + " <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n"},
-      {"csv",
-       "path,function,library,declhash\r\n" + shown + ",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + "\r\n"},
+      {"text", "==> " + shown + " <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n(no declares)\n"},
+      {"csv", kCsvHeader + shown + ",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + ",ok,\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -420,25 +433,27 @@ TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
        "empty.exe\nsample.exe\n",
        emptyJson + SampleJson("sample.exe"),
        0},
-      {"one path from a list: no heading", {"--paths-from=-"}, "", "sample.exe\n", Str(kSampleText), 0},
+      // Whether headings are shown is known before the list is read.
+      {"one path from a list: a heading, as for any list",
+       {"--paths-from=-"},
+       "",
+       "sample.exe\n",
+       "==> sample.exe <==\n" + Str(kSampleText),
+       0},
       {"two paths from a list: headings",
        {"--paths-from", "list.txt"},
        "sample.exe\nempty.exe\n",
        "",
-       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n",
+       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n(no declares)\n",
        0},
       {"an operand and a list line make two paths",
        {"--paths-from", "-", "empty.exe"},
        "",
        "sample.exe\n",
-       "==> empty.exe <==\n\n==> sample.exe <==\n" + Str(kSampleText),
+       "==> empty.exe <==\n(no declares)\n\n==> sample.exe <==\n" + Str(kSampleText),
        0},
-      {"an empty list loads nothing and fails nothing",
-       {"--format", "csv", "--paths-from", "list.txt"},
-       "",
-       "",
-       "path,function,library,declhash\r\n",
-       0},
+      {"an empty list loads nothing and fails nothing", {"--format", "csv", "--paths-from", "list.txt"}, "", "",
+       kCsvHeader, 0},
       {"a CR inside a line is part of the path",
        {"--format", "jsonl", "--paths-from", "-"},
        "",
@@ -603,24 +618,46 @@ TEST_F(RunCliTest, ARecursiveRunLoadsAFoldersFilesAsIfNamedOneByOne) {
 }
 
 #ifndef _WIN32
-// A folder that cannot be read gets its own line and the run goes on.
-TEST_F(RunCliTest, AFolderThatCannotBeReadIsToldAndTheWalkGoesOn) {
+// A folder that cannot be read is a record of its own, with its line, and the
+// walk goes on past it; with -q the record alone tells. Permissions keep root
+// out of no folder: the runs are made as another user.
+TEST_F(RunCliTest, AFolderThatCannotBeReadIsARecordAndTheWalkGoesOn) {
   std::filesystem::create_directories("tree/closed");
   WriteImage("tree/closed/x.exe", Declaring({{"k", "F"}}));
   WriteImage("tree/open.exe", Declaring({{"k", "G"}}));
+  const std::string line = FolderUnreadableLine("tree/closed", std::errc::permission_denied);
+  const std::string detail =
+      "cannot read the folder: " + std::make_error_code(std::errc::permission_denied).message();
+  const std::string csv = kCsvHeader +
+                          "tree/closed,,,,error,folder-unreadable\r\n"
+                          "tree/open.exe,G,k.dll,b3592ddce13896a1d7ba8dc6a59660cf,ok,\r\n";
+  const CommandCase cases[] = {
+      {"text: its line; a heading for the file of the walk", {"-r", "tree"},
+       "==> tree/open.exe <==\n" + TextRow("G", "k.dll"), line, 1},
+      {"jsonl",
+       {"-r", "-f", "jsonl", "tree"},
+       "{\"path\":\"tree/closed\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) +
+           "\",\"reason\":{\"code\":\"folder-unreadable\",\"detail\":\"" + detail +
+           "\"}}\n"
+           "{\"path\":\"tree/open.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"G\",\"library\":\"k.dll\"}],"
+           "\"declhash\":\"b3592ddce13896a1d7ba8dc6a59660cf\"}\n",
+       line,
+       1},
+      {"csv", {"-r", "-f", "csv", "tree"}, csv, line, 1},
+      {"csv, quiet", {"-q", "-r", "-f", "csv", "tree"}, csv, "", 1},
+  };
   std::filesystem::permissions("tree/closed", std::filesystem::perms::none);
-  std::error_code readable;
-  std::filesystem::directory_iterator probe("tree/closed", readable);
-  if (!readable) {
-    std::filesystem::permissions("tree/closed", std::filesystem::perms::owner_all);
-    GTEST_SKIP() << "permissions do not keep this user out of a folder (root)";
-  }
-  const RunResult result = RunCommand({"-r", "tree"});
+  std::vector<std::optional<RunResult>> results;
+  for (const CommandCase& c : cases) results.push_back(RunAsOtherUser(c.args));
   std::filesystem::permissions("tree/closed", std::filesystem::perms::owner_all);
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "tree/closed: cannot read the folder: " +
-                            std::make_error_code(std::errc::permission_denied).message() + "\n");
-  EXPECT_EQ(result.out, "==> tree/open.exe <==\n" + TextRow("G", "k.dll"));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const CommandCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    if (!results[i]) GTEST_SKIP() << "no user here whom permissions keep out of a folder";
+    EXPECT_EQ(results[i]->out, c.out);
+    EXPECT_EQ(results[i]->err, c.err);
+    EXPECT_EQ(results[i]->exitCode, c.exitCode);
+  }
 }
 
 // A list line may hold a NUL, which the system would read as the end of a
@@ -630,8 +667,7 @@ TEST_F(RunCliTest, AFolderPathHoldingANulIsRefusedNotCutShort) {
   WriteImage("tree/inside.exe", Declaring({{"k", "F"}}));
   const RunResult result = RunCommand({"-r", "--paths-from", "-"}, std::string("tree\0x\n", 7));
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "tree\\0x: cannot read the folder: " + std::make_error_code(std::errc::invalid_argument).message() + "\n");
+  EXPECT_EQ(result.err, FolderUnreadableLine("tree\\0x", std::errc::invalid_argument));
   EXPECT_EQ(result.exitCode, 1);
 }
 #endif
