@@ -111,6 +111,97 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
   ExpectCommands(cases);
 }
 
+// Whether text shows headings follows from the command line alone: one PATH
+// gives none; two PATHs, -r (even over one file), or a path list (even of one
+// line) give one above every loaded file.
+TEST_F(RunCliTest, TextHeadingsAreDecidedByTheCommandLine) {
+  WriteStandardFiles();
+  std::filesystem::create_directory("one");
+  WriteImage("one/only.exe", Declaring({{"k", "F"}}));
+  // The walk joins names with the system's separator, which text escapes on Windows.
+  std::string walked = (std::filesystem::path("one") / "only.exe").string();
+  if (walked.find('\\') != std::string::npos) walked.insert(walked.find('\\'), 1, '\\');
+  const std::string sample = "==> sample.exe <==\n" + Str(kSampleText);
+  const CommandCase cases[] = {
+      {"one PATH", {"sample.exe"}, Str(kSampleText), "", 0},
+      {"two PATHs", {"sample.exe", "empty.exe"}, sample + "\n==> empty.exe <==\n(no declares)\n", "", 0},
+      {"-r over a folder that holds one file", {"-r", "one"}, "==> " + walked + " <==\n" + TextRow("F", "k.dll"), "", 0},
+      {"-r over one file", {"-r", "sample.exe"}, sample, "", 0},
+      {"a list of one line", {"--paths-from", "-"}, sample, "", 0},
+      {"a path that does not load has no section; its line tells",
+       {"notvb.txt", "empty.exe"},
+       "==> empty.exe <==\n(no declares)\n",
+       "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n",
+       1},
+  };
+  ExpectCommands(cases, "sample.exe\n");
+}
+
+struct InputCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;  // standard input
+  std::string out;
+  std::string err;
+  int exitCode;
+};
+
+// --stdin-name names the image read from "-" in every format and on standard
+// error, as if it were a file of that name.
+TEST_F(RunCliTest, TheImageOfStandardInputIsReportedUnderItsStdinName) {
+  WriteStandardFiles();
+  const auto bytes = [&](const char* name) {
+    const std::vector<std::uint8_t> read = Folder().ReadBytes(name);
+    return std::string(read.begin(), read.end());
+  };
+  const InputCase cases[] = {
+      {"jsonl", {"-f", "jsonl", "--stdin-name", "mail/x.exe", "-"}, bytes("sample.exe"), SampleJson("mail/x.exe"), "",
+       0},
+      {"csv, and the line of an image that did not load",
+       {"--stdin-name=mail/x.exe", "-f", "csv", "-"},
+       bytes("notvb.txt"),
+       kCsvHeader + "mail/x.exe,,,,rejected,no-mz\r\n",
+       "mail/x.exe: " + Str(kRejectedText) + kNotVbWhy + "\n",
+       1},
+      {"text headings",
+       {"-", "empty.exe", "--stdin-name", "mail/x.exe"},
+       bytes("sample.exe"),
+       "==> mail/x.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n(no declares)\n",
+       "",
+       0},
+  };
+  for (const InputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = RunCommand(c.args, c.input);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
+}
+
+// -q leaves out the line of each path that did not load; the records, the exit
+// status and what is said of the run itself stay.
+TEST_F(RunCliTest, QuietLeavesOutOnlyTheLinesOfPaths) {
+  WriteStandardFiles();
+  const CommandCase cases[] = {
+      {"jsonl",
+       {"-q", "-f", "jsonl", "sample.exe", "notvb.txt", "missing.exe"},
+       SampleJson("sample.exe") + "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
+           Str(kRejectedText) + "\"" + kNotVbJson + "}\n{\"path\":\"missing.exe\",\"status\":\"error\",\"imports\":[]," +
+           "\"message\":\"" + Str(kOpenErrorText) + "\"" + kMissingJson + "}\n",
+       "",
+       1},
+      {"text", {"--quiet", "notvb.txt", "empty.exe"}, "==> empty.exe <==\n(no declares)\n", "", 1},
+      {"a list that cannot be opened is still told",
+       {"-q", "--paths-from", "nolist.txt"},
+       "",
+       "brasquellotherin-cli: --paths-from nolist.txt: " +
+           std::make_error_code(std::errc::no_such_file_or_directory).message() + "\n",
+       3},
+  };
+  ExpectCommands(cases);
+}
+
 // On Windows a file name cannot hold a double quote, so quotes only quote and
 // are removed; elsewhere a quote is part of the name, and x"y.exe must never
 // be reported with the declares of xy.exe.
@@ -367,6 +458,12 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndShowTheUsageAndWhereHelpIs) {
       {{"-j", "-1", "sample.exe"}, "--jobs: takes a whole number from 1 to 256, not '-1'"},
       {{"-j", "2", "-j", "2", "sample.exe"}, "--jobs: At Most 1 required but received 2"},
       {{"--recursive=no", "sample.exe"}, "recursive was given a disallowed flag override"},
+      {{"--quiet=no", "sample.exe"}, "quiet was given a disallowed flag override"},
+      {{"-q", "--bogus", "sample.exe"}, "The following argument was not expected: --bogus"},
+      {{"--stdin-name", "x.exe", "sample.exe"}, "--stdin-name names the image of the PATH -, but no PATH is -"},
+      {{"--stdin-name", "x.exe", "--paths-from", "-"},
+       "--stdin-name names the image of the PATH -, but no PATH is -"},
+      {{"--stdin-name=", "-"}, "--stdin-name: needs a file name"},
       {{"--password"}, "--password: 1 required PW missing"},
       {{"--summary-file=", "sample.exe"}, "--summary-file: needs a file name"},
       {{"--summary=yes", "sample.exe"}, "summary was given a disallowed flag override"},
@@ -501,38 +598,43 @@ struct PaceCase {
 };
 
 // One worker reads the list exactly as far as the run has reported; more
-// workers read ahead by a window of a few paths a worker, never more.
+// workers read ahead by a window of a few paths a worker, never more. No line
+// is read ahead to learn whether text headings are due: the command line says.
 TEST_F(RunCliTest, EachFileIsReportedBeforeTheListIsReadFarAhead) {
   std::vector<std::string> names;
-  std::vector<std::string> records;
   for (int i = 0; i < 30; ++i) {
     names.push_back("f" + std::to_string(i) + ".exe");
     WriteImage(names.back(), Declaring({{"k", "F"}}));
-    records.push_back("{\"path\":\"" + names.back() +
-                      "\",\"status\":\"ok\",\"imports\":[{\"function\":\"F\",\"library\":\"k.dll\"}],"
-                      "\"declhash\":\"09119932190e43ebb52a42ba4beeb103\"}\n");
   }
-  for (const PaceCase& c : {PaceCase{"1", 1}, PaceCase{"2", 8}}) {
-    SCOPED_TRACE(c.jobs);
-    FakeOutput out;
-    LineByLineList list(names, out);
-    const RunResult result = RunWith(Args({"--format", "jsonl", "-j", c.jobs, "--paths-from", "-"}), list, out);
-    ASSERT_EQ(result.exitCode, 0);
+  for (const char* format : {"jsonl", "text"}) {
+    std::vector<std::string> records;
+    for (const std::string& name : names) {
+      records.push_back(Str(format) == "jsonl"
+                            ? "{\"path\":\"" + name +
+                                  "\",\"status\":\"ok\",\"imports\":[{\"function\":\"F\",\"library\":\"k.dll\"}],"
+                                  "\"declhash\":\"09119932190e43ebb52a42ba4beeb103\"}\n"
+                            : (records.empty() ? "" : "\n") + ("==> " + name + " <==\n") + TextRow("F", "k.dll"));
+    }
+    for (const PaceCase& c : {PaceCase{"1", 1}, PaceCase{"2", 8}}) {
+      SCOPED_TRACE(Str(format) + " -j " + c.jobs);
+      FakeOutput out;
+      LineByLineList list(names, out);
+      const RunResult result = RunWith(Args({"--format", format, "-j", c.jobs, "--paths-from", "-"}), list, out);
+      ASSERT_EQ(result.exitCode, 0);
 
-    // The first two lines are read before any load, to know whether headings
-    // are due; from then on, line k is read only once the files before
-    // k + 1 - inFlight are out.
-    ASSERT_EQ(list.reportWhenLineWasRead.size(), names.size());
-    std::string all;
-    for (const std::string& record : records) all += record;
-    EXPECT_EQ(result.out, all);
-    for (std::size_t k = 2; k < names.size(); ++k) {
-      std::string due;
-      for (std::size_t i = 0; i + c.inFlight <= k; ++i) due += records[i];
-      const std::string& seen = list.reportWhenLineWasRead[k];
-      EXPECT_EQ(seen.substr(0, due.size()), due) << "reading line " << k;
-      if (c.inFlight == 1) {
-        EXPECT_EQ(seen, due) << "reading line " << k;
+      // Line k is read only once the files before k + 1 - inFlight are out.
+      ASSERT_EQ(list.reportWhenLineWasRead.size(), names.size());
+      std::string all;
+      for (const std::string& record : records) all += record;
+      EXPECT_EQ(result.out, all);
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        std::string due;
+        for (std::size_t i = 0; i + c.inFlight <= k; ++i) due += records[i];
+        const std::string& seen = list.reportWhenLineWasRead[k];
+        EXPECT_EQ(seen.substr(0, due.size()), due) << "reading line " << k;
+        if (c.inFlight == 1) {
+          EXPECT_EQ(seen, due) << "reading line " << k;
+        }
       }
     }
   }
