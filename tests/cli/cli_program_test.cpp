@@ -113,7 +113,7 @@ TEST_F(CliProgramTest, WritesReportsAndMessagesAsUtf8) {
   EXPECT_EQ(run.err, "notvb.txt: " + std::string(kRejectedText) + kNotVbWhy + "\n");
 
   run = RunProgram("--version");
-  EXPECT_EQ(run.out, "brasquellotherin-cli 0.1.0\n");
+  EXPECT_EQ(run.out, "brasquellotherin-cli 0.2.0\n");
 }
 
 struct ScriptCase {
@@ -412,7 +412,9 @@ TEST_F(CliProgramTest, AZipBombEndsAsTooLargeInBoundedTimeAndMemory) {
                          " (member-too-large: the member holds more than 268435456 bytes"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.out.find("bomb.zip!sample.exe\",\"status\":\"ok\""), std::string::npos);
+  EXPECT_NE(run.out.find("bomb.zip!sample.exe\",\"archive\":\"" + (dir.Path() / "bomb.zip").string() +
+                         "\",\"member\":[\"sample.exe\"],\"status\":\"ok\""),
+            std::string::npos);
   EXPECT_LT(run.peakKiB, kHoldingLimitKiB) << "largest resident size, in KiB";
   EXPECT_LT(took.count(), 60) << "seconds";
   RecordProperty("peak_kib", std::to_string(run.peakKiB));

@@ -499,7 +499,7 @@ TEST_F(RunCliTest, HelpAndVersionGoToStandardOutput) {
   }
   const RunResult version = RunCommand({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "brasquellotherin-cli 0.1.0\n");
+  EXPECT_EQ(version.out, "brasquellotherin-cli 0.2.0\n");
   EXPECT_EQ(version.err, "");
 }
 
