@@ -101,6 +101,8 @@ inline std::optional<RunResult> RunAsOtherUser(const std::vector<std::string>& a
   if (!whole || !as_other_user::TakeText(rest, result.out) || !as_other_user::TakeText(rest, result.err)) {
     ADD_FAILURE() << "the run as another user did not finish (status " << status << ")";
   }
+  // The child could not write to the folder of kept records, which is root's.
+  KeepRecords(Args(args), result.out);
   return result;
 }
 

@@ -95,6 +95,14 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
            "empty.exe,,,,ok,\r\n",
        rejected + missing + "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n",
        1},
+      {"csv, the columns options add come after status and reason",
+       {"--hashes", "--format", "csv", "notvb.txt", "missing.exe"},
+       "path,function,library,declhash,status,reason,md5,sha1,sha256\r\n"
+       "notvb.txt,,,,rejected,no-mz,8c1413fd0499c89bb0d5fab9f70db9fc,5f16fc799a18f0fa11e3d0013cb99f238f80dd4c,"
+       "55ae568a329cc5c482ede7f63e98f2b83e366a6f9ee4e1b2da2ee371fdfe0a93\r\n"
+       "missing.exe,,,,error,not-found,,,\r\n",
+       rejected + missing,
+       1},
       {"options may follow the paths",
        {"sample.exe", "--format", "csv", "empty.exe"},
        kSampleCsv + "empty.exe,,,,ok,\r\n",
