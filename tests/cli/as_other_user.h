@@ -47,6 +47,8 @@ inline constexpr int kNoSuchUser = 3;
 // The run of `args` (standard input empty) as a user other than root: this
 // process itself when it is not root. Nothing when there is no such user to
 // become here (no user nobody, or one kept out of the test's folder too).
+// `args` should hold "-j 1": the thread sanitizer ends a child of a fork that
+// starts threads.
 inline std::optional<RunResult> RunAsOtherUser(const std::vector<std::string>& args) {
   if (::geteuid() != 0) return RunCommand(args);
   const passwd* nobody = ::getpwnam("nobody");

@@ -742,10 +742,10 @@ TEST_F(RunCliTest, AFolderThatCannotBeReadIsARecordAndTheWalkGoesOn) {
                           "tree/closed,,,,error,folder-unreadable\r\n"
                           "tree/open.exe,G,k.dll,b3592ddce13896a1d7ba8dc6a59660cf,ok,\r\n";
   const CommandCase cases[] = {
-      {"text: its line; a heading for the file of the walk", {"-r", "tree"},
+      {"text: its line; a heading for the file of the walk", {"-j", "1", "-r", "tree"},
        "==> tree/open.exe <==\n" + TextRow("G", "k.dll"), line, 1},
       {"jsonl",
-       {"-r", "-f", "jsonl", "tree"},
+       {"-j", "1", "-r", "-f", "jsonl", "tree"},
        "{\"path\":\"tree/closed\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) +
            "\",\"reason\":{\"code\":\"folder-unreadable\",\"detail\":\"" + detail +
            "\"}}\n"
@@ -753,8 +753,8 @@ TEST_F(RunCliTest, AFolderThatCannotBeReadIsARecordAndTheWalkGoesOn) {
            "\"declhash\":\"b3592ddce13896a1d7ba8dc6a59660cf\"}\n",
        line,
        1},
-      {"csv", {"-r", "-f", "csv", "tree"}, csv, line, 1},
-      {"csv, quiet", {"-q", "-r", "-f", "csv", "tree"}, csv, "", 1},
+      {"csv", {"-j", "1", "-r", "-f", "csv", "tree"}, csv, line, 1},
+      {"csv, quiet", {"-j", "1", "-q", "-r", "-f", "csv", "tree"}, csv, "", 1},
   };
   std::filesystem::permissions("tree/closed", std::filesystem::perms::none);
   std::vector<std::optional<RunResult>> results;
