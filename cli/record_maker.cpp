@@ -1,5 +1,7 @@
 #include "cli/record_maker.h"
 
+#include <vector>
+
 #include "record/declare_hash.h"
 #include "cli/path_to_open.h"
 #include "record/text_pieces.h"

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ inline std::optional<RunResult> RunAsOtherUser(const std::vector<std::string>& a
   const gid_t gid = nobody->pw_gid;
   int ends[2];
   if (::pipe(ends) != 0) return std::nullopt;
+  // What the test process has buffered is written once, not once more by the child.
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child < 0) {
     ::close(ends[0]);
