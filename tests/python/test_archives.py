@@ -38,6 +38,8 @@ def test_a_member_names_its_archive_and_its_names_apart(archives):
     assert latin1.to_dict()["member"] == ["caf\ufffd.exe"]
     [in_memory] = brasquellotherin.load_archive_bytes(archive.read_bytes(), "mail.zip")
     assert (in_memory.archive, in_memory.member) == ("mail.zip", nested.member)
+    with brasquellotherin.scan([archive], jobs=2, archives=True) as scanned:
+        assert [(r.archive, r.member) for r in scanned] == [(nested.archive, nested.member)]
     # A file, and the archive's own Result, are no member of anything.
     for result in (brasquellotherin.load(archives / "sample.exe"), *brasquellotherin.load_archive(archives / "notes.txt"),
                    *brasquellotherin.load_archive(archives / "cut.tar.gz")):
