@@ -20,6 +20,7 @@ std::string_view ReasonCodeName(ReasonCode code) {
     case ReasonCode::CannotOpen: return "cannot-open";
     case ReasonCode::ReadFailed: return "read-failed";
     case ReasonCode::InputTooLarge: return "input-too-large";
+    case ReasonCode::FolderUnreadable: return "folder-unreadable";
     case ReasonCode::ArchiveDamaged: return "archive-damaged";
     case ReasonCode::ArchivePassword: return "archive-password";
     case ReasonCode::ArchiveUnsupported: return "archive-unsupported";

@@ -32,6 +32,8 @@ enum class ReasonCode {
   CannotOpen,
   ReadFailed,
   InputTooLarge,
+  // Error: a folder of a --recursive walk could not be read.
+  FolderUnreadable,
   // Error: a member of an archive (or the archive) could not be read.
   ArchiveDamaged,
   ArchivePassword,

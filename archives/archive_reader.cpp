@@ -43,18 +43,22 @@ std::string Joined(std::string_view archive, std::string_view member) {
   return archive.empty() ? std::string(member) : JoinMemberPath(archive, member);
 }
 
-// A member's path in both spellings, owned (see MemberName).
+// A member's path in both spellings and its names, owned (see MemberName).
 struct OwnedName {
   std::string shown;
   std::string stored;
+  std::vector<std::string> parts;
 
-  MemberName View() const { return {shown, stored}; }
+  MemberName View() const { return {shown, stored, parts}; }
   // The path of a member of this archive named `shown` by the library and
   // stored as `stored` (empty: the same).
   OwnedName Child(std::string_view shownHere, std::string_view storedHere) const {
-    if (stored.empty() && storedHere.empty()) return {Joined(shown, shownHere), {}};
+    std::vector<std::string> childParts = parts;
+    childParts.emplace_back(shownHere);
+    if (stored.empty() && storedHere.empty()) return {Joined(shown, shownHere), {}, std::move(childParts)};
     return {Joined(shown, shownHere),
-            Joined(stored.empty() ? shown : stored, storedHere.empty() ? shownHere : storedHere)};
+            Joined(stored.empty() ? shown : stored, storedHere.empty() ? shownHere : storedHere),
+            std::move(childParts)};
   }
 };
 

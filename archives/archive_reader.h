@@ -26,10 +26,14 @@ inline constexpr std::uint64_t kDecompressedPerLargestMember = 4;
 // A member's path after the names of the archives that hold it, joined by '!'
 // ("inner.7z!x.exe"): as the archive library gives it, and, when the library
 // altered a zip name on the way (turned its '\' into '/', cut it at a NUL),
-// as stored; `stored` is empty when the two are the same.
+// as stored; `stored` is empty when the two are the same. `parts` are the
+// names that `shown` joins, the outermost archive's member first
+// ({"inner.7z", "x.exe"}), so that a '!' inside a name is told from the
+// joins; none for the archive itself.
 struct MemberName {
   std::string_view shown;
   std::string_view stored;
+  std::span<const std::string> parts;
 };
 
 class MemberVisitor {

@@ -62,6 +62,7 @@ struct Texts {
   std::string format = "text";
   std::vector<std::string> paths;
   std::string pathsFrom;
+  std::string stdinName;
   std::vector<std::string> passwords;
   std::vector<std::string> ruleFiles;
   std::string summaryFile;
@@ -92,10 +93,11 @@ constexpr const char* kNotes =
     "removed before it is opened;\n"
     "elsewhere, where a file name may hold one, a path is used as given. Output\n"
     "is UTF-8 and is written as each file finishes. A path that is not loaded\n"
-    "gets \"PATH: MESSAGE\" on standard error, and the run goes on. A list line\n"
-    "longer than the longest path the system accepts is reported as an error,\n"
-    "cut short. In text output and on standard error, control characters are\n"
-    "written as escapes (\\n, \\t, \\x1b, \\u009b, \\u202e ...) and a backslash as \\\\.\n"
+    "gets \"PATH: MESSAGE\" on standard error (unless -q), and the run goes\n"
+    "on. A list line longer than the longest path the system accepts is\n"
+    "reported as an error, cut short. In text output and on standard error,\n"
+    "control characters are written as escapes (\\n, \\t, \\x1b, \\u009b,\n"
+    "\\u202e ...) and a backslash as \\\\.\n"
     "\n"
     "Exit status: 0 when every path loaded, 1 when any was rejected or failed,\n"
     "2 on a usage error, 3 when the run could not complete (the path list\n"
@@ -121,16 +123,19 @@ void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
       ->type_name("");
   app.add_option("-f,--format", texts.format,
                  "text (the default): the function name padded to 50\n"
-                 "characters, then the library; with two or more paths,\n"
-                 "each loaded file's rows follow a line \"==> PATH <==\"\n"
-                 "and a blank line separates files;\n"
+                 "characters, then the library, or \"(no declares)\";\n"
+                 "with two or more PATHs, -r, --paths-from or -a, each\n"
+                 "loaded file's rows follow a line \"==> PATH <==\" and a\n"
+                 "blank line separates files;\n"
                  "jsonl: one JSON object a path, in input order:\n"
                  "{\"path\", \"status\": \"ok\"|\"rejected\"|\"error\",\n"
                  "\"imports\": [{\"function\", \"library\"}, ...]},\n"
                  "\"declhash\" for a loaded path (null without rows),\n"
                  "\"message\" and \"reason\" for a path that did not load;\n"
                  "csv: RFC 4180 with the header\n"
-                 "path,function,library,declhash and one record a row;\n"
+                 "path,function,library,declhash,status,reason and one\n"
+                 "record a row, or one without names for a path that\n"
+                 "did not load or declares nothing;\n"
                  "yara: for each loaded image with declares, a YARA\n"
                  "rule vb6_declares_DECLHASH matching MZ files that hold\n"
                  "most of its declared names (one rule a declare hash)")
@@ -162,6 +167,16 @@ void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                  "operands, and are read as the run goes")
       ->check(kNotEmpty)
       ->type_name("FILE");
+  app.add_option("--stdin-name", texts.stdinName,
+                 "the path the image read from the PATH - is reported\n"
+                 "under, in every format and on standard error\n"
+                 "(default: -)")
+      ->check(kNotEmpty)
+      ->type_name("NAME");
+  app.add_flag("-q,--quiet", options.quiet,
+               "no line on standard error for each path that did not\n"
+               "load; the records and the exit status still tell")
+      ->disable_flag_override();
 
   constexpr const char* kArchives = "Archives";
   app.add_flag("-a,--archives", options.archives,
@@ -315,8 +330,13 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
   if (options.archives) return UsageError("option '--archives' is not in this build (it has no archive library)");
   if (!options.ruleFiles.empty()) return UsageError("option '--rules' is not in this build (it has no YAML library)");
 #endif
-  if (options.pathsFromStdin && std::ranges::find(texts.paths, "-") != texts.paths.end()) {
+  const bool readsStdinImage = std::ranges::find(texts.paths, "-") != texts.paths.end();
+  if (options.pathsFromStdin && readsStdinImage) {
     return UsageError("standard input cannot be both an image (-) and the path list (--paths-from -)");
+  }
+  if (app.count("--stdin-name") > 0) {
+    if (!readsStdinImage) return UsageError("--stdin-name names the image of the PATH -, but no PATH is -");
+    options.stdinName = PathFromArgument(texts.stdinName);
   }
   return parsed;
 }

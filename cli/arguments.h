@@ -17,11 +17,13 @@ enum class OutputFormat { Text, Jsonl, Csv, Yara };
 struct RunOptions {
   OutputFormat format = OutputFormat::Text;
   std::vector<PathText> paths;        // the PATH operands, in order; "-" is one image read from standard input
+  PathText stdinName = PathText(1, PathChar('-'));  // the path that image is reported under
   std::optional<PathText> pathsFrom;  // the path list, when one was named
   bool pathsFromStdin = false;        // the list is standard input ("-")
   bool recursive = false;             // a folder's files are loaded, walked depth first
   unsigned jobs = 1;                  // worker threads; the parser's default is the number of cores
   bool archives = false;              // archives are opened and their members loaded from memory
+  bool quiet = false;                 // no line on standard error for each path that did not load
   // The passwords (those given, else the default; UTF-8 on Windows, the bytes
   // given elsewhere) and the largest member.
   archives::ArchiveOptions archiveOptions;
@@ -48,7 +50,7 @@ inline constexpr std::string_view kProgramName = "brasquellotherin-cli";
 inline constexpr std::string_view kUsageLine =
     "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] [--paths-from FILE|-] "
     "[-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] [--rules PATH]... "
-    "[--no-builtin-rules] [--summary] [--summary-file FILE] [--] PATH...";
+    "[--no-builtin-rules] [--summary] [--summary-file FILE] [--stdin-name NAME] [-q|--quiet] [--] PATH...";
 // Follows the usage line of a usage error.
 inline constexpr std::string_view kHelpPointer = "Try 'brasquellotherin-cli --help' for the options.";
 // The full --help text, usage line first.

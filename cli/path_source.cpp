@@ -8,12 +8,13 @@
 
 namespace brasq::cli {
 
-PathSource::PathSource(std::span<const PathText> operands, PathListReader* list, bool recursive)
-    : operands_(operands), list_(list), recursive_(recursive) {}
+PathSource::PathSource(std::span<const PathText> operands, PathListReader* list, bool recursive,
+                       PathText standardInputName)
+    : operands_(operands), list_(list), recursive_(recursive), standardInputName_(std::move(standardInputName)) {}
 
 PathSource::~PathSource() = default;
 
-std::optional<RunPath> PathSource::Fetch() {
+std::optional<RunPath> PathSource::Next() {
   for (;;) {
     if (walk_) {
       if (std::optional<RunPath> walked = walk_->Next()) return walked;
@@ -33,6 +34,7 @@ std::optional<RunPath> PathSource::FetchGiven() {
   if (!operands_.empty()) {
     RunPath next(operands_.front());
     next.standardInput = next.path == PathText(1, PathChar('-'));
+    if (next.standardInput) next.path = standardInputName_;
     operands_ = operands_.subspan(1);
     return next;
   }
@@ -48,20 +50,6 @@ std::optional<RunPath> PathSource::FetchGiven() {
   return next;
 }
 
-std::optional<RunPath> PathSource::Next() {
-  if (!ahead_) return Fetch();
-  std::optional<RunPath> next = std::move(ahead_);
-  ahead_.reset();
-  return next;
-}
-
-bool PathSource::HasMore() {
-  if (!ahead_) ahead_ = Fetch();
-  return ahead_.has_value();
-}
-
-bool PathSource::NextMayWait() const {
-  return !ahead_ && operands_.empty() && !walk_ && list_ && list_->NeedsRead();
-}
+bool PathSource::NextMayWait() const { return operands_.empty() && !walk_ && list_ && list_->NeedsRead(); }
 
 }  // namespace brasq::cli

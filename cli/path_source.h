@@ -19,27 +19,25 @@ class FolderWalk;
 class PathSource {
  public:
   // `list` may be null (no path list); it must outlive the source. With
-  // `recursive`, a path that is a folder gives the files of its walk.
-  PathSource(std::span<const PathText> operands, PathListReader* list, bool recursive = false);
+  // `recursive`, a path that is a folder gives the files of its walk. The
+  // operand "-" is the image of standard input, under `standardInputName`.
+  PathSource(std::span<const PathText> operands, PathListReader* list, bool recursive, PathText standardInputName);
   ~PathSource();
 
   std::optional<RunPath> Next();
-  // Whether another path remains; reads at most one list line ahead.
-  bool HasMore();
   // Whether the next path must be read from the list's input, which may wait.
   bool NextMayWait() const;
   // Why the path list could not be read to its end; empty while it could.
   std::error_code ListError() const { return list_ ? list_->Error() : std::error_code(); }
 
  private:
-  std::optional<RunPath> Fetch();
   std::optional<RunPath> FetchGiven();
 
   std::span<const PathText> operands_;
   PathListReader* list_;
   bool recursive_;
+  PathText standardInputName_;
   std::unique_ptr<FolderWalk> walk_;
-  std::optional<RunPath> ahead_;  // read ahead by HasMore
 };
 
 }  // namespace brasq::cli

@@ -1,5 +1,7 @@
 #include "cli/record_maker.h"
 
+#include <vector>
+
 #include "record/declare_hash.h"
 #include "cli/path_to_open.h"
 #include "record/text_pieces.h"
@@ -27,7 +29,8 @@ LoadReason TooLongForAPath() {
 #ifdef BRASQ_ARCHIVES
 // The records of what a path holds with --archives: each member of an
 // archive, shown as ARCHIVE!MEMBER (the member's path as the archive library
-// gives it), or the path's own record when it holds no archive.
+// gives it) and, in the records that carry them, with the archive's path and
+// the member's names apart; or the path's own record when it holds no archive.
 class ArchiveMembers final : public archives::LoadVisitor {
  public:
   // `archivePath` is the archive's path as its records show it, `archiveBytes`
@@ -43,6 +46,7 @@ class ArchiveMembers final : public archives::LoadVisitor {
     if (!written_) return;
     path_.assign(archivePath_);
     pathBytes_.clear();
+    member_.clear();
     if (!name.shown.empty()) {
       const std::string shown = Utf8FromBytes(name.shown);
       const std::string_view stored = name.stored.empty() ? name.shown : name.stored;
@@ -50,9 +54,10 @@ class ArchiveMembers final : public archives::LoadVisitor {
       if (!archiveBytes_.empty() || shown != stored) {
         pathBytes_ = archives::JoinMemberPath(archiveBytes_.empty() ? archivePath_ : archiveBytes_, stored);
       }
+      for (const std::string& part : name.parts) member_.push_back(Utf8FromBytes(part));
     }
     written_ = maker_.Write(path_, name.shown.empty() ? archiveBytes_ : pathBytes_, result, digests, output_,
-                            /*member=*/!name.shown.empty());
+                            {archivePath_, member_});
   }
   bool Wanted() const override { return written_ && !maker_.Stopped(); }
 
@@ -66,6 +71,7 @@ class ArchiveMembers final : public archives::LoadVisitor {
   RecordOutput output_;
   std::string path_;
   std::string pathBytes_;
+  std::vector<std::string> member_;
   bool written_ = true;
 };
 #endif
@@ -74,14 +80,14 @@ class ArchiveMembers final : public archives::LoadVisitor {
 
 bool RecordMaker::Make(const RunPath& path, RecordOutput output) {
   std::string text = PathToUtf8(path.path);
-  if (path.folderError) {
-    // Only a line on standard error: a folder is no file of the report.
-    const PathOutcome outcome{LoadStatus::Error, text,
-                              text + ": cannot read the folder: " + path.folderError.message(), {}, {}};
-    output.sink.Open(outcome);
-    return output.sink.Close(outcome, output.text);
-  }
   std::string bytes = PathBytesUnlessUtf8(path.path, text);
+  if (path.folderError) {
+    // The files it holds go unlisted: the folder gets a record of its own.
+    return Write(text, bytes,
+                 LoadResult::NotLoaded({ReasonCode::FolderUnreadable,
+                                        "cannot read the folder: " + path.folderError.message()}),
+                 nullptr, output);
+  }
   if (path.tooLong) {
     text += record::kCutShort;
     return Write(text, {}, LoadResult::NotLoaded(TooLongForAPath()), nullptr, output);
@@ -111,7 +117,7 @@ bool RecordMaker::Make(const RunPath& path, RecordOutput output) {
 }
 
 bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const LoadResult& result,
-                        const FileDigests* digests, RecordOutput output, bool member) {
+                        const FileDigests* digests, RecordOutput output, MemberOf member) {
   outcome_.path.assign(path);
   pathBytes_.assign(pathBytes);
   outcome_.status = result.status;
@@ -131,6 +137,8 @@ bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const
   outcome_.declareHash.assign(hash_);
   record::RecordView record{outcome_.path, pathBytes_, result, message_, hash_};
   record.digests = digests;
+  record.archive = member.archive;
+  record.member = member.names;
   std::optional<capabilities::DeclareCapabilities> rowCapabilities;
   if (matcher_) {
     record.capabilities = matcher_->Match(result);
@@ -140,7 +148,7 @@ bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const
   if (summarize_) {
     RecordFacts& facts = outcome_.facts;
     facts.reason = result.reason ? std::optional(result.reason->code) : std::nullopt;
-    facts.member = member;
+    facts.member = !member.names.empty();
     GatherDeclaredNames(result.declares, facts);
     facts.rules.clear();
     for (const capabilities::Capability& fired : record.capabilities) AppendName(facts.rules, fired.rule->name);

@@ -45,12 +45,19 @@ class RecordMaker {
   // Loads `path` and writes its records; false when they ended early.
   bool Make(const RunPath& path, RecordOutput output);
 
+  // For a member of an archive: the archive's path and the member's names
+  // (as record::RecordView has them); empty for any other path.
+  struct MemberOf {
+    std::string_view archive;
+    std::span<const std::string> names;
+  };
+
   // Writes the record of a load under a path (`pathBytes` as in
   // record::RecordView): what a path holds with --archives is written so,
-  // `member` telling an archive's member from the path's own record.
-  // `digests` are those of the loaded bytes, when asked for and read.
+  // each member's with `member`. `digests` are those of the loaded bytes,
+  // when asked for and read. False when it ended early.
   bool Write(std::string_view path, std::string_view pathBytes, const LoadResult& result, const FileDigests* digests,
-             RecordOutput output, bool member = false);
+             RecordOutput output, MemberOf member = {});
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
  private:

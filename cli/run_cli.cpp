@@ -89,6 +89,13 @@ std::variant<const capabilities::RuleSet*, std::string> RulesOfRun(
 #endif
 }
 
+// Whether the text report shows a heading above each file: when the command
+// line may give more than one, decided before the first load, so that no
+// list line is read ahead to tell.
+bool ShowsHeadings(const RunOptions& options) {
+  return options.paths.size() >= 2 || options.recursive || options.pathsFrom || options.archives;
+}
+
 // The streams of a run.
 struct Streams {
   ByteReader& in;
@@ -106,14 +113,12 @@ class PathRun final : public RecordSink {
  public:
   PathRun(PathSource& source, const RunOptions& options, const capabilities::RuleSet* rules, Streams streams)
       : source_(source), options_(options), rules_(rules), io_(streams), format_(MakeFormat(options)),
-        progress_(streams.err, streams.errIsTerminal) {
+        progress_(streams.err, streams.errIsTerminal), headings_(ShowsHeadings(options)) {
     // An archive's members are counted as they come.
     if (!options.pathsFrom && !options.recursive && !options.archives) counts_.total = options.paths.size();
 #ifdef BRASQ_ARCHIVES
     if (options.archives) archives_.emplace(options.archiveOptions);
 #endif
-    // One path may give several records, each with its heading.
-    if (options.archives) severalPaths_ = true;
     if (options.summary || options.summaryFile) summary_.emplace(/*countsRules=*/rules != nullptr);
   }
 
@@ -166,7 +171,6 @@ class PathRun final : public RecordSink {
     } catch (const std::bad_alloc&) {
       listFailure_ = std::current_exception();
     }
-    if (next) ++pulled_;
     return next;
   }
 
@@ -217,25 +221,20 @@ class PathRun final : public RecordSink {
   }
 
   // The records in input order, from this thread or from a worker while this
-  // thread waits for it. What goes before a record: its message, and a
-  // section's separator and heading.
+  // thread waits for it. What goes before a record: its message (unless
+  // quiet), and a section's separator and heading.
   void Open(const PathOutcome& outcome) override {
     // A rule of a declare hash already written would be a second of one name.
     dropping_ = format_->OncePerDeclareHash() && !outcome.declareHash.empty() &&
                 !writtenHashes_.insert(outcome.declareHash).second;
-    if (!outcome.errorLine.empty()) {
+    if (!outcome.errorLine.empty() && !options_.quiet) {
       progress_.Clear();
       WriteMessage(io_.err, outcome.errorLine);
     }
     if (!format_->OpensSection(outcome.status)) return;
     if (sectionShown_) io_.out.Append(format_->SectionSeparator());
     sectionShown_ = true;
-    if (!severalPaths_) {
-      // Whether a second path follows may take a list line to tell.
-      io_.out.Flush();
-      severalPaths_ = pulled_ >= 2 || source_.HasMore();
-    }
-    if (*severalPaths_) {
+    if (headings_) {
       heading_.clear();
       format_->Heading(heading_, outcome.path);
       io_.out.Append(heading_);
@@ -273,8 +272,7 @@ class PathRun final : public RecordSink {
   ProgressLine progress_;
   ProgressCounts counts_;
   std::atomic<bool> stop_ = false;
-  std::size_t pulled_ = 0;
-  std::optional<bool> severalPaths_;
+  const bool headings_;
   bool sectionShown_ = false;
   bool allLoaded_ = true;
   std::string heading_;
@@ -335,7 +333,7 @@ int Run(std::span<const PathText> args, Streams io) {
       }
       std::optional<PathListReader> list;
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
-      PathSource source(options.paths, list ? &*list : nullptr, options.recursive);
+      PathSource source(options.paths, list ? &*list : nullptr, options.recursive, options.stdinName);
       PathRun run(source, options, std::get<const capabilities::RuleSet*>(rules), io);
       const bool allLoaded = run.Run();
       // A run that lost its output stopped where it was: it has nothing to sum up.

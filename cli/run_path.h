@@ -19,7 +19,7 @@ struct RunPath {
   PathText path;
   bool tooLong = false;
   std::error_code folderError;
-  bool standardInput = false;                  // the operand "-": one image read from standard input
+  bool standardInput = false;                  // the operand "-": one image read from standard input, `path` its name
   std::shared_ptr<const FolderHandle> folder;  // with a walk's file: the folder holding it
   PathText name;                               // and its name there
 };

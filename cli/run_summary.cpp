@@ -5,7 +5,7 @@
 
 #include "record/text_pieces.h"
 #include "record/json_text.h"
-#include "record/jsonl_record.h"
+#include "record/record_format.h"
 #include "record/visible_text.h"
 
 namespace brasq::cli {

@@ -22,6 +22,7 @@ struct MemberResult {
   // The declare hash (empty when there is none), when the worker that loaded
   // it worked it out; else nothing.
   std::optional<std::string> hash;
+  std::vector<std::string> names;  // the names `name` joins, the outermost archive's member first
 };
 
 class MemberResults final : public archives::LoadVisitor {
@@ -30,7 +31,8 @@ class MemberResults final : public archives::LoadVisitor {
   explicit MemberResults(const std::atomic<bool>* stop = nullptr) : stop_(stop) {}
 
   void Loaded(const archives::MemberName& name, const LoadResult& result, const FileDigests* /*digests*/) override {
-    results_.push_back({std::string(name.shown), std::string(name.stored), OwnedResult(result), std::nullopt});
+    results_.push_back({std::string(name.shown), std::string(name.stored), OwnedResult(result), std::nullopt,
+                        std::vector<std::string>(name.parts.begin(), name.parts.end())});
   }
   bool Wanted() const override { return stop_ == nullptr || !stop_->load(std::memory_order_relaxed); }
 

@@ -29,7 +29,7 @@ void PathLoads::Stop() {
 std::vector<MemberResult> PathLoads::Load(Loader& loader, const PathText& path) const {
   if (!options_.archives) {
     std::vector<MemberResult> results;
-    results.push_back({{}, {}, OwnedResult(loader.Load(path)), std::nullopt});
+    results.push_back({{}, {}, OwnedResult(loader.Load(path)), std::nullopt, {}});
     return results;
   }
   MemberResults members(&stopping_);

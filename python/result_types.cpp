@@ -11,6 +11,7 @@
 #include "python/declare_row.h"
 #include "record/declare_hash.h"
 #include "record/jsonl_record.h"
+#include "record/record_format.h"
 
 namespace brasq::python {
 namespace py = pybind11;
@@ -45,11 +46,11 @@ struct ReasonValue {
 
 }  // namespace
 
-Result::Result(py::str shown, PathText recordPath, OwnedResult owned, std::string storedPath,
-               std::optional<std::string> hash)
+Result::Result(py::str shown, PathText recordPath, OwnedResult owned, std::optional<std::string> hash,
+               std::optional<MemberOrigin> member)
     : shown_(std::move(shown)),
       recordPath_(std::move(recordPath)),
-      storedPath_(std::move(storedPath)),
+      member_(std::move(member)),
       owned_(std::make_shared<const OwnedResult>(std::move(owned))),
       hash_(std::move(hash)) {}
 
@@ -66,6 +67,21 @@ const std::string& Result::Hash() const {
     if (!hash_) hash_ = std::move(hash);
   }
   return *hash_;
+}
+
+py::object Result::Archive() const { return member_ ? py::object(member_->archive) : py::none(); }
+
+py::object Result::Member() const {
+  if (!member_) return py::none();
+  py::list names;
+  for (const std::string& name : member_->names) {
+    // As a path's bytes become its str: os.fsdecode.
+    const py::object text = py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeFSDefaultAndSize(name.data(), static_cast<Py_ssize_t>(name.size())));
+    if (!text) throw py::error_already_set();
+    names.append(text);
+  }
+  return names;
 }
 
 py::str Result::Status() const { return py::str(std::string(record::StatusName(owned_->Status()))); }
@@ -121,7 +137,10 @@ py::object Result::ToDict(bool withCapabilities) const {
   const auto record = [&] {
     std::optional<py::gil_scoped_release> release;
     if (WorthLettingGo(owned_->Declares())) release.emplace();
-    return record::JsonlRecord(recordPath_, owned_->View(), hash, storedPath_, withCapabilities ? &found : nullptr);
+    const std::span<const capabilities::Capability>* shown = withCapabilities ? &found : nullptr;
+    if (!member_) return record::JsonlRecord(recordPath_, owned_->View(), hash, {}, shown);
+    return record::JsonlRecord(recordPath_, owned_->View(), hash, member_->storedPath, shown,
+                               {member_->archivePath, member_->names});
   };
   // The record's own text goes once Python's copy is made: for a hostile table
   // it is a gigabyte. Its parse makes Python objects, which needs the GIL.
@@ -143,14 +162,14 @@ std::string Result::Repr() const {
 }
 
 Result MemberResultOf(const py::str& shown, const PathText& path, MemberResult& member) {
-  if (member.name.empty()) return Result(shown, path, std::move(member.result), {}, std::move(member.hash));
+  if (member.name.empty()) return Result(shown, path, std::move(member.result), std::move(member.hash));
   std::string memberPath = archives::JoinMemberPath(path, member.name);
   const py::object memberShown = py::reinterpret_steal<py::object>(
       PyUnicode_DecodeFSDefaultAndSize(memberPath.data(), static_cast<Py_ssize_t>(memberPath.size())));
   if (!memberShown) throw py::error_already_set();
   std::string stored = member.storedName.empty() ? std::string() : archives::JoinMemberPath(path, member.storedName);
   return Result(py::reinterpret_borrow<py::str>(memberShown), std::move(memberPath), std::move(member.result),
-                std::move(stored), std::move(member.hash));
+                std::move(member.hash), MemberOrigin{shown, path, std::move(member.names), std::move(stored)});
 }
 
 void BindResultTypes(py::module_& module) {
@@ -170,6 +189,14 @@ void BindResultTypes(py::module_& module) {
       .def_property_readonly("path", &Result::Path,
                              "The path as given (a bytes path decoded as ``os.fsdecode`` does), or the ``name`` given "
                              "to\n``load_bytes``.")
+      .def_property_readonly("archive", &Result::Archive,
+                             "For a member of an archive, the archive's path as given to ``load_archive`` (or the\n"
+                             "``name`` given to ``load_archive_bytes``); ``None`` for anything else, the archive's "
+                             "own\nResult included.")
+      .def_property_readonly("member", &Result::Member,
+                             "For a member of an archive, its names from the outermost archive inward, a new ``list``\n"
+                             "of ``str`` (``['inner.7z', 'x.exe']``): ``path`` is ``archive`` and these joined with "
+                             "``!``,\nso a ``!`` inside a name is told from a join. ``None`` for anything else.")
       .def_property_readonly("status", &Result::Status,
                              "``\"ok\"`` (loaded), ``\"rejected\"`` (not a VB6 image of the kind that can be listed) "
                              "or\n``\"error\"`` (could not be opened or read, or damaged).")
@@ -184,12 +211,6 @@ void BindResultTypes(py::module_& module) {
                              "samples that declare the same functions in the same order; ``None`` for an image\n"
                              "without rows or a file that did not load. Worked out once (by scan()'s workers, or\n"
                              "when first asked for); other Python threads run while a large table is hashed.")
-      .def_property_readonly(
-          "capabilities", &Result::Capabilities,
-          "What the declares say the program can do: the built-in rules that fire on them, a new\n"
-          "``list`` of :class:`Capability` on each use, sorted by namespace, then rule; empty for a\n"
-          "file that did not load. Matched once, when first asked for; other Python threads run\n"
-          "while a large table is matched. :class:`Rules` matches other rule sets.")
       .def(
           "to_dict",
           [](const Result& result, const py::handle& capabilities) {
@@ -199,11 +220,12 @@ void BindResultTypes(py::module_& module) {
           "to_dict(*, capabilities: bool = False) -> dict\n\n"
           "The command line's ``jsonl`` record of this path, parsed: the keys ``path``, ``status``,\n"
           "``imports`` (a list of ``{\"function\", \"library\"}``), then ``declhash`` when ok, or ``message``\n"
-          "and ``reason`` (``{\"code\", \"detail\"}``) when not. Its path is the path's bytes as UTF-8, any\n"
-          "byte that does not decode shown as U+FFFD (and then ``path_bytes`` holds the bytes in base64), as\n"
-          "the command line writes it. With ``capabilities=True``, the record of ``--capabilities`` (the\n"
-          "built-in rules): ``capabilities`` last, a list of ``{\"rule\", \"namespace\", \"attack\", \"mbc\",\n"
-          "\"declares\"}``, empty when none fires or the file did not load.\n\n"
+          "and ``reason`` (``{\"code\", \"detail\"}``) when not; for a member of an archive, ``archive`` and\n"
+          "``member`` after the path. Its path is the path's bytes as UTF-8, any byte that does not decode\n"
+          "shown as U+FFFD (and then ``path_bytes`` holds the bytes in base64), as the command line writes\n"
+          "it; so are the archive's path and the member's names. With ``capabilities=True``, the record of\n"
+          "``--capabilities`` (the built-in rules): ``capabilities`` last, a list of ``{\"rule\",\n"
+          "\"namespace\", \"attack\", \"mbc\", \"declares\"}``, empty when none fires or the file did not load.\n\n"
           "``json.dumps(r.to_dict(), ensure_ascii=False, separators=(\",\", \":\"))`` gives the command\n"
           "line's line byte for byte. Other Python threads run while the record of a large table is\n"
           "written; only its parse into Python objects holds the GIL.")

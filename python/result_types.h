@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/owned_result.h"
 #include "capabilities/owned_capabilities.h"
@@ -17,18 +18,30 @@
 
 namespace brasq::python {
 
+// Where a member of an archive comes from: the archive's path (as given, and
+// as the system takes it) and the member's names from the outermost archive
+// inward, as the archive library gives them; `storedPath` is the member's
+// whole path as stored where the library altered a name (else empty).
+struct MemberOrigin {
+  pybind11::str archive;
+  PathText archivePath;
+  std::vector<std::string> names;
+  std::string storedPath;
+};
+
 class Result {
  public:
   // `shown` is the path as given (or the name of bytes); `recordPath` its
-  // bytes as the system takes them, which the jsonl record shows as UTF-8;
-  // `storedPath`, those of an archive member's path as stored, where the
-  // archive library altered its name (else empty). `hash` is the declare hash
-  // when it was worked out with the load (empty: none); otherwise it is worked
-  // out when first asked for.
-  Result(pybind11::str shown, PathText recordPath, OwnedResult owned, std::string storedPath = {},
-         std::optional<std::string> hash = std::nullopt);
+  // bytes as the system takes them, which the jsonl record shows as UTF-8.
+  // `hash` is the declare hash when it was worked out with the load (empty:
+  // none); otherwise it is worked out when first asked for. `member` is set
+  // for a member of an archive.
+  Result(pybind11::str shown, PathText recordPath, OwnedResult owned, std::optional<std::string> hash = std::nullopt,
+         std::optional<MemberOrigin> member = std::nullopt);
 
   const pybind11::str& Path() const { return shown_; }
+  pybind11::object Archive() const;
+  pybind11::object Member() const;
   pybind11::str Status() const;
   pybind11::object Message() const;
   pybind11::object Reason() const;
@@ -53,7 +66,7 @@ class Result {
 
   pybind11::str shown_;
   PathText recordPath_;
-  std::string storedPath_;
+  std::optional<MemberOrigin> member_;
   // Shared with the Declare rows and Capability values handed out, which view its names.
   std::shared_ptr<const OwnedResult> owned_;
   // Each set once, with the GIL held.
@@ -63,8 +76,8 @@ class Result {
 
 // The Result of one of the results a path gave (see MemberResult): under the
 // path's own `shown` text and `path` for the path's own result, else under
-// ARCHIVE!MEMBER, with the member's name as stored where the archive library
-// altered it.
+// ARCHIVE!MEMBER, with the archive and the member's names apart and the
+// member's name as stored where the archive library altered it.
 Result MemberResultOf(const pybind11::str& shown, const PathText& path, MemberResult& member);
 
 // Adds Result and Reason to `module`.

@@ -32,16 +32,14 @@ class CsvFormat final : public RecordFormat {
   explicit CsvFormat(const RecordFields& fields) : fields_(fields) {}
 
   void Begin(std::string& out) const override {
-    out += "path,function,library,declhash";
+    out += "path,function,library,declhash,status,reason";
     if (fields_.digests) out += ",md5,sha1,sha256";
     if (fields_.capabilities) out += ",capabilities";
     out += kRecordEnd;
   }
   bool ShowsHash() const override { return true; }
 
-  // A path that did not load has no rows; its message went to standard error.
   void Head(std::string& /*out*/, const RecordView& /*record*/) const override {}
-  void Tail(std::string& /*out*/, const RecordView& /*record*/) const override {}
 
   void Row(std::string& out, const RecordView& record, std::size_t index) const override {
     const Declare& declare = record.result.declares[index];
@@ -50,8 +48,36 @@ class CsvFormat final : public RecordFormat {
     AppendNameField(out, declare.function);
     out += ',';
     AppendNameField(out, declare.library);
+    AppendOutcome(out, record);
+    if (fields_.capabilities) {
+      out += ',';
+      AppendCsvField(out, RowCapabilities(record, index));
+    }
+    out += kRecordEnd;
+  }
+
+  // A path without rows still gets its record, so that a table of the
+  // records lists every path: a file that did not load (its message also
+  // went to standard error) or an image that declares nothing.
+  void Tail(std::string& out, const RecordView& record) const override {
+    if (!record.result.declares.empty()) return;
+    AppendCsvField(out, record.path);
+    out += ",,";
+    AppendOutcome(out, record);
+    if (fields_.capabilities) out += ',';  // no row, so no rule took part in one
+    out += kRecordEnd;
+  }
+
+ private:
+  // The fields after the names: the declare hash, the status, the reason's
+  // code, and the digests when asked for.
+  void AppendOutcome(std::string& out, const RecordView& record) const {
     out += ',';
     out += record.hash;  // hex digits: never quoted
+    out += ',';
+    out += StatusName(record.result.status);
+    out += ',';
+    if (record.result.reason) out += ReasonCodeName(record.result.reason->code);  // letters and '-': never quoted
     if (fields_.digests) {
       // Empty where the bytes could not be read whole.
       if (record.digests) {
@@ -60,14 +86,8 @@ class CsvFormat final : public RecordFormat {
         out += ",,,";
       }
     }
-    if (fields_.capabilities) {
-      out += ',';
-      AppendCsvField(out, RowCapabilities(record, index));
-    }
-    out += kRecordEnd;
   }
 
- private:
   // The rules row `index` took part in, joined by ";".
   static std::string RowCapabilities(const RecordView& record, std::size_t index) {
     std::string names;

@@ -22,6 +22,16 @@ class JsonlFormat final : public RecordFormat {
       AppendBase64(out, record.pathBytes);
       out += '"';
     }
+    if (!record.member.empty()) {
+      out += ",\"archive\":";
+      AppendJsonString(out, record.archive);
+      out += ",\"member\":[";
+      for (std::size_t i = 0; i < record.member.size(); ++i) {
+        if (i > 0) out += ',';
+        AppendJsonString(out, record.member[i]);
+      }
+      out += ']';
+    }
     out += ",\"status\":";
     AppendJsonString(out, StatusName(record.result.status));
     out += ",\"imports\":[";

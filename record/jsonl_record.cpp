@@ -1,6 +1,7 @@
 #include "record/jsonl_record.h"
 
 #include <memory>
+#include <vector>
 
 #include "platform/path_utf8.h"
 #include "platform/utf8.h"
@@ -8,22 +9,18 @@
 
 namespace brasq::record {
 
-std::string_view StatusName(LoadStatus status) {
-  switch (status) {
-    case LoadStatus::Loaded: return "ok";
-    case LoadStatus::Rejected: return "rejected";
-    case LoadStatus::Error: return "error";
-  }
-  return "error";
-}
-
 std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash, std::string_view storedBytes,
-                        const std::span<const capabilities::Capability>* capabilities) {
+                        const std::span<const capabilities::Capability>* capabilities, MemberOfArchive member) {
   const std::string pathText = PathToUtf8(path);
   const std::string pathBytes = storedBytes.empty() ? PathBytesUnlessUtf8(path, pathText) : std::string(storedBytes);
   const std::string message = result.IsLoaded() ? std::string() : Utf8FromUtf16(MessageText(result.status));
+  const std::string archiveText = PathToUtf8(member.archive);
+  std::vector<std::string> memberText;
+  for (const std::string& name : member.names) memberText.push_back(Utf8FromBytes(name));
   RecordView record{pathText, pathBytes, result, message, hash};
   if (capabilities) record.capabilities = *capabilities;
+  record.archive = archiveText;
+  record.member = memberText;
   const std::unique_ptr<RecordFormat> format = MakeJsonlFormat({.capabilities = capabilities != nullptr});
   std::string text;
   format->Head(text, record);

@@ -12,8 +12,13 @@
 
 namespace brasq::record {
 
-// The status of a record: "ok", "rejected" or "error".
-std::string_view StatusName(LoadStatus status);
+// Where a member of an archive comes from: the outer file's path and the
+// member's names, outermost first, as the archive library gives them (see
+// archives::MemberName); the record shows both as UTF-8, as it shows paths.
+struct MemberOfArchive {
+  PathView archive;
+  std::span<const std::string> names;
+};
 
 // The record of `result` for `path`, its newline included, with `hash` as its
 // declare hash (DeclareHash's, empty when it gives none), worked out by the
@@ -22,9 +27,12 @@ std::string_view StatusName(LoadStatus status);
 // the archive library altered), shown beside it. The record holds every row:
 // for an image of tens of thousands of long names that is a large string,
 // which the command line, writing a row at a time, never holds.
-// With `capabilities`, the record has them too, as --capabilities writes them.
+// With `capabilities`, the record has them too, as --capabilities writes them;
+// for a member of an archive, `member` gives the outer file's path and the
+// member's names apart.
 std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash,
                         std::string_view storedBytes = {},
-                        const std::span<const capabilities::Capability>* capabilities = nullptr);
+                        const std::span<const capabilities::Capability>* capabilities = nullptr,
+                        MemberOfArchive member = {});
 
 }  // namespace brasq::record

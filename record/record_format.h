@@ -15,6 +15,9 @@
 
 namespace brasq::record {
 
+// The status of a record: "ok", "rejected" or "error".
+std::string_view StatusName(LoadStatus status);
+
 // One path's load, as its record shows it.
 struct RecordView {
   std::string_view path;       // UTF-8, as given (quotes not stripped)
@@ -29,6 +32,11 @@ struct RecordView {
   // With digests asked for: those of the file's bytes, or none when they
   // could not be read (a file that did not open).
   const FileDigests* digests = nullptr;
+  // For a member of an archive: the outer file's path, spelled as `path` is,
+  // and the member's names (UTF-8) from the outermost archive inward, which
+  // `path` joins to it with '!'. Empty for any other path.
+  std::string_view archive = {};
+  std::span<const std::string> member = {};
 };
 
 // What the records of a run hold beyond their rows, as its options ask.
@@ -51,8 +59,8 @@ class RecordFormat {
   virtual void Tail(std::string& out, const RecordView& record) const = 0;
 
   // Sections (the text format's files): whether a record of `status` begins
-  // one, its heading when the run has two or more paths, and what goes before
-  // every section but the first.
+  // one, its heading when the run shows headings, and what goes before every
+  // section but the first.
   virtual bool OpensSection(LoadStatus /*status*/) const { return false; }
   virtual void Heading(std::string& /*out*/, std::string_view /*path*/) const {}
   virtual std::string_view SectionSeparator() const { return {}; }
@@ -61,11 +69,15 @@ class RecordFormat {
   virtual bool OncePerDeclareHash() const { return false; }
 };
 
-// Rows as the window's copy lays them out; each loaded file a section.
+// Rows as the window's copy lays them out, "(no declares)" for a loaded image
+// without rows; each loaded file a section.
 std::unique_ptr<RecordFormat> MakeTextFormat(const RecordFields& fields = {});
 // One JSON object a path, failed paths included.
 std::unique_ptr<RecordFormat> MakeJsonlFormat(const RecordFields& fields = {});
-// RFC 4180: header path,function,library,declhash and one CRLF record a row.
+// RFC 4180: header path,function,library,declhash,status,reason (then the
+// fields asked for) and one CRLF record a row; a path without rows (not
+// loaded, or no declares) has one record with empty function, library and
+// declhash.
 std::unique_ptr<RecordFormat> MakeCsvFormat(const RecordFields& fields = {});
 // For each loaded image with declares, the YARA rule of its declares (record/yara_rule.h).
 std::unique_ptr<RecordFormat> MakeYaraFormat();

@@ -7,6 +7,8 @@
 namespace brasq::record {
 namespace {
 
+constexpr std::string_view kNoDeclares = "(no declares)\n";
+
 class TextFormat final : public RecordFormat {
  public:
   explicit TextFormat(const RecordFields& fields) : fields_(fields) {}
@@ -29,9 +31,11 @@ class TextFormat final : public RecordFormat {
     out += '\n';
   }
 
-  // After the rows, a line for each rule that fired:
-  // "capability: RULE (NAMESPACE) [T1055.012, T1106]".
+  // An image without rows says so, rather than leave an empty section (or,
+  // for a single path, no output at all). After the rows, a line for each
+  // rule that fired: "capability: RULE (NAMESPACE) [T1055.012, T1106]".
   void Tail(std::string& out, const RecordView& record) const override {
+    if (record.result.IsLoaded() && record.result.declares.empty()) out += kNoDeclares;
     if (!fields_.capabilities) return;
     for (const capabilities::Capability& fired : record.capabilities) {
       out += "capability: ";

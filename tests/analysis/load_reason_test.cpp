@@ -254,11 +254,12 @@ TEST(LoadReason, ReadErrorIsReadFailed) {
 }
 
 // Every code is exercised by a case above, by the two tests just before, or
-// (standard input too large to be held, and the members of archives) by the
-// command line's and the archive reader's tests.
+// (standard input too large to be held, a folder a walk cannot read, and the
+// members of archives) by the command line's and the archive reader's tests.
 TEST(LoadReason, EveryCodeHasACase) {
   std::set<ReasonCode> covered = {ReasonCode::AccessDenied,       ReasonCode::SharingViolation,
                                   ReasonCode::ReadFailed,         ReasonCode::InputTooLarge,
+                                  ReasonCode::FolderUnreadable,
                                   ReasonCode::ArchiveDamaged,     ReasonCode::ArchivePassword,
                                   ReasonCode::ArchiveUnsupported, ReasonCode::ArchiveTooDeep,
                                   ReasonCode::MemberTooLarge,     ReasonCode::ArchiveBudget};

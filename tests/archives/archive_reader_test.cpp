@@ -25,6 +25,7 @@ struct Seen {
   std::optional<ReasonCode> code;  // set when it could not be read
   std::string detail;
   std::vector<std::uint8_t> bytes;
+  std::vector<std::string> parts;
 
   friend bool operator==(const Seen&, const Seen&) = default;
 };
@@ -33,10 +34,12 @@ class Recorder final : public MemberVisitor {
  public:
   explicit Recorder(std::size_t wanted = SIZE_MAX) : wanted_(wanted) {}
   void Member(const MemberName& name, std::span<const std::uint8_t> bytes) override {
-    seen.push_back({std::string(name.shown), std::string(name.stored), std::nullopt, {}, {bytes.begin(), bytes.end()}});
+    seen.push_back({std::string(name.shown), std::string(name.stored), std::nullopt, {}, {bytes.begin(), bytes.end()},
+                    {name.parts.begin(), name.parts.end()}});
   }
   void Refused(const MemberName& name, LoadReason reason) override {
-    seen.push_back({std::string(name.shown), std::string(name.stored), reason.code, std::move(reason.detail), {}});
+    seen.push_back({std::string(name.shown), std::string(name.stored), reason.code, std::move(reason.detail), {},
+                    {name.parts.begin(), name.parts.end()}});
   }
   bool Wanted() const override { return seen.size() < wanted_; }
 
@@ -202,6 +205,11 @@ TEST_P(ArchiveCase, HandsOverEachMemberInArchiveOrder) {
     SCOPED_TRACE(expected.name);
     EXPECT_EQ(seen.name, expected.name);
     EXPECT_EQ(seen.stored, expected.stored);
+    // The names apart join to the path shown; the archive itself has none.
+    std::string joined;
+    for (const std::string& part : seen.parts) joined += (joined.empty() ? "" : "!") + part;
+    EXPECT_EQ(joined, seen.name);
+    EXPECT_EQ(seen.parts.empty(), seen.name.empty());
     if (expected.sameAs) {
       EXPECT_FALSE(seen.code) << seen.detail;
       EXPECT_EQ(seen.bytes, dir.ReadBytes(expected.sameAs));
@@ -239,6 +247,25 @@ TEST(ArchiveReader, WhatIsNoArchiveIsLeftToBeLoadedAsAFile) {
     EXPECT_FALSE(ReadArchive(Opened(dir.Path() / name).Source(), {}, recorder));
     EXPECT_FALSE(ReadArchive(dir.ReadBytes(name), {}, recorder));
     EXPECT_TRUE(recorder.seen.empty());
+  }
+}
+
+// A member's names come apart one an archive, outermost first, so that a '!'
+// inside a name is told from the '!' between names.
+TEST(ArchiveReader, AMembersNamesAreGivenOneAnArchive) {
+  const FixtureFolder dir("brasq-archive");
+  ASSERT_TRUE(fixtures::MakeArchives(dir, {"deep4.zip", "names.zip"}));
+  const std::pair<const char*, std::vector<std::vector<std::string>>> cases[] = {
+      {"deep4.zip", {{"d2.tar", "d3.7z", "d4.zip", "sample.exe"}}},
+      {"names.zip", {{"../up.exe"}, {"/abs.exe"}, {"a!b.exe"}, {"ctl\x1b[2J\n.exe"}, {"caf\xc3\xa9.exe"}}},
+  };
+  for (const auto& [archive, parts] : cases) {
+    SCOPED_TRACE(archive);
+    Recorder recorder;
+    ASSERT_TRUE(ReadArchive(Opened(dir.Path() / archive).Source(), {}, recorder));
+    std::vector<std::vector<std::string>> seen;
+    for (const Seen& member : recorder.seen) seen.push_back(member.parts);
+    EXPECT_EQ(seen, parts);
   }
 }
 

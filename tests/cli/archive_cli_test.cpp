@@ -21,6 +21,21 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
+// How a member's jsonl record starts: its path, the bytes of that path where
+// given (base64), then the archive's path and the member's names apart.
+// Names are written as JSON has them.
+std::string MemberJson(const std::string& archive, const std::vector<std::string>& names,
+                       const std::string& pathBytes = "") {
+  std::string path = archive;
+  std::string list;
+  for (const std::string& name : names) {
+    path += "!" + name;
+    list += (list.empty() ? "\"" : ",\"") + name + "\"";
+  }
+  return "{\"path\":\"" + path + "\"" + (pathBytes.empty() ? "" : ",\"path_bytes\":\"" + pathBytes + "\"") +
+         ",\"archive\":\"" + archive + "\",\"member\":[" + list + "],";
+}
+
 // Runs in its fixture folder, so records show short relative paths.
 class ArchiveCliTest : public WorkDirTest {
  protected:
@@ -38,7 +53,9 @@ TEST_F(ArchiveCliTest, EachMemberIsReportedAsItsFileIs) {
     std::string out = files.out;
     std::string err = files.err;
     for (const char* name : {"sample.exe", "other.exe", "notes.txt"}) {
-      out = ReplaceAll(out, name, "samples.zip!" + Str(name));
+      // The jsonl record of a member also holds the archive and the member apart.
+      out = Str(format) == "jsonl" ? ReplaceAll(out, "{\"path\":\"" + Str(name) + "\",", MemberJson("samples.zip", {name}))
+                                   : ReplaceAll(out, name, "samples.zip!" + Str(name));
       err = ReplaceAll(err, name, "samples.zip!" + Str(name));
     }
     EXPECT_EQ(members.out, out);
@@ -68,22 +85,21 @@ TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
        1},
       {"a password given opens the member",
        {"-a", "--password", "s3cret", "-f", "csv", "secret.zip"},
-       "path,function,library,declhash\r\n"
-       "secret.zip!sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-       "secret.zip!sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-       "secret.zip!sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-       "secret.zip!sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-       "secret.zip!sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342\r\n",
+       "path,function,library,declhash,status,reason\r\n"
+       "secret.zip!sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+       "secret.zip!sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+       "secret.zip!sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+       "secret.zip!sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+       "secret.zip!sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n",
        "",
        0},
       {"a member larger than --max-member-size is an error record, and the zip goes on",
        {"-a", "--max-member-size", "1048576", "-f", "jsonl", "small-bomb.zip"},
-       "{\"path\":\"small-bomb.zip!zeros.bin\",\"status\":\"error\",\"imports\":[],\"message\":\"" +
+       MemberJson("small-bomb.zip", {"zeros.bin"}) + "\"status\":\"error\",\"imports\":[],\"message\":\"" +
            Str(kOpenErrorText) +
            "\",\"reason\":{\"code\":\"member-too-large\",\"detail\":\"the member holds more than 1048576 bytes, "
-           "the most held in memory\"}}\n"
-           "{\"path\":\"small-bomb.zip!sample.exe\"," +
-           sampleJson,
+           "the most held in memory\"}}\n" +
+           MemberJson("small-bomb.zip", {"sample.exe"}) + sampleJson,
        "small-bomb.zip!zeros.bin: " + Str(kOpenErrorText) + " (" + tooLarge + ")\n",
        1},
       {"names are shown, escaped as every path is",
@@ -93,18 +109,23 @@ TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
            Str(kSampleText) + "\n==> names.zip!caf\xc3\xa9.exe <==\n" + Str(kSampleText),
        "",
        0},
-      {"names in jsonl keep JSON's escapes",
+      {"names in jsonl keep JSON's escapes; a name holding ! is one name of the member",
        {"-a", "-f", "jsonl", "names.zip"},
-       "{\"path\":\"names.zip!../up.exe\"," + sampleJson + "{\"path\":\"names.zip!/abs.exe\"," + sampleJson +
-           "{\"path\":\"names.zip!a!b.exe\"," + sampleJson + "{\"path\":\"names.zip!ctl\\u001b[2J\\n.exe\"," +
-           sampleJson + "{\"path\":\"names.zip!caf\xc3\xa9.exe\"," + sampleJson,
+       MemberJson("names.zip", {"../up.exe"}) + sampleJson + MemberJson("names.zip", {"/abs.exe"}) + sampleJson +
+           MemberJson("names.zip", {"a!b.exe"}) + sampleJson +
+           MemberJson("names.zip", {"ctl\\u001b[2J\\n.exe"}) + sampleJson +
+           MemberJson("names.zip", {"caf\xc3\xa9.exe"}) + sampleJson,
+       "",
+       0},
+      {"a nested member's names, outermost first",
+       {"-a", "-f", "jsonl", "deep4.zip"},
+       MemberJson("deep4.zip", {"d2.tar", "d3.7z", "d4.zip", "sample.exe"}) + sampleJson,
        "",
        0},
       {"a name that is not UTF-8 has its bytes beside it, archive and member",
        {"-a", "-f", "jsonl", "latin1-name.tar"},
        // base64 of "latin1-name.tar!caf\xe9.exe"
-       "{\"path\":\"latin1-name.tar!caf\xef\xbf\xbd.exe\",\"path_bytes\":\"bGF0aW4xLW5hbWUudGFyIWNhZukuZXhl\"," +
-           sampleJson,
+       MemberJson("latin1-name.tar", {"caf\xef\xbf\xbd.exe"}, "bGF0aW4xLW5hbWUudGFyIWNhZukuZXhl") + sampleJson,
        "",
        0},
   };
@@ -152,9 +173,9 @@ TEST_F(ArchiveCliTest, WhatDoesNotLoadAlwaysHasARecordSayingWhy) {
       {"a name the archive library altered has its stored bytes beside it",
        {"-a", "-f", "jsonl", "altered-names.zip"},
        // base64 of "altered-names.zip!a\\b.exe" and "altered-names.zip!evil.exe\0.txt"
-       "{\"path\":\"altered-names.zip!a/b.exe\",\"path_bytes\":\"YWx0ZXJlZC1uYW1lcy56aXAhYVxiLmV4ZQ==\"," + sampleJson +
-           "{\"path\":\"altered-names.zip!evil.exe\",\"path_bytes\":\"YWx0ZXJlZC1uYW1lcy56aXAhZXZpbC5leGUALnR4dA==\"," +
-           sampleJson + "{\"path\":\"altered-names.zip!c/d.exe\"," + sampleJson,
+       MemberJson("altered-names.zip", {"a/b.exe"}, "YWx0ZXJlZC1uYW1lcy56aXAhYVxiLmV4ZQ==") + sampleJson +
+           MemberJson("altered-names.zip", {"evil.exe"}, "YWx0ZXJlZC1uYW1lcy56aXAhZXZpbC5leGUALnR4dA==") + sampleJson +
+           MemberJson("altered-names.zip", {"c/d.exe"}) + sampleJson,
        "",
        0},
   };
@@ -177,13 +198,20 @@ TEST_F(ArchiveCliTest, TheSummaryCountsMembersApartFromFiles) {
       << summary;
 }
 
-// Standard input holding an archive is read as one, from memory.
+// Standard input holding an archive is read as one, from memory, its members
+// under "-" or the name --stdin-name gives it.
 TEST_F(ArchiveCliTest, StandardInputMayHoldAnArchive) {
   Make({"deep4.zip"});
   const std::vector<std::uint8_t> archive = Folder().ReadBytes("deep4.zip");
-  const RunResult result = RunCommand({"-a", "-f", "jsonl", "-"}, std::string(archive.begin(), archive.end()));
-  EXPECT_EQ(result.out, "{\"path\":\"-!d2.tar!d3.7z!d4.zip!sample.exe\",\"status\":\"ok\",\"imports\":" +
-                            Str(kSampleImportsJson) + ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n");
+  const std::string input(archive.begin(), archive.end());
+  const std::string rest =
+      "\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
+  const std::vector<std::string> names = {"d2.tar", "d3.7z", "d4.zip", "sample.exe"};
+  RunResult result = RunCommand({"-a", "-f", "jsonl", "-"}, input);
+  EXPECT_EQ(result.out, MemberJson("-", names) + rest);
+  EXPECT_EQ(result.exitCode, 0);
+  result = RunCommand({"-a", "-f", "jsonl", "--stdin-name", "mail/deep4.zip", "-"}, input);
+  EXPECT_EQ(result.out, MemberJson("mail/deep4.zip", names) + rest);
   EXPECT_EQ(result.exitCode, 0);
 }
 
@@ -196,19 +224,21 @@ TEST_F(ArchiveCliTest, ThousandsOfMembersAreWrittenInOrderWithTheirMessages) {
   WriteText("list.txt", "many.zip\n");
   const std::string sampleCsv = RunCommand({"-f", "csv", "sample.exe"}).out;
   const std::string csvRows = sampleCsv.substr(sampleCsv.find("\r\n") + 2);
-  std::string jsonl, text, csv = "path,function,library,declhash\r\n", err;
+  std::string jsonl, text, csv = "path,function,library,declhash,status,reason\r\n", err;
   for (int i = 0; i < 4000; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "many.zip!m%04d.%s", i, i % 3 ? "exe" : "txt");
+    char member[16];
+    std::snprintf(member, sizeof member, "m%04d.%s", i, i % 3 ? "exe" : "txt");
+    const std::string name = "many.zip!" + Str(member);
     if (i % 3 == 0) {
-      jsonl += "{\"path\":\"" + Str(name) + "\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
+      jsonl += MemberJson("many.zip", {member}) + "\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
                Str(kRejectedText) + "\"" + kNotVbJson + "}\n";
-      err += Str(name) + ": " + Str(kRejectedText) + kNotVbWhy + "\n";
+      csv += name + ",,,,rejected,no-mz\r\n";
+      err += name + ": " + Str(kRejectedText) + kNotVbWhy + "\n";
       continue;
     }
-    jsonl += "{\"path\":\"" + Str(name) + "\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) +
+    jsonl += MemberJson("many.zip", {member}) + "\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) +
              ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
-    text += (text.empty() ? "" : "\n") + ("==> " + Str(name) + " <==\n") + Str(kSampleText);
+    text += (text.empty() ? "" : "\n") + ("==> " + name + " <==\n") + Str(kSampleText);
     csv += ReplaceAll(csvRows, "sample.exe", name);
   }
   ASSERT_GT(jsonl.size(), std::size_t{1} << 20);

@@ -28,7 +28,8 @@ std::string Fields(const RunOptions& o) {
        << " recursive=" << o.recursive << " jobs=" << o.jobs << " archives=" << o.archives << " passwords=[";
   for (const std::string& password : o.archiveOptions.passwords) text << password << ';';
   text << "] max=" << o.archiveOptions.maxMemberSize << " summary=" << o.summary
-       << " summaryFile=" << (o.summaryFile ? PathToUtf8(*o.summaryFile) : "(none)");
+       << " summaryFile=" << (o.summaryFile ? PathToUtf8(*o.summaryFile) : "(none)")
+       << " stdin-name=" << PathToUtf8(o.stdinName) << " quiet=" << o.quiet;
   return text.str();
 }
 
@@ -51,6 +52,10 @@ TEST(ParseArgumentsTest, EachOptionInEachSpellingSetsItsField) {
        [&](RunOptions& o) { o.format = OutputFormat::Csv, o.paths = paths({"b.exe", "a.exe"}), o.recursive = true; }},
       {{"--", "-x.exe", "--format", "-"}, [&](RunOptions& o) { o.paths = paths({"-x.exe", "--format", "-"}); }},
       {{"-", "a.exe"}, [&](RunOptions& o) { o.paths = paths({"-", "a.exe"}); }},
+      {{"--stdin-name", "mail/x.exe", "-"}, [&](RunOptions& o) { o.stdinName = Arg("mail/x.exe"), o.paths = paths({"-"}); }},
+      {{"-", "--stdin-name=-"}, [&](RunOptions& o) { o.paths = paths({"-"}); }},
+      {{"-q", "a.exe"}, [&](RunOptions& o) { o.quiet = true, o.paths = paths({"a.exe"}); }},
+      {{"a.exe", "--quiet"}, [&](RunOptions& o) { o.quiet = true, o.paths = paths({"a.exe"}); }},
       // A path from the root (every path under Wine) is a path, never an
       // option in the Windows style, on every system.
       {{"/x/sample.exe", "/version", "/f", "jsonl"},
@@ -123,7 +128,8 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
   const std::string help = HelpText();
   EXPECT_EQ(help.substr(0, kUsageLine.size() + 1), std::string(kUsageLine) + "\n");
   for (const char* entry : {"\n  PATH ", "\n  -f, --format FORMAT ", "\n  -j, --jobs N ", "\n  -r, --recursive ",
-                            "\n  --paths-from FILE ", "\n  -h, --help ", "\n  --version ", "\nExit status: "}) {
+                            "\n  --paths-from FILE ", "\n  --stdin-name NAME ", "\n  -q, --quiet ", "\n  -h, --help ",
+                            "\n  --version ", "\nExit status: "}) {
     EXPECT_NE(help.find(entry), std::string::npos) << entry;
   }
   // The usage line names every option the parser knows, as the help lists
@@ -140,7 +146,7 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
     const bool whole = at != std::string_view::npos && (kUsageLine[at + name.size()] == ' ' || kUsageLine[at + name.size()] == ']');
     EXPECT_TRUE(whole) << name << " is not in the usage line";
   }
-  EXPECT_GE(options, 7);
+  EXPECT_GE(options, 9);
   // Every line but the usage fits a terminal of 80 columns.
   std::istringstream lines(help.substr(kUsageLine.size() + 1));
   for (std::string line; std::getline(lines, line);) {

@@ -116,7 +116,7 @@ TEST_F(CliProgramTest, WritesReportsAndMessagesAsUtf8) {
   EXPECT_EQ(run.err, "notvb.txt: " + std::string(kRejectedText) + kNotVbWhy + "\n");
 
   run = RunProgram("--version");
-  EXPECT_EQ(run.out, "brasquellotherin-cli 0.1.0\n");
+  EXPECT_EQ(run.out, "brasquellotherin-cli 0.2.0\n");
 }
 
 struct ScriptCase {
@@ -285,7 +285,7 @@ TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
   WriteStandardFiles();
   // 4 GiB offered: a reader that held it all would need that much.
   const ProgramRun run = RunScript("head -c 4294967296 /dev/zero | \"$CLI\" -f csv - sample.exe | head -n 1");
-  EXPECT_EQ(run.out, "path,function,library,declhash\r\n");
+  EXPECT_EQ(run.out, "path,function,library,declhash,status,reason\r\n");
   EXPECT_EQ(run.err, "-: " + std::string(kOpenErrorText) +
                          " (input-too-large: standard input holds more than 268435456 bytes, the most that is read "
                          "into memory as one image)\n");
@@ -416,7 +416,9 @@ TEST_F(CliProgramTest, AZipBombEndsAsTooLargeInBoundedTimeAndMemory) {
                          " (member-too-large: the member holds more than 268435456 bytes"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.out.find("bomb.zip!sample.exe\",\"status\":\"ok\""), std::string::npos);
+  EXPECT_NE(run.out.find("bomb.zip!sample.exe\",\"archive\":\"" + (dir.Path() / "bomb.zip").string() +
+                         "\",\"member\":[\"sample.exe\"],\"status\":\"ok\""),
+            std::string::npos);
   EXPECT_LT(run.peakKiB, kHoldingLimitKiB) << "largest resident size, in KiB";
   EXPECT_LT(took.count(), 60) << "seconds";
   RecordProperty("peak_kib", std::to_string(run.peakKiB));

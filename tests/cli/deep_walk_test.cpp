@@ -92,8 +92,7 @@ TEST_F(DeepWalkTest, EveryFileOfATreeDeeperThanTheLongestPathIsReported) {
   if (tree.CanRead(closed)) {
     records.push_back(Record(hidden, "Hidden"));  // root: permissions keep no one out
   } else {
-    closedLine = Shown(closed) +
-                 ": cannot read the folder: " + std::make_error_code(std::errc::permission_denied).message() + "\n";
+    closedLine = FolderUnreadableLine(Shown(closed), std::errc::permission_denied);
   }
   records.insert(records.end(), {Record(Chain(30, "bottom.exe"), "Bottom"), Record(Chain(24, "past.exe"), "At24"),
                                  Record(Chain(10, "zz.exe"), "After10"), Record({"z.exe"}, "Last")});
@@ -152,10 +151,10 @@ TEST_F(DeepWalkTest, AFolderPastTheDescriptorsAProcessMayHoldIsToldAndTheWalkGoe
   EXPECT_EQ(result.out, Joined({Record({"a.exe"}, "Top"), Record({"z.exe"}, "Last")}));
   EXPECT_EQ(result.exitCode, 1);
   // One line, for one of the chain's folders, well above its bottom.
-  const std::string why =
-      ": cannot read the folder: " + std::make_error_code(std::errc::too_many_files_open).message() + "\n";
   bool toldForAFolderOfTheChain = false;
-  for (int depth = 1; depth < kDepth / 2; ++depth) toldForAFolderOfTheChain |= result.err == Shown(Chain(depth)) + why;
+  for (int depth = 1; depth < kDepth / 2; ++depth) {
+    toldForAFolderOfTheChain |= result.err == FolderUnreadableLine(Shown(Chain(depth)), std::errc::too_many_files_open);
+  }
   EXPECT_TRUE(toldForAFolderOfTheChain) << result.err;
 }
 

@@ -1,12 +1,16 @@
 // The command line driven in-process: each format's exact output, exit codes,
 // usage errors, path lists and the streaming of results.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "platform/path_utf8.h"
 #include "tests/cli/run_command.h"
+#ifndef _WIN32
+#include "tests/cli/as_other_user.h"
+#endif
 
 namespace brasq::cli::testing {
 namespace {
@@ -15,13 +19,13 @@ using fixtures::StoredDeclare;
 
 const std::string kUsage = Str(kUsageLine) + "\n" + Str(kHelpPointer) + "\n";
 
-const std::string kSampleCsv =
-    "path,function,library,declhash\r\n"
-    "sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-    "sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-    "sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-    "sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342\r\n"
-    "sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342\r\n";
+const std::string kCsvHeader = "path,function,library,declhash,status,reason\r\n";
+const std::string kSampleCsv = kCsvHeader +
+    "sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+    "sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+    "sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+    "sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
+    "sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n";
 
 std::string SampleJson(std::string_view jsonPath) {
   return "{\"path\":\"" + Str(jsonPath) + "\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) +
@@ -45,9 +49,11 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
   const CommandCase cases[] = {
       {"text, one path: rows only", {"sample.exe"}, Str(kSampleText), "", 0},
       {"text is the default, --format text the same", {"--format", "text", "sample.exe"}, Str(kSampleText), "", 0},
+      {"text, one image without declares says so", {"empty.exe"}, "(no declares)\n", "", 0},
+      {"text, one rejected path: its message alone", {"notvb.txt"}, "", rejected, 1},
       {"text, several paths: headings for loaded files, blank line between",
        {"sample.exe", "notvb.txt", "missing.exe", "empty.exe"},
-       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n",
+       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n(no declares)\n",
        rejected + missing,
        1},
       {"text, first path fails: no blank line before the first heading",
@@ -80,12 +86,28 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
            "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
        "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n",
        1},
-      {"csv, header and one CRLF record a row; failed paths have none",
-       {"--format", "csv", "sample.exe", "notvb.txt", "empty.exe"},
-       kSampleCsv,
-       rejected,
+      {"csv, header and one CRLF record a row; a path without rows has one record without names",
+       {"--format", "csv", "sample.exe", "notvb.txt", "missing.exe", "half.exe", "empty.exe"},
+       kSampleCsv +
+           "notvb.txt,,,,rejected,no-mz\r\n"
+           "missing.exe,,,,error,not-found\r\n"
+           "half.exe,,,,error,invalid-offset\r\n"
+           "empty.exe,,,,ok,\r\n",
+       rejected + missing + "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n",
        1},
-      {"options may follow the paths", {"sample.exe", "--format", "csv", "empty.exe"}, kSampleCsv, "", 0},
+      {"csv, the columns options add come after status and reason",
+       {"--hashes", "--format", "csv", "notvb.txt", "missing.exe"},
+       "path,function,library,declhash,status,reason,md5,sha1,sha256\r\n"
+       "notvb.txt,,,,rejected,no-mz,8c1413fd0499c89bb0d5fab9f70db9fc,5f16fc799a18f0fa11e3d0013cb99f238f80dd4c,"
+       "55ae568a329cc5c482ede7f63e98f2b83e366a6f9ee4e1b2da2ee371fdfe0a93\r\n"
+       "missing.exe,,,,error,not-found,,,\r\n",
+       rejected + missing,
+       1},
+      {"options may follow the paths",
+       {"sample.exe", "--format", "csv", "empty.exe"},
+       kSampleCsv + "empty.exe,,,,ok,\r\n",
+       "",
+       0},
       {"after -- an option spelling is a path",
        {"--", "--format", "sample.exe"},
        "==> sample.exe <==\n" + Str(kSampleText),
@@ -93,6 +115,97 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
        1},
       {"a lone - reads one image from standard input, here empty", {"-"}, "",
        "-: " + Str(kRejectedText) + " (no-mz: no MZ signature at offset 0 (the file has 0 bytes))\n", 1},
+  };
+  ExpectCommands(cases);
+}
+
+// Whether text shows headings follows from the command line alone: one PATH
+// gives none; two PATHs, -r (even over one file), or a path list (even of one
+// line) give one above every loaded file.
+TEST_F(RunCliTest, TextHeadingsAreDecidedByTheCommandLine) {
+  WriteStandardFiles();
+  std::filesystem::create_directory("one");
+  WriteImage("one/only.exe", Declaring({{"k", "F"}}));
+  // The walk joins names with the system's separator, which text escapes on Windows.
+  std::string walked = (std::filesystem::path("one") / "only.exe").string();
+  if (walked.find('\\') != std::string::npos) walked.insert(walked.find('\\'), 1, '\\');
+  const std::string sample = "==> sample.exe <==\n" + Str(kSampleText);
+  const CommandCase cases[] = {
+      {"one PATH", {"sample.exe"}, Str(kSampleText), "", 0},
+      {"two PATHs", {"sample.exe", "empty.exe"}, sample + "\n==> empty.exe <==\n(no declares)\n", "", 0},
+      {"-r over a folder that holds one file", {"-r", "one"}, "==> " + walked + " <==\n" + TextRow("F", "k.dll"), "", 0},
+      {"-r over one file", {"-r", "sample.exe"}, sample, "", 0},
+      {"a list of one line", {"--paths-from", "-"}, sample, "", 0},
+      {"a path that does not load has no section; its line tells",
+       {"notvb.txt", "empty.exe"},
+       "==> empty.exe <==\n(no declares)\n",
+       "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n",
+       1},
+  };
+  ExpectCommands(cases, "sample.exe\n");
+}
+
+struct InputCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;  // standard input
+  std::string out;
+  std::string err;
+  int exitCode;
+};
+
+// --stdin-name names the image read from "-" in every format and on standard
+// error, as if it were a file of that name.
+TEST_F(RunCliTest, TheImageOfStandardInputIsReportedUnderItsStdinName) {
+  WriteStandardFiles();
+  const auto bytes = [&](const char* name) {
+    const std::vector<std::uint8_t> read = Folder().ReadBytes(name);
+    return std::string(read.begin(), read.end());
+  };
+  const InputCase cases[] = {
+      {"jsonl", {"-f", "jsonl", "--stdin-name", "mail/x.exe", "-"}, bytes("sample.exe"), SampleJson("mail/x.exe"), "",
+       0},
+      {"csv, and the line of an image that did not load",
+       {"--stdin-name=mail/x.exe", "-f", "csv", "-"},
+       bytes("notvb.txt"),
+       kCsvHeader + "mail/x.exe,,,,rejected,no-mz\r\n",
+       "mail/x.exe: " + Str(kRejectedText) + kNotVbWhy + "\n",
+       1},
+      {"text headings",
+       {"-", "empty.exe", "--stdin-name", "mail/x.exe"},
+       bytes("sample.exe"),
+       "==> mail/x.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n(no declares)\n",
+       "",
+       0},
+  };
+  for (const InputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = RunCommand(c.args, c.input);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
+}
+
+// -q leaves out the line of each path that did not load; the records, the exit
+// status and what is said of the run itself stay.
+TEST_F(RunCliTest, QuietLeavesOutOnlyTheLinesOfPaths) {
+  WriteStandardFiles();
+  const CommandCase cases[] = {
+      {"jsonl",
+       {"-q", "-f", "jsonl", "sample.exe", "notvb.txt", "missing.exe"},
+       SampleJson("sample.exe") + "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
+           Str(kRejectedText) + "\"" + kNotVbJson + "}\n{\"path\":\"missing.exe\",\"status\":\"error\",\"imports\":[]," +
+           "\"message\":\"" + Str(kOpenErrorText) + "\"" + kMissingJson + "}\n",
+       "",
+       1},
+      {"text", {"--quiet", "notvb.txt", "empty.exe"}, "==> empty.exe <==\n(no declares)\n", "", 1},
+      {"a list that cannot be opened is still told",
+       {"-q", "--paths-from", "nolist.txt"},
+       "",
+       "brasquellotherin-cli: --paths-from nolist.txt: " +
+           std::make_error_code(std::errc::no_such_file_or_directory).message() + "\n",
+       3},
   };
   ExpectCommands(cases);
 }
@@ -190,20 +303,20 @@ TEST_F(RunCliTest, EachFormatWritesHostileNamesItsOwnWay) {
            "{\"function\":\"not\\\\x1b an "
            "escape\",\"library\":\"k.dll\"}],\"declhash\":\"f302a54d9f6c7def24e5ff3d1c02988e\"}\n"},
       {"csv",
-       "path,function,library,declhash\r\n"
-       "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\",f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\"a,b\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\"two\nlines\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",\"cr\rhere\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-       "\"we,ird.exe\",plain,\"x,y.dll\",f302a54d9f6c7def24e5ff3d1c02988e\r\n"
+       "path,function,library,declhash,status,reason\r\n"
+       "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\",f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\"a,b\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\"two\nlines\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",\"cr\rhere\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+       "\"we,ird.exe\",plain,\"x,y.dll\",f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
        "\"we,ird.exe\",\"" +
            forgedRow +
-           "\",kernel32.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-           "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"
-           "\"we,ird.exe\",not\\x1b an escape,k.dll,f302a54d9f6c7def24e5ff3d1c02988e\r\n"},
+           "\",kernel32.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+           "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
+           "\"we,ird.exe\",not\\x1b an escape,k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -251,11 +364,12 @@ TEST_F(RunCliTest, ControlCharactersInPathsAreEscapedInTextAndMessages) {
   WriteImage(loaded, fixtures::SampleProgramOptions());
   WriteImage("c1\xC2\x9B.exe", Declaring({}));
   result = RunCommand({loaded, "c1\xC2\x9B.exe"});
-  EXPECT_EQ(result.out, "==> new\\nline\\x1b[31m.exe <==\n" + Str(kSampleText) + "\n==> c1\\u009b.exe <==\n");
+  EXPECT_EQ(result.out,
+            "==> new\\nline\\x1b[31m.exe <==\n" + Str(kSampleText) + "\n==> c1\\u009b.exe <==\n(no declares)\n");
   EXPECT_EQ(result.err, "");
   result = RunCommand({"--format", "csv", loaded});
   const std::string csvStart =
-      "path,function,library,declhash\r\n\"" + loaded + "\",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + "\r\n";
+      kCsvHeader + "\"" + loaded + "\",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + ",ok,\r\n";
   EXPECT_EQ(result.out.substr(0, csvStart.size()), csvStart);
 #endif
 }
@@ -300,8 +414,7 @@ TEST_F(RunCliTest, HighBytesOfNamesBecomeUtf8InEveryFormat) {
       {"text", visible + std::string(17, ' ') + "\xC3\xA9.dll\n"},
       {"jsonl", "{\"path\":\"high.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"" + function +
                     "\",\"library\":\"\xC3\xA9.dll\"}],\"declhash\":\"db2611a607ff49ae63ddbaa6b52173ed\"}\n"},
-      {"csv",
-       "path,function,library,declhash\r\nhigh.exe," + function + ",\xC3\xA9.dll,db2611a607ff49ae63ddbaa6b52173ed\r\n"},
+      {"csv", kCsvHeader + "high.exe," + function + ",\xC3\xA9.dll,db2611a607ff49ae63ddbaa6b52173ed,ok,\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -314,9 +427,8 @@ TEST_F(RunCliTest, ALoadedFileWithAnUndecodableNameIsShownWithReplacementCharact
   WriteImage("empty.exe", Declaring({}));
   const std::string shown = "bad\xEF\xBF\xBD\xEF\xBF\xBD.exe";
   const NamesCase cases[] = {
-      {"text", "==> " + shown + " <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n"},
-      {"csv",
-       "path,function,library,declhash\r\n" + shown + ",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + "\r\n"},
+      {"text", "==> " + shown + " <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n(no declares)\n"},
+      {"csv", kCsvHeader + shown + ",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + ",ok,\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -354,6 +466,12 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndShowTheUsageAndWhereHelpIs) {
       {{"-j", "-1", "sample.exe"}, "--jobs: takes a whole number from 1 to 256, not '-1'"},
       {{"-j", "2", "-j", "2", "sample.exe"}, "--jobs: At Most 1 required but received 2"},
       {{"--recursive=no", "sample.exe"}, "recursive was given a disallowed flag override"},
+      {{"--quiet=no", "sample.exe"}, "quiet was given a disallowed flag override"},
+      {{"-q", "--bogus", "sample.exe"}, "The following argument was not expected: --bogus"},
+      {{"--stdin-name", "x.exe", "sample.exe"}, "--stdin-name names the image of the PATH -, but no PATH is -"},
+      {{"--stdin-name", "x.exe", "--paths-from", "-"},
+       "--stdin-name names the image of the PATH -, but no PATH is -"},
+      {{"--stdin-name=", "-"}, "--stdin-name: needs a file name"},
       {{"--password"}, "--password: 1 required PW missing"},
       {{"--summary-file=", "sample.exe"}, "--summary-file: needs a file name"},
       {{"--summary=yes", "sample.exe"}, "summary was given a disallowed flag override"},
@@ -389,7 +507,7 @@ TEST_F(RunCliTest, HelpAndVersionGoToStandardOutput) {
   }
   const RunResult version = RunCommand({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "brasquellotherin-cli 0.1.0\n");
+  EXPECT_EQ(version.out, "brasquellotherin-cli 0.2.0\n");
   EXPECT_EQ(version.err, "");
 }
 
@@ -420,25 +538,27 @@ TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
        "empty.exe\nsample.exe\n",
        emptyJson + SampleJson("sample.exe"),
        0},
-      {"one path from a list: no heading", {"--paths-from=-"}, "", "sample.exe\n", Str(kSampleText), 0},
+      // Whether headings are shown is known before the list is read.
+      {"one path from a list: a heading, as for any list",
+       {"--paths-from=-"},
+       "",
+       "sample.exe\n",
+       "==> sample.exe <==\n" + Str(kSampleText),
+       0},
       {"two paths from a list: headings",
        {"--paths-from", "list.txt"},
        "sample.exe\nempty.exe\n",
        "",
-       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n",
+       "==> sample.exe <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n(no declares)\n",
        0},
       {"an operand and a list line make two paths",
        {"--paths-from", "-", "empty.exe"},
        "",
        "sample.exe\n",
-       "==> empty.exe <==\n\n==> sample.exe <==\n" + Str(kSampleText),
+       "==> empty.exe <==\n(no declares)\n\n==> sample.exe <==\n" + Str(kSampleText),
        0},
-      {"an empty list loads nothing and fails nothing",
-       {"--format", "csv", "--paths-from", "list.txt"},
-       "",
-       "",
-       "path,function,library,declhash\r\n",
-       0},
+      {"an empty list loads nothing and fails nothing", {"--format", "csv", "--paths-from", "list.txt"}, "", "",
+       kCsvHeader, 0},
       {"a CR inside a line is part of the path",
        {"--format", "jsonl", "--paths-from", "-"},
        "",
@@ -486,38 +606,43 @@ struct PaceCase {
 };
 
 // One worker reads the list exactly as far as the run has reported; more
-// workers read ahead by a window of a few paths a worker, never more.
+// workers read ahead by a window of a few paths a worker, never more. No line
+// is read ahead to learn whether text headings are due: the command line says.
 TEST_F(RunCliTest, EachFileIsReportedBeforeTheListIsReadFarAhead) {
   std::vector<std::string> names;
-  std::vector<std::string> records;
   for (int i = 0; i < 30; ++i) {
     names.push_back("f" + std::to_string(i) + ".exe");
     WriteImage(names.back(), Declaring({{"k", "F"}}));
-    records.push_back("{\"path\":\"" + names.back() +
-                      "\",\"status\":\"ok\",\"imports\":[{\"function\":\"F\",\"library\":\"k.dll\"}],"
-                      "\"declhash\":\"09119932190e43ebb52a42ba4beeb103\"}\n");
   }
-  for (const PaceCase& c : {PaceCase{"1", 1}, PaceCase{"2", 8}}) {
-    SCOPED_TRACE(c.jobs);
-    FakeOutput out;
-    LineByLineList list(names, out);
-    const RunResult result = RunWith(Args({"--format", "jsonl", "-j", c.jobs, "--paths-from", "-"}), list, out);
-    ASSERT_EQ(result.exitCode, 0);
+  for (const char* format : {"jsonl", "text"}) {
+    std::vector<std::string> records;
+    for (const std::string& name : names) {
+      records.push_back(Str(format) == "jsonl"
+                            ? "{\"path\":\"" + name +
+                                  "\",\"status\":\"ok\",\"imports\":[{\"function\":\"F\",\"library\":\"k.dll\"}],"
+                                  "\"declhash\":\"09119932190e43ebb52a42ba4beeb103\"}\n"
+                            : (records.empty() ? "" : "\n") + ("==> " + name + " <==\n") + TextRow("F", "k.dll"));
+    }
+    for (const PaceCase& c : {PaceCase{"1", 1}, PaceCase{"2", 8}}) {
+      SCOPED_TRACE(Str(format) + " -j " + c.jobs);
+      FakeOutput out;
+      LineByLineList list(names, out);
+      const RunResult result = RunWith(Args({"--format", format, "-j", c.jobs, "--paths-from", "-"}), list, out);
+      ASSERT_EQ(result.exitCode, 0);
 
-    // The first two lines are read before any load, to know whether headings
-    // are due; from then on, line k is read only once the files before
-    // k + 1 - inFlight are out.
-    ASSERT_EQ(list.reportWhenLineWasRead.size(), names.size());
-    std::string all;
-    for (const std::string& record : records) all += record;
-    EXPECT_EQ(result.out, all);
-    for (std::size_t k = 2; k < names.size(); ++k) {
-      std::string due;
-      for (std::size_t i = 0; i + c.inFlight <= k; ++i) due += records[i];
-      const std::string& seen = list.reportWhenLineWasRead[k];
-      EXPECT_EQ(seen.substr(0, due.size()), due) << "reading line " << k;
-      if (c.inFlight == 1) {
-        EXPECT_EQ(seen, due) << "reading line " << k;
+      // Line k is read only once the files before k + 1 - inFlight are out.
+      ASSERT_EQ(list.reportWhenLineWasRead.size(), names.size());
+      std::string all;
+      for (const std::string& record : records) all += record;
+      EXPECT_EQ(result.out, all);
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        std::string due;
+        for (std::size_t i = 0; i + c.inFlight <= k; ++i) due += records[i];
+        const std::string& seen = list.reportWhenLineWasRead[k];
+        EXPECT_EQ(seen.substr(0, due.size()), due) << "reading line " << k;
+        if (c.inFlight == 1) {
+          EXPECT_EQ(seen, due) << "reading line " << k;
+        }
       }
     }
   }
@@ -603,24 +728,46 @@ TEST_F(RunCliTest, ARecursiveRunLoadsAFoldersFilesAsIfNamedOneByOne) {
 }
 
 #ifndef _WIN32
-// A folder that cannot be read gets its own line and the run goes on.
-TEST_F(RunCliTest, AFolderThatCannotBeReadIsToldAndTheWalkGoesOn) {
+// A folder that cannot be read is a record of its own, with its line, and the
+// walk goes on past it; with -q the record alone tells. Permissions keep root
+// out of no folder: the runs are made as another user.
+TEST_F(RunCliTest, AFolderThatCannotBeReadIsARecordAndTheWalkGoesOn) {
   std::filesystem::create_directories("tree/closed");
   WriteImage("tree/closed/x.exe", Declaring({{"k", "F"}}));
   WriteImage("tree/open.exe", Declaring({{"k", "G"}}));
+  const std::string line = FolderUnreadableLine("tree/closed", std::errc::permission_denied);
+  const std::string detail =
+      "cannot read the folder: " + std::make_error_code(std::errc::permission_denied).message();
+  const std::string csv = kCsvHeader +
+                          "tree/closed,,,,error,folder-unreadable\r\n"
+                          "tree/open.exe,G,k.dll,b3592ddce13896a1d7ba8dc6a59660cf,ok,\r\n";
+  const CommandCase cases[] = {
+      {"text: its line; a heading for the file of the walk", {"-j", "1", "-r", "tree"},
+       "==> tree/open.exe <==\n" + TextRow("G", "k.dll"), line, 1},
+      {"jsonl",
+       {"-j", "1", "-r", "-f", "jsonl", "tree"},
+       "{\"path\":\"tree/closed\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) +
+           "\",\"reason\":{\"code\":\"folder-unreadable\",\"detail\":\"" + detail +
+           "\"}}\n"
+           "{\"path\":\"tree/open.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"G\",\"library\":\"k.dll\"}],"
+           "\"declhash\":\"b3592ddce13896a1d7ba8dc6a59660cf\"}\n",
+       line,
+       1},
+      {"csv", {"-j", "1", "-r", "-f", "csv", "tree"}, csv, line, 1},
+      {"csv, quiet", {"-j", "1", "-q", "-r", "-f", "csv", "tree"}, csv, "", 1},
+  };
   std::filesystem::permissions("tree/closed", std::filesystem::perms::none);
-  std::error_code readable;
-  std::filesystem::directory_iterator probe("tree/closed", readable);
-  if (!readable) {
-    std::filesystem::permissions("tree/closed", std::filesystem::perms::owner_all);
-    GTEST_SKIP() << "permissions do not keep this user out of a folder (root)";
-  }
-  const RunResult result = RunCommand({"-r", "tree"});
+  std::vector<std::optional<RunResult>> results;
+  for (const CommandCase& c : cases) results.push_back(RunAsOtherUser(c.args));
   std::filesystem::permissions("tree/closed", std::filesystem::perms::owner_all);
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "tree/closed: cannot read the folder: " +
-                            std::make_error_code(std::errc::permission_denied).message() + "\n");
-  EXPECT_EQ(result.out, "==> tree/open.exe <==\n" + TextRow("G", "k.dll"));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const CommandCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    if (!results[i]) GTEST_SKIP() << "no user here whom permissions keep out of a folder";
+    EXPECT_EQ(results[i]->out, c.out);
+    EXPECT_EQ(results[i]->err, c.err);
+    EXPECT_EQ(results[i]->exitCode, c.exitCode);
+  }
 }
 
 // A list line may hold a NUL, which the system would read as the end of a
@@ -630,8 +777,7 @@ TEST_F(RunCliTest, AFolderPathHoldingANulIsRefusedNotCutShort) {
   WriteImage("tree/inside.exe", Declaring({{"k", "F"}}));
   const RunResult result = RunCommand({"-r", "--paths-from", "-"}, std::string("tree\0x\n", 7));
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "tree\\0x: cannot read the folder: " + std::make_error_code(std::errc::invalid_argument).message() + "\n");
+  EXPECT_EQ(result.err, FolderUnreadableLine("tree\\0x", std::errc::invalid_argument));
   EXPECT_EQ(result.exitCode, 1);
 }
 #endif

@@ -92,7 +92,7 @@ TEST_F(RunFailuresTest, AListThatCannotBeReadToItsEndEndsTheRunWith3) {
        {"--format", "csv", "--paths-from", "-"},
        "notvb.txt\n",
        std::make_error_code(std::errc::io_error),
-       "path,function,library,declhash\r\n",
+       "path,function,library,declhash,status,reason\r\nnotvb.txt,,,,rejected,no-mz\r\n",
        "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n" + ListMessage("-", std::errc::io_error)},
   };
   for (const ListFailureCase& c : cases) {

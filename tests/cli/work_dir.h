@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/path_text.h"
 #include "tests/fixtures/fixture_folder.h"
@@ -89,5 +90,11 @@ inline const std::string kNotVbJson = ",\"reason\":{\"code\":\"no-mz\",\"detail\
 inline const std::string kMissingWhy = " (not-found: cannot open the file: no such file or folder)";
 inline const std::string kMissingJson =
     ",\"reason\":{\"code\":\"not-found\",\"detail\":\"cannot open the file: no such file or folder\"}";
+
+// The line on standard error for a folder of a walk that could not be read.
+inline std::string FolderUnreadableLine(std::string_view path, std::errc error) {
+  return std::string(path) + ": " + std::string(kOpenErrorText) +
+         " (folder-unreadable: cannot read the folder: " + std::make_error_code(error).message() + ")\n";
+}
 
 }  // namespace brasq::cli::testing

@@ -24,6 +24,29 @@ def test_members_are_the_files_they_were_made_from(archives):
     assert [(r.status, r.declares) for r in in_memory] == [(r.status, r.declares) for r in results]
 
 
+def test_a_member_names_its_archive_and_its_names_apart(archives):
+    archive = archives / "deep4.zip"
+    [nested] = brasquellotherin.load_archive(archive)
+    assert (nested.archive, nested.member) == (str(archive), ["d2.tar", "d3.7z", "d4.zip", "sample.exe"])
+    assert nested.path == "!".join([nested.archive, *nested.member])
+    record = nested.to_dict()
+    assert (record["archive"], record["member"]) == (nested.archive, nested.member)
+    assert [record] == cli_records("--archives", archive)
+    # As a path's bytes become a str (os.fsdecode), where to_dict() has U+FFFD for what is not UTF-8.
+    [latin1] = brasquellotherin.load_archive(archives / "latin1-name.tar")
+    assert latin1.member == ["caf\udce9.exe"]
+    assert latin1.to_dict()["member"] == ["caf\ufffd.exe"]
+    [in_memory] = brasquellotherin.load_archive_bytes(archive.read_bytes(), "mail.zip")
+    assert (in_memory.archive, in_memory.member) == ("mail.zip", nested.member)
+    with brasquellotherin.scan([archive], jobs=2, archives=True) as scanned:
+        assert [(r.archive, r.member) for r in scanned] == [(nested.archive, nested.member)]
+    # A file, and the archive's own Result, are no member of anything.
+    for result in (brasquellotherin.load(archives / "sample.exe"), *brasquellotherin.load_archive(archives / "notes.txt"),
+                   *brasquellotherin.load_archive(archives / "cut.tar.gz")):
+        assert (result.archive, result.member) == (None, None)
+        assert "archive" not in result.to_dict() and "member" not in result.to_dict()
+
+
 CASES = [
     # (archive, keyword arguments, [(member, status, reason code or None)])
     ("secret.zip", {}, [("sample.exe", "error", "archive-password")]),
