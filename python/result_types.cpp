@@ -211,6 +211,12 @@ void BindResultTypes(py::module_& module) {
                              "samples that declare the same functions in the same order; ``None`` for an image\n"
                              "without rows or a file that did not load. Worked out once (by scan()'s workers, or\n"
                              "when first asked for); other Python threads run while a large table is hashed.")
+      .def_property_readonly(
+          "capabilities", &Result::Capabilities,
+          "What the declares say the program can do: the built-in rules that fire on them, a new\n"
+          "``list`` of :class:`Capability` on each use, sorted by namespace, then rule; empty for a\n"
+          "file that did not load. Matched once, when first asked for; other Python threads run\n"
+          "while a large table is matched. :class:`Rules` matches other rule sets.")
       .def(
           "to_dict",
           [](const Result& result, const py::handle& capabilities) {
