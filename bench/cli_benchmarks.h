@@ -12,18 +12,18 @@
 
 namespace brasq::bench {
 
-inline constexpr std::string_view kCliJobs1Name = "cli/realistic_jobs_1";
-inline constexpr std::string_view kCliJobs2Name = "cli/realistic_jobs_2";
-inline constexpr std::string_view kCliCapabilitiesName = "cli/realistic_jobs_1_capabilities";
-inline constexpr std::string_view kCliMoreRulesName = "cli/realistic_jobs_1_capabilities_1000_more_rules";
-inline constexpr std::string_view kCliManyDeclaresName = "cli/32768_declares_jsonl";
-inline constexpr std::string_view kCliNoDeclaresName = "cli/no_declares_jsonl";
+inline constexpr std::string_view kCliJobs1Name = "command_line/realistic_jobs_1";
+inline constexpr std::string_view kCliJobs2Name = "command_line/realistic_jobs_2";
+inline constexpr std::string_view kCliCapabilitiesName = "command_line/realistic_jobs_1_capabilities";
+inline constexpr std::string_view kCliMoreRulesName = "command_line/realistic_jobs_1_capabilities_1000_more_rules";
+inline constexpr std::string_view kCliManyDeclaresName = "command_line/32768_declares_jsonl";
+inline constexpr std::string_view kCliNoDeclaresName = "command_line/no_declares_jsonl";
 // What --rules over the generated rule files adds to a run before its first
 // load: the files read, and compiled with the built-in rules.
-inline constexpr std::string_view kReadRuleFilesName = "cli/read_1000_rule_files";
+inline constexpr std::string_view kReadRuleFilesName = "command_line/read_1000_rule_files";
 // The declare hash of every loaded image of the realistic batch, loads aside:
 // the part of the command line's cost its jsonl output cannot do without.
-inline constexpr std::string_view kDeclareHashName = "cli/realistic_declare_hashes";
+inline constexpr std::string_view kDeclareHashName = "command_line/realistic_declare_hashes";
 
 // The paths must outlive the run; `generatedRules` is a folder of rule files
 // (WriteGeneratedRuleFiles), read by each run as --rules reads it.
