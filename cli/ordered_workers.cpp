@@ -1,5 +1,7 @@
 #include "cli/ordered_workers.h"
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 
 namespace brasq::cli {
@@ -8,6 +10,10 @@ namespace {
 // A job holding more than this of its records waits for its turn and goes
 // straight to the output.
 constexpr std::size_t kLargestHeld = 1 << 20;
+// The run waits for this many paths at once, when it has them in flight...
+constexpr std::size_t kPathsAWake = 4;
+// ...but holds a record that is ready back no longer than this.
+constexpr std::chrono::milliseconds kLongestHeldBack{2};
 // A job kept for the next path keeps its buffers up to this size.
 constexpr std::size_t kKeptJobBytes = 64 * 1024;
 
@@ -197,6 +203,20 @@ OrderedWorkers::Progress OrderedWorkers::WaitWhile(Job& job, Progress progress) 
   jobProgress_.wait(lock, [&] { return job.progress.load(std::memory_order_relaxed) != progress; });
   awaited_ = nullptr;
   return job.progress.load(std::memory_order_relaxed);
+}
+
+void OrderedWorkers::WaitForOldest() {
+  Job& oldest = *window_.front();
+  Job& later = *window_[std::min(window_.size(), kPathsAWake) - 1];
+  std::unique_lock lock(mutex_);
+  const auto moved = [](const Job& job) { return job.progress.load(std::memory_order_relaxed) != kLoading; };
+  awaited_ = &later;
+  // A job that wants its turn waits for the oldest to be written: the run
+  // must come for it, whichever job it waits on.
+  jobProgress_.wait_for(lock, kLongestHeldBack, [&] { return moved(later); });
+  awaited_ = &oldest;
+  jobProgress_.wait(lock, [&] { return moved(oldest); });
+  awaited_ = nullptr;
 }
 
 bool OrderedWorkers::OldestReady() const {

@@ -50,6 +50,10 @@ class OrderedWorkers {
   // Waits for the oldest path, hands its records to the output and forgets
   // it. Rethrows std::bad_alloc from its worker.
   void WriteOldest();
+  // Waits until the oldest path's records can be written. Quick paths wake
+  // the run once for several: it waits for a few paths after the oldest,
+  // but never holds back a record that is ready for longer than a moment.
+  void WaitForOldest();
 
  private:
   struct Job;

@@ -216,7 +216,7 @@ class PathRun final : public RecordSink {
       if (workers.Empty()) return;
       // The reader gets what is written before this thread waits.
       io_.out.Flush();
-      workers.WriteOldest();
+      workers.WaitForOldest();
     }
   }
 
