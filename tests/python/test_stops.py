@@ -70,7 +70,8 @@ def test_a_scan_ended_early_does_not_wait_for_the_hashes_in_hand(long_names, hug
     before = threads()
     start = end([long_names] + [huge_table] * 8)
     assert time.monotonic() - start < 0.5
-    assert threads() == before
+    # No worker is left behind (a thread of an earlier test may end meanwhile).
+    assert threads() <= before
 
 
 def raise_time_out(signum, frame):
