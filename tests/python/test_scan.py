@@ -2,6 +2,8 @@
 
 import gc
 import os
+import threading
+import time
 
 import pytest
 
@@ -61,8 +63,22 @@ def threads():
     return len(os.listdir("/proc/self/task"))
 
 
+def settled_threads():
+    """The thread count once the threads of earlier tests have ended."""
+    for thread in threading.enumerate():
+        if thread is not threading.main_thread():
+            thread.join(timeout=5)
+    count = threads()
+    for _ in range(40):
+        time.sleep(0.05)
+        if threads() == count:
+            break
+        count = threads()
+    return count
+
+
 def test_an_abandoned_scan_stops_its_workers(sample):
-    before = threads()
+    before = settled_threads()
     results = brasquellotherin.scan([sample] * 1000, jobs=8)
     next(results)
     assert threads() == before + 8

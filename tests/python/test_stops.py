@@ -27,6 +27,20 @@ def threads():
     return len(os.listdir("/proc/self/task"))
 
 
+def settled_threads():
+    """The thread count once the threads of earlier tests have ended."""
+    for thread in threading.enumerate():
+        if thread is not threading.main_thread():
+            thread.join(timeout=5)
+    count = threads()
+    for _ in range(40):
+        time.sleep(0.05)
+        if threads() == count:
+            break
+        count = threads()
+    return count
+
+
 class Abandoned(Exception):
     pass
 
@@ -67,7 +81,7 @@ def raised_in_the_loop(paths):
 
 @pytest.mark.parametrize("end", [closed, left, let_go, raised_in_the_loop])
 def test_a_scan_ended_early_does_not_wait_for_the_hashes_in_hand(long_names, huge_table, end):
-    before = threads()
+    before = settled_threads()
     start = end([long_names] + [huge_table] * 8)
     assert time.monotonic() - start < 0.5
     # No worker is left behind (a thread of an earlier test may end meanwhile).
