@@ -114,3 +114,21 @@ def long_names(tmp_path_factory):
 def huge_table(tmp_path_factory):
     """The most rows a table holds, about 1 GiB of names to hash: seconds."""
     return long_table(tmp_path_factory.mktemp("huge-table"), 32768)
+
+
+def threads():
+    return len(os.listdir("/proc/self/task"))
+
+
+def settled_threads():
+    """The thread count once the threads of earlier tests have ended."""
+    for thread in threading.enumerate():
+        if thread is not threading.main_thread():
+            thread.join(timeout=5)
+    count = threads()
+    for _ in range(40):
+        time.sleep(0.05)
+        if threads() == count:
+            break
+        count = threads()
+    return count

@@ -1,9 +1,9 @@
 """examples/dask_scan.py on a local cluster of two worker processes, against the command line: the same
 records, the count of what loaded, was rejected and failed, and the command line's exit status."""
 
-import importlib.util
 import json
 import os
+import runpy
 import subprocess
 import sys
 from pathlib import Path
@@ -71,9 +71,7 @@ def test_the_dask_example_reads_archives_as_the_command_line(archives, tmp_path,
 
 def test_a_folder_a_worker_cannot_read_is_handed_back_to_be_counted(images, monkeypatch, capsys):
     # As root every folder can be read: the refusal is made up.
-    spec = importlib.util.spec_from_file_location("dask_scan", EXAMPLE)
-    example = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(example)
+    example = runpy.run_path(str(EXAMPLE))
     listdir = os.listdir
 
     def refusing(path):
@@ -81,8 +79,8 @@ def test_a_folder_a_worker_cannot_read_is_handed_back_to_be_counted(images, monk
             raise PermissionError(13, "Permission denied")
         return listdir(path)
 
-    monkeypatch.setattr(example.os, "listdir", refusing)
-    items = example.scan_partition([f"{images}\n", f"{images / 'sample.exe'}\n"], 1, True, False)
+    monkeypatch.setattr(example["os"], "listdir", refusing)
+    items = example["scan_partition"]([f"{images}\n", f"{images / 'sample.exe'}\n"], 1, True, False)
     assert items[-1] == ("unreadable", str(images))
     assert [json.loads(item)["status"] for item in items[:-1]] == ["ok"]
     assert capsys.readouterr().err == f"{images}: cannot read the folder: Permission denied\n"

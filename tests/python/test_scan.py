@@ -1,13 +1,11 @@
 """scan: input order, lazy reading of the paths, errors in their turn, and its worker threads."""
 
 import gc
-import os
-import threading
-import time
 
 import pytest
 
 import brasquellotherin
+from conftest import settled_threads, threads
 
 
 @pytest.mark.parametrize("as_generator", [False, True], ids=["list", "generator"])
@@ -57,24 +55,6 @@ def test_an_error_of_the_paths_comes_after_the_results_before_it(sample, paths, 
     with pytest.raises(error):
         next(results)
     assert list(results) == []
-
-
-def threads():
-    return len(os.listdir("/proc/self/task"))
-
-
-def settled_threads():
-    """The thread count once the threads of earlier tests have ended."""
-    for thread in threading.enumerate():
-        if thread is not threading.main_thread():
-            thread.join(timeout=5)
-    count = threads()
-    for _ in range(40):
-        time.sleep(0.05)
-        if threads() == count:
-            break
-        count = threads()
-    return count
 
 
 def test_an_abandoned_scan_stops_its_workers(sample):

@@ -4,7 +4,6 @@ does not wait for the hashes its workers hold, and a signal during next() is rai
 The tables hash for a fraction of a second (long_names) or for seconds (huge_table); each bound below is a few
 times what the work takes when it is right, and well below what it takes when it is wrong."""
 
-import os
 import signal
 import threading
 import time
@@ -12,7 +11,7 @@ import time
 import pytest
 
 import brasquellotherin
-from conftest import share_of_slices_another_thread_ran_in
+from conftest import settled_threads, share_of_slices_another_thread_ran_in, threads
 
 @pytest.mark.parametrize("work", [lambda result: result.declhash, lambda result: result.to_dict()],
                          ids=["declhash", "to_dict"])
@@ -21,24 +20,6 @@ def test_other_threads_run_while_a_huge_table_is_hashed(long_names, work):
     # but the first and last; to_dict's parse into Python objects (a fifth of it) holds the GIL.
     result = brasquellotherin.load(long_names)
     assert share_of_slices_another_thread_ran_in(lambda: work(result)) > 0.5
-
-
-def threads():
-    return len(os.listdir("/proc/self/task"))
-
-
-def settled_threads():
-    """The thread count once the threads of earlier tests have ended."""
-    for thread in threading.enumerate():
-        if thread is not threading.main_thread():
-            thread.join(timeout=5)
-    count = threads()
-    for _ in range(40):
-        time.sleep(0.05)
-        if threads() == count:
-            break
-        count = threads()
-    return count
 
 
 class Abandoned(Exception):
