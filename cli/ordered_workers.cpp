@@ -1,6 +1,5 @@
 #include "cli/ordered_workers.h"
 
-#include <algorithm>
 #include <chrono>
 #include <new>
 
@@ -10,10 +9,12 @@ namespace {
 // A job holding more than this of its records waits for its turn and goes
 // straight to the output.
 constexpr std::size_t kLargestHeld = 1 << 20;
-// The run waits for this many paths at once, when it has them in flight...
-constexpr std::size_t kPathsAWake = 4;
-// ...but holds a record that is ready back no longer than this.
-constexpr std::chrono::milliseconds kLongestHeldBack{2};
+// Paths queued for each worker. The caller's thread fills the queue again
+// once half of it is taken, so it wakes once for many paths.
+constexpr std::size_t kPathsQueuedPerWorker = 64;
+// How long written records may wait in the output before the caller's thread
+// hands them to the reader, when nothing else has.
+constexpr std::chrono::milliseconds kLongestUnflushed{20};
 // A job kept for the next path keeps its buffers up to this size.
 constexpr std::size_t kKeptJobBytes = 64 * 1024;
 
@@ -39,7 +40,7 @@ struct OrderedWorkers::Job {
     if (kept > kKeptJobBytes) records = {};
     held = 0;
     outOfMemory = false;
-    progress.store(kLoading, std::memory_order_relaxed);
+    progress = Progress::kLoading;
     hasTurn = false;
   }
 
@@ -60,9 +61,8 @@ struct OrderedWorkers::Job {
   std::vector<HeldRecord> records;  // the first `held` are this path's
   std::size_t held = 0;
   bool outOfMemory = false;  // set by its worker before it is done
-  // Changed under the workers' mutex; read without it only to peek.
-  std::atomic<Progress> progress = kLoading;
-  bool hasTurn = false;  // under the workers' mutex
+  Progress progress = Progress::kLoading;  // under the workers' mutex
+  bool hasTurn = false;                    // under the workers' mutex
 };
 
 // A job's records as its worker makes them: held in the job, until they grow
@@ -107,8 +107,11 @@ class OrderedWorkers::JobSink final : public RecordSink {
 };
 
 OrderedWorkers::OrderedWorkers(unsigned workers, const MakeLoadPath& makeLoadPath, RecordSink& output,
-                               std::atomic<bool>& stop)
-    : output_(output), stop_(stop), capacity_(kPathsInFlightPerWorker * workers) {
+                               FlushOutput flushOutput, std::atomic<bool>& stop)
+    : output_(output), flushOutput_(std::move(flushOutput)), stop_(stop),
+      mostInFlight_(kPathsInFlightPerWorker * workers), mostQueued_(kPathsQueuedPerWorker * workers) {
+  // Every job is in flight or spare, so putting one back never allocates.
+  spare_.reserve(mostInFlight_);
   for (unsigned i = 0; i < workers; ++i) loadPaths_.push_back(makeLoadPath());
   workers_.Start(workers, [this](unsigned i) { Work(loadPaths_[i]); }, [this] { TellToStop(); });
 }
@@ -119,50 +122,92 @@ OrderedWorkers::~OrderedWorkers() {
 }
 
 void OrderedWorkers::TellToStop() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-    stop_ = true;
-  }
-  workReady_.notify_all();
-  turnGiven_.notify_all();
+  const std::lock_guard lock(mutex_);
+  StopLocked();
 }
 
-std::unique_ptr<OrderedWorkers::Job> OrderedWorkers::TakeJob(RunPath path) {
-  std::unique_ptr<Job> job;
-  if (spare_.empty()) {
-    job = std::make_unique<Job>();
-  } else {
-    job = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  job->Reset(std::move(path));
-  return job;
+void OrderedWorkers::StopLocked() {
+  stopping_ = true;
+  stop_ = true;
+  workReady_.notify_all();
+  turnGiven_.notify_all();
+  callerWakes_.notify_all();
 }
 
 void OrderedWorkers::Add(RunPath path) {
-  window_.push_back(TakeJob(std::move(path)));
-  Job* const job = window_.back().get();
-  {
-    const std::lock_guard lock(mutex_);
-    queue_.push_back(job);
+  std::unique_lock lock(mutex_);
+  // A full queue waits until half of it is taken.
+  const bool full = queued_.size() >= mostQueued_;
+  WaitAsCaller(lock, [&] { return !full || queued_.size() <= mostQueued_ / 2; });
+  if (stopping_) return;
+  queued_.push_back(std::move(path));
+  const bool wake = idleWorkers_ > 0;
+  lock.unlock();
+  if (wake) workReady_.notify_one();
+}
+
+void OrderedWorkers::Finish() {
+  std::unique_lock lock(mutex_);
+  WaitAsCaller(lock, [this] { return queued_.empty() && inFlight_.empty() && !outputHeld_; });
+}
+
+template <typename Ready>
+void OrderedWorkers::WaitAsCaller(std::unique_lock<std::mutex>& lock, Ready ready) {
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (unflushed_ && now >= unflushedSince_ + kLongestUnflushed) FlushIfIdle(lock);
+    if (stopping_ || ready()) break;
+    callerWaits_ = true;
+    callerWakes_.wait_until(lock, (unflushed_ ? unflushedSince_ : now) + kLongestUnflushed);
+    callerWaits_ = false;
   }
-  workReady_.notify_one();
+  if (outOfMemory_) throw std::bad_alloc();
+}
+
+void OrderedWorkers::FlushIfIdle(std::unique_lock<std::mutex>& lock) {
+  if (outputHeld_) {
+    // A worker writes: the output is looked at again a moment later.
+    unflushedSince_ = std::chrono::steady_clock::now();
+    return;
+  }
+  outputHeld_ = true;
+  unflushed_ = false;
+  lock.unlock();
+  flushOutput_();
+  lock.lock();
+  // Jobs done meanwhile were left to the output's holder.
+  WriteReady(lock);
 }
 
 void OrderedWorkers::Work(const LoadPath& loadPath) {
   std::string text;
-  for (;;) {
-    Job* job = nullptr;
-    {
-      std::unique_lock lock(mutex_);
-      workReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      job = queue_.front();
-      queue_.pop_front();
+  while (Job* job = NextJob()) Load(*job, loadPath, text);
+}
+
+OrderedWorkers::Job* OrderedWorkers::NextJob() {
+  std::unique_lock lock(mutex_);
+  ++idleWorkers_;
+  workReady_.wait(lock, [this] { return stopping_ || (!queued_.empty() && inFlight_.size() < mostInFlight_); });
+  --idleWorkers_;
+  if (stopping_) return nullptr;
+  try {
+    std::unique_ptr<Job> job;
+    if (spare_.empty()) {
+      job = std::make_unique<Job>();
+    } else {
+      job = std::move(spare_.back());
+      spare_.pop_back();
     }
-    Load(*job, loadPath, text);
+    job->Reset(std::move(queued_.front()));
+    queued_.pop_front();
+    inFlight_.push_back(std::move(job));
+  } catch (const std::bad_alloc&) {
+    outOfMemory_ = true;
+    StopLocked();
+    return nullptr;
   }
+  if (callerWaits_ && queued_.size() <= mostQueued_ / 2) callerWakes_.notify_one();
+  return inFlight_.back().get();
 }
 
 void OrderedWorkers::Load(Job& job, const LoadPath& loadPath, std::string& text) {
@@ -175,80 +220,82 @@ void OrderedWorkers::Load(Job& job, const LoadPath& loadPath, std::string& text)
     job.outOfMemory = true;
   }
   text.clear();
-  SetProgress(job, kDone);
+  Done(job);
 }
 
-void OrderedWorkers::SetProgress(Job& job, Progress progress) {
-  bool awaited = false;
-  {
-    const std::lock_guard lock(mutex_);
-    job.progress.store(progress, std::memory_order_release);
-    awaited = awaited_ == &job;
+void OrderedWorkers::Done(Job& job) {
+  std::unique_lock lock(mutex_);
+  job.progress = Progress::kDone;
+  if (job.hasTurn) {
+    // This worker has held the output since its turn came: the job is written.
+    outOfMemory_ = outOfMemory_ || job.outOfMemory;
+    Retire();
+    WriteReady(lock);
+  } else if (!outputHeld_ && inFlight_.front().get() == &job) {
+    outputHeld_ = true;
+    WriteReady(lock);
   }
-  // Only the caller waits on progress, and only for the job it names: other
-  // jobs finish without waking it.
-  if (awaited) jobProgress_.notify_one();
 }
 
 bool OrderedWorkers::TakeTurn(Job& job) {
-  SetProgress(job, kWantsTurn);
   std::unique_lock lock(mutex_);
+  job.progress = Progress::kWantsTurn;
+  if (!outputHeld_ && inFlight_.front().get() == &job) {
+    outputHeld_ = true;
+    WriteReady(lock);
+  }
   turnGiven_.wait(lock, [&] { return job.hasTurn || stopping_; });
   return !stop_.load(std::memory_order_relaxed);
 }
 
-OrderedWorkers::Progress OrderedWorkers::WaitWhile(Job& job, Progress progress) {
-  std::unique_lock lock(mutex_);
-  awaited_ = &job;
-  jobProgress_.wait(lock, [&] { return job.progress.load(std::memory_order_relaxed) != progress; });
-  awaited_ = nullptr;
-  return job.progress.load(std::memory_order_relaxed);
-}
-
-void OrderedWorkers::WaitForOldest() {
-  Job& oldest = *window_.front();
-  Job& later = *window_[std::min(window_.size(), kPathsAWake) - 1];
-  std::unique_lock lock(mutex_);
-  const auto moved = [](const Job& job) { return job.progress.load(std::memory_order_relaxed) != kLoading; };
-  awaited_ = &later;
-  // A job that wants its turn waits for the oldest to be written: the run
-  // must come for it, whichever job it waits on.
-  jobProgress_.wait_for(lock, kLongestHeldBack, [&] { return moved(later); });
-  awaited_ = &oldest;
-  jobProgress_.wait(lock, [&] { return moved(oldest); });
-  awaited_ = nullptr;
-}
-
-bool OrderedWorkers::OldestReady() const {
-  return window_.front()->progress.load(std::memory_order_acquire) != kLoading;
-}
-
-void OrderedWorkers::WriteHeld(Job& job) {
-  for (std::size_t i = 0; i < job.held; ++i) {
-    Job::HeldRecord& record = job.records[i];
-    output_.Open(record.outcome);
-    if (record.closed) output_.Close(record.outcome, record.text);
-  }
-}
-
-void OrderedWorkers::WriteOldest() {
-  Job& job = *window_.front();
-  const Progress progress = WaitWhile(job, kLoading);
-  if (job.outOfMemory) throw std::bad_alloc();
-  // What the job holds; its worker waits meanwhile, or is done with it.
-  WriteHeld(job);
-  if (progress == kWantsTurn) {
-    // The worker writes the rest itself; the output is its until the job is done.
-    {
-      const std::lock_guard lock(mutex_);
-      job.hasTurn = true;
+void OrderedWorkers::WriteReady(std::unique_lock<std::mutex>& lock) {
+  while (!stop_.load(std::memory_order_relaxed) && !inFlight_.empty()) {
+    Job& job = *inFlight_.front();
+    if (job.progress == Progress::kLoading) break;
+    // Its worker is done with the job, or waits for its turn and holds still.
+    lock.unlock();
+    const bool written = !job.outOfMemory && WriteHeld(job);
+    lock.lock();
+    if (!unflushed_) {
+      unflushed_ = true;
+      unflushedSince_ = std::chrono::steady_clock::now();
     }
-    turnGiven_.notify_all();
-    WaitWhile(job, kWantsTurn);
-    if (job.outOfMemory) throw std::bad_alloc();
+    if (!written) {
+      outOfMemory_ = true;
+      break;
+    }
+    if (job.progress == Progress::kWantsTurn && !stop_.load(std::memory_order_relaxed)) {
+      // The worker writes the rest itself; the output is its until the job is done.
+      job.hasTurn = true;
+      turnGiven_.notify_all();
+      return;
+    }
+    Retire();
   }
-  spare_.push_back(std::move(window_.front()));
-  window_.pop_front();
+  // A stop the output asked for, or a failure, reaches everyone from here.
+  if (outOfMemory_ || stop_.load(std::memory_order_relaxed)) StopLocked();
+  outputHeld_ = false;
+  if (callerWaits_ && inFlight_.empty() && queued_.empty()) callerWakes_.notify_one();
+}
+
+bool OrderedWorkers::WriteHeld(Job& job) {
+  try {
+    for (std::size_t i = 0; i < job.held; ++i) {
+      Job::HeldRecord& record = job.records[i];
+      output_.Open(record.outcome);
+      if (record.closed) output_.Close(record.outcome, record.text);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void OrderedWorkers::Retire() {
+  spare_.push_back(std::move(inFlight_.front()));
+  inFlight_.pop_front();
+  // A worker may wait for room in flight.
+  if (idleWorkers_ > 0 && !queued_.empty()) workReady_.notify_one();
 }
 
 }  // namespace brasq::cli

@@ -164,7 +164,7 @@ class PathRun final : public RecordSink {
   // wait. A list that runs out of memory ends there; the paths in flight are
   // still reported before the failure ends the run.
   std::optional<RunPath> NextPath() {
-    if (source_.NextMayWait()) io_.out.Flush();
+    if (source_.NextMayWait()) FlushOutput();
     std::optional<RunPath> next;
     try {
       next = source_.Next();
@@ -172,6 +172,12 @@ class PathRun final : public RecordSink {
       listFailure_ = std::current_exception();
     }
     return next;
+  }
+
+  // Hands what is written to the reader; an output that failed ends the run.
+  void FlushOutput() {
+    io_.out.Flush();
+    if (io_.out.Error()) stop_ = true;
   }
 
   // One worker: no hand-over, every record written as it is made.
@@ -186,8 +192,8 @@ class PathRun final : public RecordSink {
     }
   }
 
-  // Workers load; this thread only hands out paths and writes what is done,
-  // so a record that is done waits for no load but those of the paths before it.
+  // Workers load and write; this thread only hands out paths, so a record
+  // that is done waits for no load but those of the paths before it.
   void RunOnWorkers() {
     OrderedWorkers workers(
         Loaders(),
@@ -195,33 +201,20 @@ class PathRun final : public RecordSink {
           std::shared_ptr<RecordMaker> record = MakeRecord();
           return [record](const RunPath& path, RecordOutput output) { return record->Make(path, output); };
         },
-        *this, stop_);
-    bool listEnded = false;
-    for (;;) {
-      // What is done is written before the list is read further, since the
-      // next line may be long in coming.
-      while (!io_.out.Error() && !workers.Empty() && workers.OldestReady()) workers.WriteOldest();
-      if (io_.out.Error()) return;
+        *this, [this] { FlushOutput(); }, stop_);
+    while (!stop_) {
       // A list line that may be long in coming waits until every path in
       // flight is written, so the reader has all there is to see meanwhile.
-      if (!listEnded && workers.HasRoom() && (workers.Empty() || !source_.NextMayWait())) {
-        std::optional<RunPath> path = NextPath();
-        if (path) {
-          workers.Add(std::move(*path));
-        } else {
-          listEnded = true;
-        }
-        continue;
-      }
-      if (workers.Empty()) return;
-      // The reader gets what is written before this thread waits.
-      io_.out.Flush();
-      workers.WaitForOldest();
+      if (source_.NextMayWait()) workers.Finish();
+      if (stop_) break;
+      std::optional<RunPath> path = NextPath();
+      if (!path) break;
+      workers.Add(std::move(*path));
     }
+    workers.Finish();
   }
 
-  // The records in input order, from this thread or from a worker while this
-  // thread waits for it. What goes before a record: its message (unless
+  // The records in input order, from one thread at a time. What goes before a record: its message (unless
   // quiet), and a section's separator and heading.
   void Open(const PathOutcome& outcome) override {
     // A rule of a declare hash already written would be a second of one name.

@@ -38,6 +38,12 @@ class EventSink final : public RecordSink {
   }
   const std::string& Text() const { return text_; }
   void RefuseMore() { refuse_ = true; }
+  // What a flush hands on; checked, as a write is, to come on one thread at a time.
+  std::string Flushed() {
+    const std::unique_lock lock(busy_, std::try_to_lock);
+    EXPECT_TRUE(lock.owns_lock()) << "a flush came while a thread wrote";
+    return text_;
+  }
 
  private:
   void Log(const std::string& text) {
@@ -93,15 +99,13 @@ void SpinFor(std::chrono::microseconds length) {
   }
 }
 
-// Adds every path, writing what is ready as the run does, then writes the rest.
+// Adds every path, as the run does, and waits until all are written.
 void RunAll(OrderedWorkers& workers, const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    while (!workers.HasRoom()) workers.WriteOldest();
-    workers.Add(PathNamed(path));
-    while (!workers.Empty() && workers.OldestReady()) workers.WriteOldest();
-  }
-  while (!workers.Empty()) workers.WriteOldest();
+  for (const std::string& path : paths) workers.Add(PathNamed(path));
+  workers.Finish();
 }
+
+void NoFlush() {}
 
 OrderedWorkers::MakeLoadPath Scripted() {
   return [] { return OrderedWorkers::LoadPath(ScriptedLoad); };
@@ -126,7 +130,7 @@ TEST(OrderedWorkers, RecordsComeInInputOrderWhateverTheirSize) {
     EventSink sink;
     std::atomic<bool> stop = false;
     {
-      OrderedWorkers workers(count, Scripted(), sink, stop);
+      OrderedWorkers workers(count, Scripted(), sink, NoFlush, stop);
       RunAll(workers, paths);
     }
     EXPECT_TRUE(sink.Text() == expected) << "the records differ";
@@ -161,12 +165,48 @@ TEST(OrderedWorkers, ManyRunsWithLoadsOfRandomLengthAllEnd) {
               return ScriptedLoad(path, output);
             };
           },
-          sink, stop);
+          sink, NoFlush, stop);
       RunAll(workers, paths);
     });
     ASSERT_EQ(ended.wait_for(30s), std::future_status::ready) << "run " << run << " hangs";
     ASSERT_TRUE(sink.Text() == expected) << "run " << run << ": the records differ";
   }
+}
+
+TEST(OrderedWorkers, ARecordDoneReachesTheReaderWhileALaterLoadGoesOn) {
+  // The second load ends only once the first record was flushed: the run's
+  // thread, waiting for the rest, hands what is written on within a moment.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool firstFlushed = false;
+  EventSink sink;
+  std::atomic<bool> stop = false;
+  auto ended = std::async(std::launch::async, [&] {
+    OrderedWorkers workers(
+        2,
+        [&] {
+          return [&](const RunPath& path, RecordOutput output) {
+            if (Name(path).starts_with("second")) {
+              std::unique_lock lock(mutex);
+              changed.wait_for(lock, 20s, [&] { return firstFlushed; });
+            }
+            return ScriptedLoad(path, output);
+          };
+        },
+        sink,
+        [&] {
+          const bool first = sink.Flushed().find("close first/1/10#0") != std::string::npos;
+          const std::lock_guard lock(mutex);
+          firstFlushed = firstFlushed || first;
+          changed.notify_all();
+        },
+        stop);
+    RunAll(workers, {"first/1/10", "second/1/10"});
+  });
+  ASSERT_EQ(ended.wait_for(30s), std::future_status::ready);
+  const std::lock_guard lock(mutex);
+  EXPECT_TRUE(firstFlushed) << "the first record was not flushed while the second path loaded";
+  EXPECT_TRUE(sink.Text() == Expected("first/1/10", 1, 10) + Expected("second/1/10", 1, 10));
 }
 
 TEST(OrderedWorkers, AStopReachesAWorkerWaitingForItsTurn) {
@@ -202,7 +242,7 @@ TEST(OrderedWorkers, AStopReachesAWorkerWaitingForItsTurn) {
             return spilled;
           };
         },
-        sink, stop);
+        sink, NoFlush, stop);
     workers.Add(PathNamed("first"));
     workers.Add(PathNamed("second"));
     {
@@ -224,9 +264,9 @@ TEST(OrderedWorkers, AWorkerOutOfMemoryIsThrownOnTheRunsThread) {
   EventSink sink;
   std::atomic<bool> stop = false;
   OrderedWorkers workers(
-      2, [] { return [](const RunPath&, RecordOutput) -> bool { throw std::bad_alloc(); }; }, sink, stop);
+      2, [] { return [](const RunPath&, RecordOutput) -> bool { throw std::bad_alloc(); }; }, sink, NoFlush, stop);
   workers.Add(PathNamed("any"));
-  EXPECT_THROW(workers.WriteOldest(), std::bad_alloc);
+  EXPECT_THROW(workers.Finish(), std::bad_alloc);
 }
 
 TEST(OrderedWorkers, AnOutputThatRefusesMoreEndsTheRecordBeingWritten) {
@@ -234,7 +274,7 @@ TEST(OrderedWorkers, AnOutputThatRefusesMoreEndsTheRecordBeingWritten) {
   sink.RefuseMore();
   std::atomic<bool> stop = false;
   {
-    OrderedWorkers workers(2, Scripted(), sink, stop);
+    OrderedWorkers workers(2, Scripted(), sink, NoFlush, stop);
     RunAll(workers, {"a/1/10", "b/1/3145728", "c/1/10"});
   }
   // The large record's worker wrote its first piece, was refused, and stopped there.
