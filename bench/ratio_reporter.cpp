@@ -70,8 +70,8 @@ std::optional<double> RatioReporter::PrintRatioToSum(const char* label, std::str
   }
   const Measured& a = measured_.find(first)->second;
   const Measured& b = measured_.find(second)->second;
-  return PrintMeasuredRatio(label, measured_.find(numerator)->second,
-                            {a.realTime + b.realTime, a.cpuTime + b.cpuTime}, aim);
+  return PrintMeasuredRatio(label, measured_.find(numerator)->second, {a.realTime + b.realTime, a.cpuTime + b.cpuTime},
+                            aim);
 }
 
 double RatioReporter::PrintMeasuredRatio(const char* label, const Measured& top, const Measured& bottom,

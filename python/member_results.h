@@ -47,9 +47,9 @@ class MemberResults final : public archives::LoadVisitor {
   explicit MemberResults(bool digests, const std::atomic<bool>* stop = nullptr) : digests_(digests), stop_(stop) {}
 
   void Loaded(const archives::MemberName& name, const LoadResult& result, const FileDigests* digests) override {
+    TakenDigests taken{digests_, digests ? std::optional(*digests) : std::nullopt};
     results_.push_back({std::string(name.shown), std::string(name.stored), OwnedResult(result), std::nullopt,
-                        std::vector<std::string>(name.parts.begin(), name.parts.end()),
-                        {digests_, digests ? std::optional(*digests) : std::nullopt}});
+                        std::vector<std::string>(name.parts.begin(), name.parts.end()), std::move(taken)});
   }
   bool Wanted() const override { return stop_ == nullptr || !stop_->load(std::memory_order_relaxed); }
 

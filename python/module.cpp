@@ -312,9 +312,8 @@ PYBIND11_MODULE(_native, module) {
                           "named ``name`` in their paths. ") +
               kArchiveNote)
                  .c_str());
-  module.def("scan", &Scan, py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(),
-             py::arg("archives") = false, py::arg("passwords") = py::none(), py::arg("max_member_size") = py::none(),
-             py::arg("hashes") = false,
+  module.def("scan", &Scan, py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("archives") = false,
+             py::arg("passwords") = py::none(), py::arg("max_member_size") = py::none(), py::arg("hashes") = false,
              "scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None, *, archives: bool = False, "
              "passwords: Iterable[str] | None = None, max_member_size: int | None = None, hashes: bool = False) -> "
              "ScanIterator\n\n"

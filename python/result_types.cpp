@@ -178,7 +178,8 @@ Result MemberResultOf(const py::str& shown, const PathText& path, MemberResult& 
   if (!memberShown) throw py::error_already_set();
   std::string stored = member.storedName.empty() ? std::string() : archives::JoinMemberPath(path, member.storedName);
   return Result(py::reinterpret_borrow<py::str>(memberShown), std::move(memberPath), std::move(member.result),
-                std::move(member.digests), std::move(member.hash), MemberOrigin{shown, path, std::move(member.names), std::move(stored)});
+                std::move(member.digests), std::move(member.hash),
+                MemberOrigin{shown, path, std::move(member.names), std::move(stored)});
 }
 
 void BindResultTypes(py::module_& module) {
