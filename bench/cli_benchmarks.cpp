@@ -18,6 +18,8 @@
 #include "cli/exit_status.h"
 #include "cli/run_cli.h"
 #include "platform/byte_stream.h"
+#include "platform/file_digests.h"
+#include "platform/system_file.h"
 
 namespace brasq::bench {
 namespace {
@@ -78,6 +80,25 @@ void DeclareHashes(benchmark::State& state, const std::vector<PathText>& paths) 
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
 }
 
+void ReadAndHash(benchmark::State& state, const std::vector<PathText>& paths) {
+  const OneCore core;
+  // Reads of 64 KiB: with the hashes taking most of the time, larger reads gain nothing.
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  SystemFile file;
+  for (auto _ : state) {
+    for (const PathText& path : paths) {
+      FileDigester digester;
+      if (!file.Open(path, /*denyWrite=*/true).Opened() || !DigestRest(file, digester, buffer)) {
+        state.SkipWithError("a batch file did not open or read");
+        return;
+      }
+      file.Close();
+      benchmark::DoNotOptimize(digester.Finish());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
+}
+
 void ReadRuleFiles(benchmark::State& state, const PathText& folder) {
   const OneCore core;
   const PathText paths[] = {folder};
@@ -104,6 +125,7 @@ void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathTex
       {kCliJobs2Name, "2", {}},
       {kCliCapabilitiesName, "1", {"--capabilities"}},
       {kCliMoreRulesName, "1", {"--capabilities", "--rules", generatedRules}},
+      {kCliHashesName, "1", {"--hashes"}},
   };
   for (const auto& [name, jobs, options] : runs) {
     benchmark::RegisterBenchmark(std::string(name).c_str(), CliRun, jobs, options, realistic)
@@ -111,10 +133,16 @@ void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathTex
         ->UseRealTime()
         ->Repetitions(kRepetitions);
   }
-  benchmark::RegisterBenchmark(std::string(kDeclareHashName).c_str(), DeclareHashes, realistic)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(kRepetitions);
+  const std::pair<std::string_view, void (*)(benchmark::State&, const std::vector<PathText>&)> alone[] = {
+      {kDeclareHashName, &DeclareHashes},
+      {kReadAndHashName, &ReadAndHash},
+  };
+  for (const auto& [name, function] : alone) {
+    benchmark::RegisterBenchmark(std::string(name).c_str(), function, realistic)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(kRepetitions);
+  }
   benchmark::RegisterBenchmark(std::string(kReadRuleFilesName).c_str(), ReadRuleFiles, generatedRules)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()

@@ -57,11 +57,28 @@ std::optional<double> RatioReporter::PrintRatio(const char* label, std::string_v
     out << label << " ratio: not measured (" << numerator << " and " << denominator << " must both run)\n";
     return std::nullopt;
   }
-  const auto top = measured_.find(numerator);
-  const auto bottom = measured_.find(denominator);
-  const double ratio = top->second.realTime / bottom->second.realTime;
-  out << label << " ratio: " << std::fixed << std::setprecision(2) << ratio << " (real time; "
-      << top->second.cpuTime / bottom->second.cpuTime << " by CPU time)";
+  return PrintMeasuredRatio(label, measured_.find(numerator)->second, measured_.find(denominator)->second, aim);
+}
+
+std::optional<double> RatioReporter::PrintRatioToSum(const char* label, std::string_view numerator,
+                                                     std::string_view first, std::string_view second,
+                                                     std::optional<Aim> aim) {
+  if (!BothMeasured(numerator, first) || !BothMeasured(numerator, second)) {
+    GetOutputStream() << label << " ratio: not measured (" << numerator << ", " << first << " and " << second
+                      << " must all run)\n";
+    return std::nullopt;
+  }
+  const Measured& a = measured_.find(first)->second;
+  const Measured& b = measured_.find(second)->second;
+  return PrintMeasuredRatio(label, measured_.find(numerator)->second, {a.realTime + b.realTime, a.cpuTime + b.cpuTime},
+                            aim);
+}
+
+double RatioReporter::PrintMeasuredRatio(const char* label, const Measured& top, const Measured& bottom,
+                                         std::optional<Aim> aim) {
+  const double ratio = top.realTime / bottom.realTime;
+  GetOutputStream() << label << " ratio: " << std::fixed << std::setprecision(2) << ratio << " (real time; "
+                    << top.cpuTime / bottom.cpuTime << " by CPU time)";
   EndLine(ratio, aim);
   return ratio;
 }
@@ -131,6 +148,19 @@ void RatioReporter::Finalize() {
   if (cliMoreRules && readingShare && Misses(*cliMoreRules, kCliMoreRulesAim)) {
     out << "  in the way: reading the 1,000 rule files and compiling them alone takes " << *readingShare
         << " of the run without them, before its first load, whatever the number of files it loads\n";
+  }
+
+  // --hashes reads every byte of each file once, the blocks its load read
+  // reused: it may cost the run without it and one read of every byte through
+  // the digests, no more.
+  constexpr Aim kCliHashesAim{1.0, true};
+  const auto cliHashes = PrintRatioToSum("cli --jobs 1 --hashes/(cli --jobs 1 + read and hash every byte)",
+                                         kCliHashesName, kCliJobs1Name, kReadAndHashName, kCliHashesAim);
+  const auto readAndHashShare = Ratio(kReadAndHashName, kCliJobs1Name);
+  if (cliHashes && readAndHashShare && Misses(*cliHashes, kCliHashesAim)) {
+    out << "  in the way: reading and hashing every byte alone takes " << *readAndHashShare
+        << " of the run without --hashes; the run with it takes " << *cliHashes * (1 + *readAndHashShare) - 1
+        << " more than that run\n";
   }
 
   // Capabilities are matched after each load: what that adds to the loads of

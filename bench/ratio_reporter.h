@@ -1,7 +1,9 @@
 #pragma once
 // The console report, followed by how much slower the batch load is than its
 // floor (the line "batch/floor ratio: X") and than the system calls it makes,
-// and the command line's figures, each with its aim and whether it is met.
+// and the command line's figures (--hashes against the run without it and a
+// read of every byte through the digests), each with its aim and whether it
+// is met.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -30,6 +32,9 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   // Prints the ratio of two measurements, and gives it (by real time) when both ran.
   std::optional<double> PrintRatio(const char* label, std::string_view numerator, std::string_view denominator,
                                    std::optional<Aim> aim = std::nullopt);
+  // The same with the sum of two measurements below the line.
+  std::optional<double> PrintRatioToSum(const char* label, std::string_view numerator, std::string_view first,
+                                        std::string_view second, std::optional<Aim> aim = std::nullopt);
   void PrintDifference(const char* label, std::string_view larger, std::string_view smaller,
                        std::optional<Aim> aim = std::nullopt);
   // Ends a figure's line: whether it meets its aim, or by how much it misses it.
@@ -44,6 +49,8 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     double realTime = 0;
     double cpuTime = 0;
   };
+  // Prints the ratio of two times, with its aim, and gives it by real time.
+  double PrintMeasuredRatio(const char* label, const Measured& top, const Measured& bottom, std::optional<Aim> aim);
   std::map<std::string, Measured, std::less<>> measured_;
 };
 

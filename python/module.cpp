@@ -34,14 +34,26 @@ Loader& ThreadLoader() {
   return loader;
 }
 
-py::object Load(const py::handle& path) {
+// The thread's loader, taking the digests of what it loads when `hashes` asks for them.
+Loader& ThreadLoader(bool hashes) {
+  Loader& loader = ThreadLoader();
+  loader.TakeDigests(hashes);
+  return loader;
+}
+
+py::object Load(const py::handle& path, const py::handle& hashesArgument) {
+  const bool hashes = BoolArgument("load", "hashes", hashesArgument);
   PathArgument argument = PathArgumentOf(path);
   std::optional<OwnedResult> owned;
+  TakenDigests digests;
   {
+    // The digests are taken inside the load, so they too run without the GIL.
     const py::gil_scoped_release release;
-    owned.emplace(ThreadLoader().Load(argument.path));
+    Loader& loader = ThreadLoader(hashes);
+    owned.emplace(loader.Load(argument.path));
+    digests = TakenDigests::Of(loader, hashes);
   }
-  return py::cast(Result(std::move(argument.shown), std::move(argument.path), std::move(*owned)));
+  return py::cast(Result(std::move(argument.shown), std::move(argument.path), std::move(*owned), std::move(digests)));
 }
 
 // Whether a buffer's items are bytes: an exporter that gives no format gives
@@ -85,19 +97,23 @@ class HeldBuffer {
   Py_buffer view_{};
 };
 
-py::object LoadBytes(const py::handle& data, const py::handle& nameArgument) {
+py::object LoadBytes(const py::handle& data, const py::handle& nameArgument, const py::handle& hashesArgument) {
   if (!PyUnicode_Check(nameArgument.ptr())) {
     throw py::type_error("load_bytes(): name must be a str, not " + TypeName(nameArgument));
   }
+  const bool hashes = BoolArgument("load_bytes", "hashes", hashesArgument);
   const py::str name = py::reinterpret_borrow<py::str>(nameArgument);
   PathText recordPath = FileSystemBytes(name);
   std::optional<OwnedResult> owned;
+  TakenDigests digests;
   {
     const HeldBuffer buffer("load_bytes", data);
     const py::gil_scoped_release release;
-    owned.emplace(ThreadLoader().Load(buffer.Bytes()));
+    Loader& loader = ThreadLoader(hashes);
+    owned.emplace(loader.Load(buffer.Bytes()));
+    digests = TakenDigests::Of(loader, hashes);
   }
-  return py::cast(Result(name, std::move(recordPath), std::move(*owned)));
+  return py::cast(Result(name, std::move(recordPath), std::move(*owned), std::move(digests)));
 }
 
 // A password as the archive library takes it: UTF-8 text, ended by a NUL.
@@ -160,35 +176,38 @@ py::list MemberList(const py::str& shown, const PathText& path, std::vector<Memb
   return results;
 }
 
-py::list LoadArchive(const py::handle& path, const py::handle& passwords, const py::handle& maxMemberSize) {
+py::list LoadArchive(const py::handle& path, const py::handle& passwords, const py::handle& maxMemberSize,
+                     const py::handle& hashesArgument) {
   const archives::ArchiveOptions options = ArchiveOptionsOf("load_archive", passwords, maxMemberSize);
+  const bool hashes = BoolArgument("load_archive", "hashes", hashesArgument);
   const PathArgument argument = PathArgumentOf(path);
-  MemberResults members;
+  MemberResults members(hashes);
   {
     const py::gil_scoped_release release;
-    archives::LoadContent(ThreadLoader(), argument.path, options, members);
+    archives::LoadContent(ThreadLoader(hashes), argument.path, options, members);
   }
   return MemberList(argument.shown, argument.path, members.Results());
 }
 
 py::list LoadArchiveBytes(const py::handle& data, const py::handle& nameArgument, const py::handle& passwords,
-                          const py::handle& maxMemberSize) {
+                          const py::handle& maxMemberSize, const py::handle& hashesArgument) {
   if (!PyUnicode_Check(nameArgument.ptr())) {
     throw py::type_error("load_archive_bytes(): name must be a str, not " + TypeName(nameArgument));
   }
   const archives::ArchiveOptions options = ArchiveOptionsOf("load_archive_bytes", passwords, maxMemberSize);
+  const bool hashes = BoolArgument("load_archive_bytes", "hashes", hashesArgument);
   const py::str name = py::reinterpret_borrow<py::str>(nameArgument);
-  MemberResults members;
+  MemberResults members(hashes);
   {
     const HeldBuffer buffer("load_archive_bytes", data);
     const py::gil_scoped_release release;
-    archives::LoadContent(ThreadLoader(), buffer.Bytes(), options, members);
+    archives::LoadContent(ThreadLoader(hashes), buffer.Bytes(), options, members);
   }
   return MemberList(name, FileSystemBytes(name), members.Results());
 }
 
 py::object Scan(const py::handle& paths, const py::handle& jobs, const py::handle& archives,
-               const py::handle& passwords, const py::handle& maxMemberSize) {
+                const py::handle& passwords, const py::handle& maxMemberSize, const py::handle& hashes) {
   // A single path iterates as its characters, which is never what was meant.
   if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()) || py::hasattr(paths, "__fspath__")) {
     throw py::type_error("scan() takes an iterable of paths, not one path: scan([path])");
@@ -208,6 +227,7 @@ py::object Scan(const py::handle& paths, const py::handle& jobs, const py::handl
     throw py::type_error("scan(): archives must be True or False, not " + TypeName(archives));
   }
   LoadOptions options;
+  options.digests = BoolArgument("scan", "hashes", hashes);
   if (archives.ptr() == Py_True) {
     options.archives = ArchiveOptionsOf("scan", passwords, maxMemberSize);
   } else if (!passwords.is_none() || !maxMemberSize.is_none()) {
@@ -232,23 +252,28 @@ PYBIND11_MODULE(_native, module) {
   BindRules(module);
   BindScanIterator(module);
 
-  module.def("load", &Load, py::arg("path"),
-             "load(path: str | bytes | os.PathLike) -> Result\n\n"
+  module.def("load", &Load, py::arg("path"), py::kw_only(), py::arg("hashes") = false,
+             "load(path: str | bytes | os.PathLike, *, hashes: bool = False) -> Result\n\n"
              "Loads the file at ``path``, used exactly as given (no quotes are stripped), and lists the\n"
              "functions it declares. A file that is not a VB6 image, or that cannot be opened or read, gives a\n"
              "Result with its status and reason, never an exception; a ``path`` of another type raises\n"
-             "TypeError. Other Python threads run while the file is read.\n\n"
+             "TypeError. With ``hashes=True`` the Result has the file's ``md5``, ``sha1`` and ``sha256``:\n"
+             "the whole file is read once, the load's own reads reused. Other Python threads run while the\n"
+             "file is read and hashed.\n\n"
              ">>> r = brasquellotherin.load(\"sample.exe\")\n"
              ">>> r.status, [d.function for d in r.declares][:2]\n"
              "('ok', ['GetTickCount', 'MessageBoxA'])");
-  module.def("load_bytes", &LoadBytes, py::arg("data"), py::arg("name") = "<bytes>",
-             "load_bytes(data: bytes | bytearray | memoryview | mmap.mmap, name: str = \"<bytes>\") -> Result\n\n"
+  module.def("load_bytes", &LoadBytes, py::arg("data"), py::arg("name") = "<bytes>", py::kw_only(),
+             py::arg("hashes") = false,
+             "load_bytes(data: bytes | bytearray | memoryview | mmap.mmap, name: str = \"<bytes>\", *, hashes: bool = "
+             "False) -> Result\n\n"
              "Loads an image held in memory: any object with the buffer protocol (contiguous), read in place\n"
              "without a copy and only during the call. The Result's ``path`` is ``name``. The same bytes give\n"
              "the same Result as ``load`` of a file holding them. A ``data`` without the buffer protocol, one\n"
              "whose items are not bytes (an array of objects, of floats, of 32-bit ints: view it as uint8\n"
-             "first) or a ``name`` that is not a str raises TypeError. Other Python threads run while it is\n"
-             "read.");
+             "first) or a ``name`` that is not a str raises TypeError. With ``hashes=True`` the Result has the\n"
+             "``md5``, ``sha1`` and ``sha256`` of the buffer. Other Python threads run while it is read and\n"
+             "hashed.");
   constexpr const char* kArchiveNote =
       "An archive is recognised by its content, not its name: zip (classic and AES encryption), 7z, and\n"
       "tar, each maybe compressed, or one gzip, bzip2, xz or zstd file. Each regular member is loaded\n"
@@ -264,12 +289,14 @@ PYBIND11_MODULE(_native, module) {
       "Result with its reason (``archive-password``, ``archive-damaged`` ...). A zip member's ``path``\n"
       "is its name as the archive library gives it; where that is not as stored, ``to_dict()`` has the\n"
       "stored name in ``path_bytes``. Content that is no archive, or an archive without a regular\n"
-      "member, gives the one Result of loading it as a file. Other Python threads run while the\n"
-      "archive is read.";
+      "member, gives the one Result of loading it as a file. With ``hashes=True`` each Result has the\n"
+      "``md5``, ``sha1`` and ``sha256`` of the member's bytes (``None`` for a member that could not be\n"
+      "read), or of the whole content for its one Result. Other Python threads run while the archive\n"
+      "is read and hashed.";
   module.def("load_archive", &LoadArchive, py::arg("path"), py::kw_only(), py::arg("passwords") = py::none(),
-             py::arg("max_member_size") = py::none(),
+             py::arg("max_member_size") = py::none(), py::arg("hashes") = false,
              (std::string("load_archive(path: str | bytes | os.PathLike, *, passwords: Iterable[str] | None = None, "
-                          "max_member_size: int | None = None) -> list[Result]\n\n"
+                          "max_member_size: int | None = None, hashes: bool = False) -> list[Result]\n\n"
                           "Loads the members of the archive at ``path``, in archive order. ") +
               kArchiveNote +
               "\n\n"
@@ -277,18 +304,19 @@ PYBIND11_MODULE(_native, module) {
               "['samples.zip!sample.exe', 'samples.zip!notes.txt']")
                  .c_str());
   module.def("load_archive_bytes", &LoadArchiveBytes, py::arg("data"), py::arg("name") = "<bytes>", py::kw_only(),
-             py::arg("passwords") = py::none(), py::arg("max_member_size") = py::none(),
+             py::arg("passwords") = py::none(), py::arg("max_member_size") = py::none(), py::arg("hashes") = false,
              (std::string("load_archive_bytes(data: bytes | bytearray | memoryview | mmap.mmap, name: str = "
                           "\"<bytes>\", *, passwords: Iterable[str] | None = None, max_member_size: int | None = "
-                          "None) -> list[Result]\n\n"
+                          "None, hashes: bool = False) -> list[Result]\n\n"
                           "Loads the members of an archive held in memory (read in place, only during the call),\n"
                           "named ``name`` in their paths. ") +
               kArchiveNote)
                  .c_str());
-  module.def("scan", &Scan, py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(),
-             py::arg("archives") = false, py::arg("passwords") = py::none(), py::arg("max_member_size") = py::none(),
+  module.def("scan", &Scan, py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("archives") = false,
+             py::arg("passwords") = py::none(), py::arg("max_member_size") = py::none(), py::arg("hashes") = false,
              "scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None, *, archives: bool = False, "
-             "passwords: Iterable[str] | None = None, max_member_size: int | None = None) -> ScanIterator\n\n"
+             "passwords: Iterable[str] | None = None, max_member_size: int | None = None, hashes: bool = False) -> "
+             "ScanIterator\n\n"
              "Loads each path of ``paths`` on ``jobs`` worker threads (default: the number of processors;\n"
              "from 1 to 256, else ValueError) and yields the Results in input order. ``paths`` is read\n"
              "lazily, as results are taken, with at most four paths a worker in flight, so any number of paths\n"
@@ -301,6 +329,8 @@ PYBIND11_MODULE(_native, module) {
              "order, as ``load_archive`` gives them (``passwords`` and ``max_member_size`` as there; given\n"
              "without ``archives=True`` they raise ValueError), and any other path its one Result. A path's\n"
              "members are held until all of them are taken.\n\n"
+             "With ``hashes=True`` each Result has its ``md5``, ``sha1`` and ``sha256``, taken by the workers\n"
+             "as ``load`` (or ``load_archive``) takes them.\n\n"
              "Closing the iterator (``close()``, leaving its ``with`` block, or letting go of it) stops the\n"
              "workers at once, even in the middle of a huge table, and lets go of ``paths``.\n\n"
              ">>> with brasquellotherin.scan(paths, jobs=4) as results:\n"

@@ -27,12 +27,14 @@ void PathLoads::Stop() {
 }
 
 std::vector<MemberResult> PathLoads::Load(Loader& loader, const PathText& path) const {
+  loader.TakeDigests(options_.digests);
   if (!options_.archives) {
     std::vector<MemberResult> results;
-    results.push_back({{}, {}, OwnedResult(loader.Load(path)), std::nullopt, {}});
+    OwnedResult result(loader.Load(path));
+    results.push_back({{}, {}, std::move(result), std::nullopt, {}, TakenDigests::Of(loader, options_.digests)});
     return results;
   }
-  MemberResults members(&stopping_);
+  MemberResults members(options_.digests, &stopping_);
   archives::LoadContent(loader, path, *options_.archives, members);
   return std::move(members.Results());
 }

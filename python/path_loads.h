@@ -28,6 +28,9 @@ struct LoadOptions {
   // With them, a path whose content is an archive gives a result for each of
   // its members, loaded from memory.
   std::optional<archives::ArchiveOptions> archives;
+  // Whether each result has the MD5, SHA-1 and SHA-256 of the bytes it was
+  // loaded from, which reads every byte of each file.
+  bool digests = false;
 };
 
 struct PathLoaded {

@@ -46,12 +46,13 @@ struct ReasonValue {
 
 }  // namespace
 
-Result::Result(py::str shown, PathText recordPath, OwnedResult owned, std::optional<std::string> hash,
-               std::optional<MemberOrigin> member)
+Result::Result(py::str shown, PathText recordPath, OwnedResult owned, TakenDigests digests,
+               std::optional<std::string> hash, std::optional<MemberOrigin> member)
     : shown_(std::move(shown)),
       recordPath_(std::move(recordPath)),
       member_(std::move(member)),
       owned_(std::make_shared<const OwnedResult>(std::move(owned))),
+      digests_(std::move(digests)),
       hash_(std::move(hash)) {}
 
 const std::string& Result::Hash() const {
@@ -108,6 +109,11 @@ py::object Result::DeclHash() const {
   return py::str(Hash());
 }
 
+py::object Result::Digest(std::string FileDigests::*digest) const {
+  if (!digests_.digests) return py::none();
+  return py::str(*digests_.digests.*digest);
+}
+
 capabilities::OwnedCapabilities Result::Match(const capabilities::RuleSet& rules) const {
   std::optional<py::gil_scoped_release> release;
   if (WorthLettingGo(owned_->Declares())) release.emplace();
@@ -138,9 +144,10 @@ py::object Result::ToDict(bool withCapabilities) const {
     std::optional<py::gil_scoped_release> release;
     if (WorthLettingGo(owned_->Declares())) release.emplace();
     const std::span<const capabilities::Capability>* shown = withCapabilities ? &found : nullptr;
-    if (!member_) return record::JsonlRecord(recordPath_, owned_->View(), hash, {}, shown);
+    const std::optional<FileDigests>* digests = digests_.asked ? &digests_.digests : nullptr;
+    if (!member_) return record::JsonlRecord(recordPath_, owned_->View(), hash, {}, shown, {}, digests);
     return record::JsonlRecord(recordPath_, owned_->View(), hash, member_->storedPath, shown,
-                               {member_->archivePath, member_->names});
+                               {member_->archivePath, member_->names}, digests);
   };
   // The record's own text goes once Python's copy is made: for a hostile table
   // it is a gigabyte. Its parse makes Python objects, which needs the GIL.
@@ -162,14 +169,17 @@ std::string Result::Repr() const {
 }
 
 Result MemberResultOf(const py::str& shown, const PathText& path, MemberResult& member) {
-  if (member.name.empty()) return Result(shown, path, std::move(member.result), std::move(member.hash));
+  if (member.name.empty()) {
+    return Result(shown, path, std::move(member.result), std::move(member.digests), std::move(member.hash));
+  }
   std::string memberPath = archives::JoinMemberPath(path, member.name);
   const py::object memberShown = py::reinterpret_steal<py::object>(
       PyUnicode_DecodeFSDefaultAndSize(memberPath.data(), static_cast<Py_ssize_t>(memberPath.size())));
   if (!memberShown) throw py::error_already_set();
   std::string stored = member.storedName.empty() ? std::string() : archives::JoinMemberPath(path, member.storedName);
   return Result(py::reinterpret_borrow<py::str>(memberShown), std::move(memberPath), std::move(member.result),
-                std::move(member.hash), MemberOrigin{shown, path, std::move(member.names), std::move(stored)});
+                std::move(member.digests), std::move(member.hash),
+                MemberOrigin{shown, path, std::move(member.names), std::move(stored)});
 }
 
 void BindResultTypes(py::module_& module) {
@@ -212,6 +222,19 @@ void BindResultTypes(py::module_& module) {
                              "without rows or a file that did not load. Worked out once (by scan()'s workers, or\n"
                              "when first asked for); other Python threads run while a large table is hashed.")
       .def_property_readonly(
+          "md5", [](const Result& result) { return result.Digest(&FileDigests::md5); },
+          "The MD5 of the file's whole bytes (of the member's, for a member of an archive; of the\n"
+          "buffer, for ``load_bytes``) as 32 lower-case hex digits, as ``md5sum`` writes it, when the\n"
+          "load was asked for it with ``hashes=True``; ``None`` otherwise, or when the bytes could not\n"
+          "be read (a file that did not open, a member that could not be read).")
+      .def_property_readonly(
+          "sha1", [](const Result& result) { return result.Digest(&FileDigests::sha1); },
+          "The SHA-1 of the same bytes as ``md5``, as 40 lower-case hex digits; ``None`` as ``md5`` is.")
+      .def_property_readonly(
+          "sha256", [](const Result& result) { return result.Digest(&FileDigests::sha256); },
+          "The SHA-256 of the same bytes as ``md5``, as 64 lower-case hex digits, as ``sha256sum``\n"
+          "writes it; ``None`` as ``md5`` is.")
+      .def_property_readonly(
           "capabilities", &Result::Capabilities,
           "What the declares say the program can do: the built-in rules that fire on them, a new\n"
           "``list`` of :class:`Capability` on each use, sorted by namespace, then rule; empty for a\n"
@@ -229,9 +252,11 @@ void BindResultTypes(py::module_& module) {
           "and ``reason`` (``{\"code\", \"detail\"}``) when not; for a member of an archive, ``archive`` and\n"
           "``member`` after the path. Its path is the path's bytes as UTF-8, any byte that does not decode\n"
           "shown as U+FFFD (and then ``path_bytes`` holds the bytes in base64), as the command line writes\n"
-          "it; so are the archive's path and the member's names. With ``capabilities=True``, the record of\n"
-          "``--capabilities`` (the built-in rules): ``capabilities`` last, a list of ``{\"rule\",\n"
-          "\"namespace\", \"attack\", \"mbc\", \"declares\"}``, empty when none fires or the file did not load.\n\n"
+          "it; so are the archive's path and the member's names. A Result loaded with ``hashes=True`` has\n"
+          "``md5``, ``sha1`` and ``sha256`` after those, the record of ``--hashes`` (``null`` where the bytes\n"
+          "could not be read). With ``capabilities=True``, the record of ``--capabilities`` (the built-in\n"
+          "rules): ``capabilities`` last, a list of ``{\"rule\", \"namespace\", \"attack\", \"mbc\",\n"
+          "\"declares\"}``, empty when none fires or the file did not load.\n\n"
           "``json.dumps(r.to_dict(), ensure_ascii=False, separators=(\",\", \":\"))`` gives the command\n"
           "line's line byte for byte. Other Python threads run while the record of a large table is\n"
           "written; only its parse into Python objects holds the GIL.")

@@ -33,11 +33,12 @@ class Result {
  public:
   // `shown` is the path as given (or the name of bytes); `recordPath` its
   // bytes as the system takes them, which the jsonl record shows as UTF-8.
-  // `hash` is the declare hash when it was worked out with the load (empty:
-  // none); otherwise it is worked out when first asked for. `member` is set
-  // for a member of an archive.
-  Result(pybind11::str shown, PathText recordPath, OwnedResult owned, std::optional<std::string> hash = std::nullopt,
-         std::optional<MemberOrigin> member = std::nullopt);
+  // `digests` are those of the bytes loaded, as far as asked for. `hash` is
+  // the declare hash when it was worked out with the load (empty: none);
+  // otherwise it is worked out when first asked for. `member` is set for a
+  // member of an archive.
+  Result(pybind11::str shown, PathText recordPath, OwnedResult owned, TakenDigests digests,
+         std::optional<std::string> hash = std::nullopt, std::optional<MemberOrigin> member = std::nullopt);
 
   const pybind11::str& Path() const { return shown_; }
   pybind11::object Archive() const;
@@ -47,6 +48,9 @@ class Result {
   pybind11::object Reason() const;
   pybind11::list Declares() const;
   pybind11::object DeclHash() const;
+  // One of the digests (&FileDigests::md5 ...) as lower-case hex; None when
+  // not asked for or not read.
+  pybind11::object Digest(std::string FileDigests::*digest) const;
   // The built-in rules that fire on its declares.
   pybind11::list Capabilities() const;
   // Those of `rules` (which may be the built-in ones, matched again).
@@ -69,6 +73,7 @@ class Result {
   std::optional<MemberOrigin> member_;
   // Shared with the Declare rows and Capability values handed out, which view its names.
   std::shared_ptr<const OwnedResult> owned_;
+  TakenDigests digests_;
   // Each set once, with the GIL held.
   mutable std::optional<std::string> hash_;
   mutable std::optional<capabilities::OwnedCapabilities> builtin_;

@@ -10,7 +10,8 @@
 namespace brasq::record {
 
 std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash, std::string_view storedBytes,
-                        const std::span<const capabilities::Capability>* capabilities, MemberOfArchive member) {
+                        const std::span<const capabilities::Capability>* capabilities, MemberOfArchive member,
+                        const std::optional<FileDigests>* digests) {
   const std::string pathText = PathToUtf8(path);
   const std::string pathBytes = storedBytes.empty() ? PathBytesUnlessUtf8(path, pathText) : std::string(storedBytes);
   const std::string message = result.IsLoaded() ? std::string() : Utf8FromUtf16(MessageText(result.status));
@@ -21,7 +22,9 @@ std::string JsonlRecord(PathView path, const LoadResult& result, std::string_vie
   if (capabilities) record.capabilities = *capabilities;
   record.archive = archiveText;
   record.member = memberText;
-  const std::unique_ptr<RecordFormat> format = MakeJsonlFormat({.capabilities = capabilities != nullptr});
+  if (digests && *digests) record.digests = &**digests;
+  const std::unique_ptr<RecordFormat> format =
+      MakeJsonlFormat({.capabilities = capabilities != nullptr, .digests = digests != nullptr});
   std::string text;
   format->Head(text, record);
   for (std::size_t i = 0; i < result.declares.size(); ++i) format->Row(text, record, i);

@@ -2,12 +2,14 @@
 // The jsonl record of one path as one string: what `--format jsonl` writes for
 // it, for a caller that hands records on rather than streaming them (the Python
 // module's Result.to_dict()).
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "analysis/load_result.h"
 #include "capabilities/capability.h"
+#include "platform/file_digests.h"
 #include "platform/path_text.h"
 
 namespace brasq::record {
@@ -29,10 +31,12 @@ struct MemberOfArchive {
 // which the command line, writing a row at a time, never holds.
 // With `capabilities`, the record has them too, as --capabilities writes them;
 // for a member of an archive, `member` gives the outer file's path and the
-// member's names apart.
+// member's names apart. With `digests`, the record has the MD5, SHA-1 and
+// SHA-256 as --hashes writes them: null where the optional holds none (bytes
+// that could not be read).
 std::string JsonlRecord(PathView path, const LoadResult& result, std::string_view hash,
                         std::string_view storedBytes = {},
                         const std::span<const capabilities::Capability>* capabilities = nullptr,
-                        MemberOfArchive member = {});
+                        MemberOfArchive member = {}, const std::optional<FileDigests>* digests = nullptr);
 
 }  // namespace brasq::record

@@ -8,7 +8,8 @@ OCX declares for direct calling, read straight from the image's VB project struc
   7z, tar, compressed files; password ``infected`` by default) from memory, one Result a member.
 - Each gives a ``Result``: ``status`` ("ok", "rejected", "error"), ``reason``, ``declares``,
   ``declhash``, ``capabilities`` (the built-in rules that fire on its declares, with their ATT&CK
-  ids), and ``to_dict()``, the command line's ``jsonl`` record.
+  ids), ``md5``, ``sha1`` and ``sha256`` (each function's ``hashes=True``: of the file's, member's
+  or buffer's bytes), and ``to_dict()``, the command line's ``jsonl`` record.
 - ``Rules(paths, builtin=True)`` reads rule files of one's own once; ``.match(result)`` gives the
   capabilities they find.
 - A file that does not load is never an exception; only wrong argument types raise (TypeError), and

@@ -73,6 +73,12 @@ class Result:
     @property
     def declhash(self) -> str | None: ...
     @property
+    def md5(self) -> str | None: ...
+    @property
+    def sha1(self) -> str | None: ...
+    @property
+    def sha256(self) -> str | None: ...
+    @property
     def capabilities(self) -> list[Capability]: ...
     def to_dict(self, *, capabilities: bool = False) -> dict[str, Any]: ...
 
@@ -95,21 +101,22 @@ class ScanIterator(Iterator[Result]):
     def __exit__(self, exc_type: type[BaseException] | None, exc: BaseException | None,
                  traceback: TracebackType | None) -> None: ...
 
-def load(path: _Path) -> Result:
+def load(path: _Path, *, hashes: bool = False) -> Result:
     """Loads the file at ``path``, used exactly as given; a file that does not load is a Result, never an exception."""
 
-def load_bytes(data: ReadableBuffer, name: str = "<bytes>") -> Result:
+def load_bytes(data: ReadableBuffer, name: str = "<bytes>", *, hashes: bool = False) -> Result:
     """Loads an image held in memory (a buffer of bytes), read in place without a copy and only during the call."""
 
-def load_archive(path: _Path, *, passwords: Iterable[str] | None = None,
-                 max_member_size: int | None = None) -> list[Result]:
+def load_archive(path: _Path, *, passwords: Iterable[str] | None = None, max_member_size: int | None = None,
+                 hashes: bool = False) -> list[Result]:
     """Loads each member of the archive at ``path`` from memory, one Result a member (``ARCHIVE!MEMBER``)."""
 
 def load_archive_bytes(data: ReadableBuffer, name: str = "<bytes>", *, passwords: Iterable[str] | None = None,
-                       max_member_size: int | None = None) -> list[Result]:
+                       max_member_size: int | None = None, hashes: bool = False) -> list[Result]:
     """Loads each member of an archive held in memory, one Result a member (``NAME!MEMBER``)."""
 
 def scan(paths: Iterable[_Path], jobs: int | None = None, *, archives: bool = False,
-         passwords: Iterable[str] | None = None, max_member_size: int | None = None) -> ScanIterator:
+         passwords: Iterable[str] | None = None, max_member_size: int | None = None,
+         hashes: bool = False) -> ScanIterator:
     """Loads each path on ``jobs`` worker threads and yields the Results in input order (with ``archives=True``
     one a member of each archive, as ``load_archive`` gives them); use it in ``with``."""

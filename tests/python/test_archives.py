@@ -72,12 +72,15 @@ CASES = [
 ]
 
 
+@pytest.mark.parametrize("hashes", [False, True], ids=["", "hashes"])
 @pytest.mark.parametrize("archive, options, members", CASES, ids=[f"{c[0]}-{i}" for i, c in enumerate(CASES)])
-def test_each_member_has_its_status_and_reason(archives, archive, options, members):
-    results = brasquellotherin.load_archive(archives / archive, **options)
+def test_each_member_has_its_status_and_reason(archives, archive, options, members, hashes):
+    results = brasquellotherin.load_archive(archives / archive, **options, hashes=hashes)
     got = [(r.path, r.status, r.reason.code if r.reason else None) for r in results]
     assert got == [(f"{archives / archive}!{name}", status, code) for name, status, code in members]
-    args = [f"--max-member-size={options['max_member_size']}"] if "max_member_size" in options else []
+    args = ["--hashes"] * hashes
+    if "max_member_size" in options:
+        args.append(f"--max-member-size={options['max_member_size']}")
     for password in options.get("passwords", ()):
         args += ["--password", password]
     assert [r.to_dict() for r in results] == cli_records("--archives", *args, archives / archive)
@@ -139,17 +142,19 @@ def test_wrong_options_raise(archives, options, error):
 SCANNED = ["samples.zip", "sample.exe", "deep4.zip", "secret.zip", "missing.zip", "altered-names.zip", "cut.zip"]
 
 
+@pytest.mark.parametrize("hashes", [False, True], ids=["", "hashes"])
 @pytest.mark.parametrize("jobs", [1, 2, 8])
-def test_scan_gives_each_paths_members_in_order(archives, jobs):
+def test_scan_gives_each_paths_members_in_order(archives, jobs, hashes):
     paths = [archives / name for name in SCANNED] * 3
     passwords = ["wrong", "s3cret", "infected"]
-    results = list(brasquellotherin.scan(paths, jobs, archives=True, passwords=passwords))
+    results = list(brasquellotherin.scan(paths, jobs, archives=True, passwords=passwords, hashes=hashes))
     expected = []
     for path in paths:
-        expected += brasquellotherin.load_archive(path, passwords=passwords)
+        expected += brasquellotherin.load_archive(path, passwords=passwords, hashes=hashes)
     assert [r.path for r in results] == [r.path for r in expected]
     assert [r.to_dict() for r in results] == [r.to_dict() for r in expected]
-    assert [r.to_dict() for r in results] == cli_records("--archives", *(f"--password={p}" for p in passwords), *paths)
+    assert [r.to_dict() for r in results] == cli_records("--archives", *["--hashes"] * hashes,
+                                                         *(f"--password={p}" for p in passwords), *paths)
     assert [r.declhash for r in results] == [r.declhash for r in expected]
 
 

@@ -53,17 +53,20 @@ def test_the_dask_example_writes_the_command_lines_records(images, tmp_path):
     assert " 0 rejected, " not in summary_line(lines) and " 0 failed" not in summary_line(lines)
 
 
-@pytest.mark.parametrize("names, status", [
-    (["samples.zip", "deep4.zip", "secret.zip", "sample.exe"], 1),
-    (["deep4.zip", "sample.exe", "altered-names.zip"], 0),
-], ids=["some-do-not-load", "all-load"])
-def test_the_dask_example_reads_archives_as_the_command_line(archives, tmp_path, names, status):
-    inputs = [archives / name for name in names]
+@pytest.mark.parametrize("names, options, status", [
+    (["samples.zip", "deep4.zip", "secret.zip", "sample.exe"], [], 1),
+    (["deep4.zip", "sample.exe", "altered-names.zip"], [], 0),
+    # A member that could not be read has null hashes.
+    (["samples.zip", "secret.zip", "sample.exe"], ["--hashes"], 1),
+], ids=["some-do-not-load", "all-load", "hashes"])
+def test_the_dask_example_reads_archives_as_the_command_line(archives, tmp_path, names, options, status):
+    inputs = [*options, *(archives / name for name in names)]
     out = tmp_path / "declares.jsonl"
     run = run_example(out, "--archives", *inputs)
 
     lines, cli_status = cli_lines("--archives", *inputs)
     assert any("!" in json.loads(line)["path"] for line in lines)
+    assert all(("sha256" in json.loads(line)) == ("--hashes" in options) for line in lines)
     assert out.read_text(encoding="utf-8") == "".join(lines)
     assert (run.returncode, cli_status) == (status, status)
     assert run.stderr.decode().endswith(summary_line(lines))
@@ -80,7 +83,7 @@ def test_a_folder_a_worker_cannot_read_is_handed_back_to_be_counted(images, monk
         return listdir(path)
 
     monkeypatch.setattr(example["os"], "listdir", refusing)
-    items = example["scan_partition"]([f"{images}\n", f"{images / 'sample.exe'}\n"], 1, True, False)
+    items = example["scan_partition"]([f"{images}\n", f"{images / 'sample.exe'}\n"], 1, True, False, False)
     assert items[-1] == ("unreadable", str(images))
     assert [json.loads(item)["status"] for item in items[:-1]] == ["ok"]
     assert capsys.readouterr().err == f"{images}: cannot read the folder: Permission denied\n"

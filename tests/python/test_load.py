@@ -42,9 +42,9 @@ def odd_paths(tmp_path, sample):
     ]
 
 
-def spelled_record(result, record_of_path):
+def spelled_record(result, record_of_path, hashes):
     """The record that a Result's attributes spell, built without to_dict(), its path as in
-    `record_of_path`."""
+    `record_of_path`; with `hashes`, the digests too."""
     record = {key: record_of_path[key] for key in ("path", "path_bytes") if key in record_of_path}
     record.update({
         "status": result.status,
@@ -57,25 +57,31 @@ def spelled_record(result, record_of_path):
         assert result.declhash is None
         record["message"] = result.message
         record["reason"] = {"code": result.reason.code, "detail": result.reason.detail}
+    if hashes:
+        record.update(md5=result.md5, sha1=result.sha1, sha256=result.sha256)
+    else:
+        assert (result.md5, result.sha1, result.sha256) == (None, None, None)
     return record
 
 
-def test_each_road_gives_the_command_lines_record(images, odd_paths):
+@pytest.mark.parametrize("hashes", [False, True], ids=["", "hashes"])
+def test_each_road_gives_the_command_lines_record(images, odd_paths, hashes):
     paths = sorted(images.iterdir()) + [path for path, _ in odd_paths]
-    records = cli_records("--", *paths)
+    records = cli_records(*["--hashes"] * hashes, "--", *paths)
     assert len(records) == len(paths)
     # Every load is done before any result is looked at: a result must not depend on what the
     # loader holds after its next load.
-    loaded = [brasquellotherin.load(path) for path in paths]
+    loaded = [brasquellotherin.load(path, hashes=hashes) for path in paths]
     from_bytes = [
-        brasquellotherin.load_bytes(path.read_bytes(), name=str(path)) if path.is_file() else None for path in paths
+        brasquellotherin.load_bytes(path.read_bytes(), name=str(path), hashes=hashes) if path.is_file() else None
+        for path in paths
     ]
     statuses = set()
     for path, record, result, result_of_bytes in zip(paths, records, loaded, from_bytes):
         statuses.add(record["status"])
         assert result.path == str(path)
         assert result.to_dict() == record, path
-        assert spelled_record(result, record) == record, path
+        assert spelled_record(result, record, hashes) == record, path
         if result_of_bytes is not None:
             assert result_of_bytes.path == str(path)
             assert result_of_bytes.to_dict() == record, path
@@ -181,6 +187,15 @@ def test_threads_load_at_once(images):
     pytest.param(lambda s: brasquellotherin.scan([s], jobs=257), ValueError, id="jobs-257"),
     pytest.param(lambda s: brasquellotherin.scan([s], jobs=2**70), ValueError, id="jobs-huge"),
     pytest.param(lambda s: brasquellotherin.Result(), TypeError, id="new-result"),
+    # hashes take True or False alone, as the other switches do.
+    pytest.param(lambda s: brasquellotherin.load(s, hashes=1), TypeError, id="load-hashes-int"),
+    pytest.param(lambda s: brasquellotherin.load(s, True), TypeError, id="load-hashes-positional"),
+    pytest.param(lambda s: brasquellotherin.load_bytes(s.read_bytes(), hashes="yes"), TypeError,
+                 id="load_bytes-hashes-str"),
+    pytest.param(lambda s: brasquellotherin.load_archive(s, hashes=None), TypeError, id="load_archive-hashes-none"),
+    pytest.param(lambda s: brasquellotherin.load_archive_bytes(s.read_bytes(), hashes=1), TypeError,
+                 id="load_archive_bytes-hashes-int"),
+    pytest.param(lambda s: brasquellotherin.scan([s], hashes=1), TypeError, id="scan-hashes-int"),
 ])
 def test_wrong_arguments_raise(sample, call, error):
     with pytest.raises(error):
@@ -191,7 +206,7 @@ def test_results_are_read_only(sample):
     result = brasquellotherin.load(sample)
     reason = brasquellotherin.load(sample.parent / "runtime-missing.exe").reason
     for value, attributes in [
-        (result, ["path", "status", "message", "reason", "declares", "declhash"]),
+        (result, ["path", "status", "message", "reason", "declares", "declhash", "md5", "sha1", "sha256"]),
         (result.declares[0], ["function", "library", "function_bytes", "library_bytes"]),
         (reason, ["code", "detail"]),
     ]:
