@@ -181,11 +181,16 @@ void OrderedWorkers::FlushIfIdle(std::unique_lock<std::mutex>& lock) {
 
 void OrderedWorkers::Work(const LoadPath& loadPath) {
   std::string text;
-  while (Job* job = NextJob()) Load(*job, loadPath, text);
+  std::unique_lock lock(mutex_);
+  while (Job* job = NextJob(lock)) {
+    lock.unlock();
+    Load(*job, loadPath, text);
+    lock.lock();
+    Done(*job, lock);
+  }
 }
 
-OrderedWorkers::Job* OrderedWorkers::NextJob() {
-  std::unique_lock lock(mutex_);
+OrderedWorkers::Job* OrderedWorkers::NextJob(std::unique_lock<std::mutex>& lock) {
   ++idleWorkers_;
   workReady_.wait(lock, [this] { return stopping_ || (!queued_.empty() && inFlight_.size() < mostInFlight_); });
   --idleWorkers_;
@@ -220,11 +225,9 @@ void OrderedWorkers::Load(Job& job, const LoadPath& loadPath, std::string& text)
     job.outOfMemory = true;
   }
   text.clear();
-  Done(job);
 }
 
-void OrderedWorkers::Done(Job& job) {
-  std::unique_lock lock(mutex_);
+void OrderedWorkers::Done(Job& job, std::unique_lock<std::mutex>& lock) {
   job.progress = Progress::kDone;
   if (job.hasTurn) {
     // This worker has held the output since its turn came: the job is written.

@@ -73,12 +73,12 @@ class OrderedWorkers {
   void TellToStop();
   void StopLocked();
   void Work(const LoadPath& loadPath);
-  // The next path to load, as a job in flight; null when the run stops.
-  Job* NextJob();
+  // With the lock held: the next path to load, as a job in flight; null when the run stops.
+  Job* NextJob(std::unique_lock<std::mutex>& lock);
   void Load(Job& job, const LoadPath& loadPath, std::string& text);
-  // In the job's worker, once its load ended: marks it done and writes what is
-  // ready if the output is free (or already this worker's).
-  void Done(Job& job);
+  // In the job's worker, once its load ended, with the lock held: marks it
+  // done and writes what is ready if the output is free (or already this worker's).
+  void Done(Job& job, std::unique_lock<std::mutex>& lock);
   // In the job's worker: waits for its turn at the output; false when the run stopped.
   bool TakeTurn(Job& job);
   // With the output held: writes the jobs that are ready, oldest first, then
