@@ -248,8 +248,10 @@ TEST(OrderedWorkers, AStopReachesAWorkerWaitingForItsTurn) {
     {
       std::unique_lock lock(mutex);
       changed.wait(lock, [&] { return secondWaits; });
-      // The run ends here, as on a closed output: the first load ends, and
-      // the workers are told to return.
+      // The run ends here, as on a closed output: the output wants no more,
+      // then the first load ends. The waiting worker must hear of the stop
+      // and must not be given its turn.
+      stop = true;
       released = true;
     }
     changed.notify_all();
