@@ -42,6 +42,11 @@ for ((i = 0; i < runs; i++)); do
   else
     failed=$((failed + 1))
     echo "stress: run $i (--jobs $jobs --format $format) differs, exit status $(cat "$folder/got.status") (124: timed out)" >&2
+    # What differed, kept beside the run's files and shown in the log.
+    for part in out err; do
+      cp "$folder/got.$part" "$folder/failed-$i.$part"
+      diff "$folder/expected-$format.$part" "$folder/got.$part" | head -20 | sed "s/^/stress:   $part /" >&2
+    done
   fi
 done
 echo "stress: $passed of $runs runs passed"
