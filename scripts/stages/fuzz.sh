@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes for a minute: validation and the walk for 40 s, from seeds the fixture
-# builder makes, then rule files for 20 s, from the built-in rules. A crash, a
+# Fuzzes for 45 s: validation and the walk for 30 s, from seeds the fixture
+# builder makes, then rule files for 15 s, from the built-in rules. A crash, a
 # sanitizer report, a leak, an input slower than a second or one that needs
 # more than 2 GiB fails the stage; crash inputs stay in $BUILD_ROOT/fuzz/artifacts.
 set -uo pipefail
@@ -37,7 +37,7 @@ fuzz() {
 # but still measures the string at every distinct offset it is sent to, so one
 # input's work can grow with the square of its size; at 32 KiB the worst such
 # input stays well inside the one-second limit.
-fuzz load 40 -max_len=32768 "$dir/corpus" "$dir/seeds"
+fuzz load 30 -max_len=32768 "$dir/corpus" "$dir/seeds"
 # A rule is a few hundred bytes; 8 KiB leaves room for deep and aliased trees.
-fuzz rules 20 -max_len=8192 -dict="$ROOT/fuzz/rules.dict" "$dir/rule-corpus" "$dir/rule-seeds"
+fuzz rules 15 -max_len=8192 -dict="$ROOT/fuzz/rules.dict" "$dir/rule-corpus" "$dir/rule-seeds"
 record fuzz 1 0

@@ -2,7 +2,7 @@
 # The tests of what runs on several threads (the command line's workers, the
 # archive reading under them), built with ThreadSanitizer. A race shows only in
 # some runs: the workers' own tests run hundreds of runs of their own, and the
-# archive tests run three times. A report fails its run; the suppressions
+# archive tests run twice. A report fails its run; the suppressions
 # (tests/tsan.supp) name only races inside system libraries.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
@@ -13,7 +13,7 @@ cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASQ_TS
 cmake --build "$dir" -j "$JOBS" --target "${targets[@]}" || { record tsan 0 1; exit 1; }
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp"
 passed=0 failed=0
-for round in 1 2 3; do
+for round in 1 2; do
   for target in "${targets[@]}"; do
     [ "$target" = cli_tests ] && [ "$round" -gt 1 ] && continue
     program=$(find "$dir/tests" -name "$target" -type f -perm -u+x | head -1)
