@@ -174,7 +174,7 @@ def test_threads_load_at_once(images):
     # Items that are not bytes: an array of objects holds pointers, which must never be read as an image.
     pytest.param(lambda s: brasquellotherin.load_bytes((ctypes.py_object * 64)(*[s] * 64)), TypeError,
                  id="load_bytes-objects"),
-    pytest.param(lambda s: brasquellotherin.load_bytes(array.array("I", bytes(s)[:4096])), TypeError,
+    pytest.param(lambda s: brasquellotherin.load_bytes(array.array("I", s.read_bytes()[:4096])), TypeError,
                  id="load_bytes-ints"),
     pytest.param(lambda s: brasquellotherin.load_archive_bytes((ctypes.py_object * 4)(s, s, s, s)), TypeError,
                  id="load_archive_bytes-objects"),
