@@ -6,40 +6,31 @@ RESULTS=${BRASQ_RESULTS:-$BUILD_ROOT/results.txt}
 JOBS=${JOBS:-$(nproc)}
 mkdir -p "$BUILD_ROOT"
 
-# The two trees that are tested and then packaged, each built once: the Linux
-# tree (build/native: tests, benchmarks and the .deb) and the Windows tree
-# (build/windows: tests under Wine and the zip). The packages are made from
-# the very programs the tests ran.
+# Every tree is a configure preset of CMakePresets.json, built in
+# $BUILD_ROOT/PRESET: the one place that says how each tree is configured.
+# The two trees that are tested and then packaged are each built once: the
+# Linux tree (build/native: tests and the .deb) and the Windows tree
+# (build/windows: tests under Wine and the zip). The packages are made from the
+# very programs the tests ran.
 NATIVE_DIR=$BUILD_ROOT/native
 WINDOWS_DIR=$BUILD_ROOT/windows
 
-# Every tree of the test command compiles its files several to a unit (CMake's
-# unity build): most of a file's compile time goes to the headers it reads,
-# so the trees build in about half the processor time. A tree configured by
-# hand compiles each file alone, which catches a missing include. Their debug
-# information is line tables only (-g1): a stack trace keeps its files and
-# lines, for a fifth less compile time; the packages are stripped anyway.
-TREE_FLAGS=(-DCMAKE_UNITY_BUILD=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_DEBUG=-g1")
-
-# configure_native, configure_windows: configure a shared tree with the options
-# every stage and scripts/package.sh agree on; quiet when nothing changed.
-configure_native() {
-  cmake -S "$ROOT" -B "$NATIVE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASQ_BENCH=ON -DBRASQ_PACKAGE=ON \
-    "${TREE_FLAGS[@]}" >"$BUILD_ROOT/configure-native.log" 2>&1 || { cat "$BUILD_ROOT/configure-native.log" >&2; return 1; }
+# configure PRESET: configures (or brings up to date) the tree of PRESET in
+# $BUILD_ROOT/PRESET; quiet when it works, the whole log when it does not.
+configure() {
+  local log=$BUILD_ROOT/configure-$1.log
+  cmake -S "$ROOT" --preset "$1" -B "$BUILD_ROOT/$1" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
 }
-configure_windows() {
-  cmake -S "$ROOT" -B "$WINDOWS_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASQ_PACKAGE=ON "${TREE_FLAGS[@]}" \
-    >"$BUILD_ROOT/configure-windows.log" 2>&1 || { cat "$BUILD_ROOT/configure-windows.log" >&2; return 1; }
-}
+configure_native() { configure native; }
+configure_windows() { configure windows; }
 
 # release_build TARGET...: builds targets of the Release tree that the sample run
 # uses (the command line and the fixture builder, no tests); quiet when it works,
 # the whole log when it does not.
 release_build() {
   local log=$BUILD_ROOT/release-build.log
-  { cmake -S "$ROOT" -B "$BUILD_ROOT/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRASQ_TESTS=OFF -DBRASQ_FIXTURES=ON &&
-    cmake --build "$BUILD_ROOT/release" -j "$JOBS" --target "$@"; } >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+  { configure release && cmake --build "$BUILD_ROOT/release" -j "$JOBS" --target "$@"; } >"$log" 2>&1 ||
+    { cat "$log" >&2; return 1; }
 }
 
 # record STAGE PASSED FAILED [SKIPPED]: one line of the summary's tally, in test

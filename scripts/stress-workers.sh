@@ -5,12 +5,17 @@
 # ends with the output and exit status of the one-worker run. A wake-up lost
 # between the workers shows as a run that never ends.
 #   stress-workers.sh RUNS FOLDER MAKE_FIXTURE CLI [WRAPPER...]
-# FOLDER is made and filled here; WRAPPER (e.g. wine) runs both programs.
+# RUNS is the full count; BRASQ_STRESS_RUNS, when it holds a smaller whole
+# number, is taken instead, as the in-process stress tests take it. FOLDER is
+# made and filled here; WRAPPER (e.g. wine) runs both programs.
 # Prints "stress: N of N runs passed" and exits non-zero on any failure.
 set -uo pipefail
 runs=$1 folder=$2 make_fixture=$3 cli=$4
 shift 4
 wrapper=("$@")
+if [[ ${BRASQ_STRESS_RUNS:-} =~ ^[0-9]+$ ]] && [ "$BRASQ_STRESS_RUNS" -gt 0 ] && [ "$BRASQ_STRESS_RUNS" -lt "$runs" ]; then
+  runs=$BRASQ_STRESS_RUNS
+fi
 
 rm -rf "$folder"
 mkdir -p "$folder/sub"

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the Linux
 # unit and command-line tests, the Python module's tests (the Dask example among
-# them), the C++ tests again under ASan/UBSan, a fuzz run, the workers' tests
-# under ThreadSanitizer, the Windows build under Wine, and the release packages. Each stage is a script in
-# scripts/stages/ that records its own tally (record, run_ctest in lib.sh); this
-# script times each one. Ends with "N passed, N failed" in test cases.
+# them), the C++ tests again under ASan/UBSan, a fuzz run, the threaded tests
+# under ThreadSanitizer, the Windows build under Wine, and the release
+# packages. Each tree is a preset of CMakePresets.json. Each stage is a script
+# in scripts/stages/ that records its own tally (record, run_ctest in lib.sh);
+# this script times each one. Ends with "N passed, N failed" in test cases.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
 # The steps in order. A step's lanes, joined by "+", run side by side; the
 # stages of a lane, joined by ",", one after the other. The packages are made
 # from the native and Windows trees that the steps before them built and
-# tested; the python stage tests the module of the native tree. The Windows
-# stage spends minutes waiting on Wine and its window, and the fuzz run keeps
-# one core, so the native, Python and sanitizer stages run beside them: a build
-# keeps both cores busy, and takes up what the others leave idle. The
-# ThreadSanitizer stage follows the fuzz run in its lane.
-steps=(native,python,sanitize+windows+fuzz,tsan package)
+# tested; the python stage tests the module of the native tree; the sanitize
+# and fuzz stages share the asan tree, so they take turns in one lane, with the
+# ThreadSanitizer stage after them. The Windows stage spends minutes waiting on
+# Wine and its window, and the fuzz run keeps one core, so the other lanes run
+# beside them: a build keeps both cores busy, and takes up what the others
+# leave idle.
+steps=(native,python+windows+sanitize,fuzz,tsan package)
 
 clocks=$BUILD_ROOT/stage-clocks.txt
 started=$SECONDS

@@ -3,8 +3,11 @@
 # builder makes, then rule files for 15 s, from the built-in rules. A crash, a
 # sanitizer report, a leak, an input slower than a second or one that needs
 # more than 2 GiB fails the stage; crash inputs stay in $BUILD_ROOT/fuzz/artifacts.
+# The targets are those of the asan tree, which the sanitize stage builds and
+# tests (built here when it has not).
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
+tree=$BUILD_ROOT/asan
 dir=$BUILD_ROOT/fuzz
 
 fail() {
@@ -13,21 +16,20 @@ fail() {
   exit 1
 }
 
-cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DBRASQ_FUZZ=ON -DBRASQ_TESTS=OFF "${TREE_FLAGS[@]}" || fail "configure failed"
-cmake --build "$dir" -j "$JOBS" --target brasq-fuzz-load brasq-fuzz-rules brasq-make-variants || fail "build failed"
+configure asan || fail "configure failed"
+cmake --build "$tree" -j "$JOBS" --target brasq-fuzz-load brasq-fuzz-rules brasq-make-variants || fail "build failed"
 
 # Each run starts from the seeds alone, so that one run is like the next.
 rm -rf "$dir/seeds" "$dir/corpus" "$dir/rule-seeds" "$dir/rule-corpus"
 mkdir -p "$dir/seeds" "$dir/corpus" "$dir/rule-seeds" "$dir/rule-corpus" "$dir/artifacts"
-"$dir/tests/fixtures/brasq-make-variants" "$dir/seeds" || fail "writing the seed corpus failed"
+"$tree/tests/fixtures/brasq-make-variants" "$dir/seeds" || fail "writing the seed corpus failed"
 cp "$ROOT"/rules/*.yml "$dir/rule-seeds/" || fail "copying the rule seeds failed"
 
 # fuzz NAME SECONDS [libFuzzer options...] CORPUS SEEDS: one fuzzer's run, its log in $dir/NAME.log.
 fuzz() {
   local name=$1 seconds=$2
   shift 2
-  "$dir/fuzz/brasq-fuzz-$name" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -detect_leaks=1 \
+  "$tree/fuzz/brasq-fuzz-$name" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -detect_leaks=1 \
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/$name-" "$@" 2>&1 | tee "$dir/$name.log"
   local status=${PIPESTATUS[0]}
   [ "$status" -eq 0 ] || fail "the $name fuzzer stopped with status $status; see $dir/$name.log and $dir/artifacts"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Linux tree: the programs, the unit and command-line tests and the
-# benchmarks, built once, then the checks of the docs and the stress runs of
-# the program; the package stage makes the .deb from this tree. Every jsonl
+# The Linux tree: the programs and the unit and command-line tests, built
+# once, then the checks of the docs and the stress runs of the program; the
+# package stage makes the .deb from this tree (the benchmarks are
+# scripts/bench.sh's, in a Release tree of their own). Every jsonl
 # record the in-process command-line tests write is kept and then checked
 # against docs/record.schema.json, as one check more.
 set -uo pipefail

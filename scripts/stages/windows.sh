@@ -36,27 +36,46 @@ for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 [ -s "$display_file" ] || { echo "windows: Xvfb did not start" >&2; record windows 0 1; exit 1; }
 export DISPLAY=:$(head -1 "$display_file")
 
-# A fresh prefix, made as a Chinese system (code page 936, fonts that link to a
-# CJK font), with one persistent server for the whole run. Windows open in
-# Wine's virtual desktop, which draws caption bars for the screenshot and
-# spares each closing window the wait for a window manager that is not there.
+# The prefix, made as a Chinese system (code page 936, fonts that link to a
+# CJK font). Windows open in Wine's virtual desktop, which draws caption bars
+# for the screenshot and spares each closing window the wait for a window
+# manager that is not there. The virtual desktop draws the caption buttons with
+# glyphs of Wine's Marlett font (letters such as "0 1 r" without it). Debian's
+# Wine does not look in the folder where fonts-wine puts its fonts, so the
+# prefix gets its own copy. The server ends once the prefix is made, so that
+# the registry is on disk.
+make_prefix() {
+  timeout 120 wineboot --init </dev/null >/dev/null 2>&1
+  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" ||
+    echo "windows: no Marlett font; the screenshot's caption buttons show as letters" >&2
+  LC_ALL=C timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  LC_ALL=C timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x500 /f >/dev/null 2>&1
+  timeout 120 wineserver -w || timeout 30 wineserver -k
+}
+# Made once and kept in build/wine-template with what made it (Wine's version
+# and make_prefix itself); each run starts from a copy of it, so that what one run's tests leave in the
+# registry never reaches the next.
 export LC_ALL=zh_CN.UTF-8
+template=$BUILD_ROOT/wine-template
+recipe="$(wine --version) $(declare -f make_prefix | sha256sum | cut -c1-16)"
+if [ ! -d "$template" ] || [ "$(cat "$template.made" 2>/dev/null)" != "$recipe" ]; then
+  rm -rf "$template" "$template.made"
+  (export WINEPREFIX=$template; make_prefix)
+  [ -f "$template/system.reg" ] || { echo "windows: wineboot made no prefix" >&2; record windows 0 1; exit 1; }
+  echo "$recipe" >"$template.made"
+fi
 rm -rf "$WINEPREFIX"
+cp -a "$template" "$WINEPREFIX"
+# One persistent server for the whole run. Started apart from the tests,
+# Wine's background processes do not hold on to a test's output pipe (which
+# would keep CTest waiting).
 timeout 60 wineserver -p
-timeout 120 wineboot --init </dev/null >/dev/null 2>&1
-# The virtual desktop draws the caption buttons with glyphs of Wine's Marlett
-# font (letters such as "0 1 r" without it). Debian's Wine does not look in the
-# folder where fonts-wine puts its fonts, so the prefix gets its own copy.
-cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" ||
-  echo "windows: no Marlett font; the screenshot's caption buttons show as letters" >&2
-LC_ALL=C timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-LC_ALL=C timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x500 /f >/dev/null 2>&1
-# Started apart from the tests, Wine's background processes do not hold on to
-# a test's output pipe (which would keep CTest waiting).
 timeout 120 wineboot </dev/null >/dev/null 2>&1
 
 status=0
-run_ctest windows "$dir" --timeout 120 || status=1
+# The unit tests run beside one another and beside the real window's tests,
+# which take turns on the display (their RESOURCE_LOCK).
+run_ctest windows "$dir" --timeout 120 -j "$JOBS" || status=1
 
 # The Windows command line many times over paths of each kind at --jobs 2, 3
 # and 8, each run with a time limit: lost wake-ups between its threads showed

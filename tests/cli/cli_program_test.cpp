@@ -14,6 +14,7 @@
 
 #include "tests/cli/work_dir.h"
 #include "tests/fixtures/archive_fixtures.h"
+#include "tests/fixtures/test_build.h"
 
 namespace brasq::cli::testing {
 namespace {
@@ -52,26 +53,19 @@ ProgramRun RunScript(const std::string& script) {
 ProgramRun RunProgram(const std::string& arguments) { return RunScript("\"$CLI\" " + arguments); }
 
 // The most resident memory, in KiB, of a run that holds 256 MiB in one block
-// grown as it is read. realloc moves a large block by remapping its pages;
-// AddressSanitizer's allocator copies it instead, and keeps freed blocks a
-// while, so the sanitized program holds each size on the way too.
-#ifdef __SANITIZE_ADDRESS__
-constexpr long kHoldingLimitKiB = 1536 * 1024;
-#else
+// grown as it is read.
 constexpr long kHoldingLimitKiB = 300 * 1024;
-#endif
 
 // The most resident memory, in KiB, of a run over many paths with a summary:
-// a few mebibytes of tables and buffers. AddressSanitizer's allocator keeps
-// freed blocks a while (its quarantine, kept small for this run) and adds
-// its own.
-#ifdef __SANITIZE_ADDRESS__
-constexpr const char* kSmallQuarantine = "ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=8\" ";
-constexpr long kSummaryLimitKiB = 512 * 1024;
-#else
-constexpr const char* kSmallQuarantine = "";
+// a few mebibytes of tables and buffers.
 constexpr long kSummaryLimitKiB = 32 * 1024;
-#endif
+
+// A bound on memory under AddressSanitizer would measure its allocator, which
+// copies a block that grows, keeps freed blocks a while and adds its own: the
+// tests of such bounds run in the other builds only, and the in-process tests
+// take the same paths (long lists, summaries, stdin and members too large)
+// under the sanitizers.
+constexpr const char* kBoundUnderAsan = "a bound on memory would measure the sanitizer's allocator";
 
 class CliProgramTest : public WorkDirTest {};
 
@@ -224,6 +218,7 @@ TEST_F(CliProgramTest, PathsAreUsedAsGivenAndNamesShownSafely) {
 // Half a gigabyte without a newline: the program holds one buffer and one
 // path's worth of it, not the line.
 TEST_F(CliProgramTest, AListWithoutNewlinesCostsFlatMemory) {
+  if (fixtures::kAddressSanitizer) GTEST_SKIP() << kBoundUnderAsan;
   const ProgramRun run = RunScript("head -c 536870912 /dev/zero | \"$CLI\" --format jsonl --paths-from - >/dev/null");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_LT(run.peakKiB, 128 * 1024) << "largest resident size, in KiB";
@@ -234,6 +229,7 @@ TEST_F(CliProgramTest, AListWithoutNewlinesCostsFlatMemory) {
 // name 1,500 images declaring 4,500 functions in all, past the bounds of what
 // the summary tracks. Memory stays that of a run without a summary.
 TEST_F(CliProgramTest, ASummaryOfManyPathsCostsBoundedMemory) {
+  if (fixtures::kAddressSanitizer) GTEST_SKIP() << kBoundUnderAsan;
   WriteStandardFiles();
   constexpr int kImages = 1500;
   for (int i = 0; i < kImages; ++i) {
@@ -255,8 +251,7 @@ TEST_F(CliProgramTest, ASummaryOfManyPathsCostsBoundedMemory) {
   }
   list.close();
   const ProgramRun run =
-      RunScript(std::string(kSmallQuarantine) +
-                "\"$CLI\" -j 2 -f jsonl --summary --summary-file summary.json --paths-from list.txt >/dev/null");
+      RunScript("\"$CLI\" -j 2 -f jsonl --summary --summary-file summary.json --paths-from list.txt >/dev/null");
   EXPECT_EQ(run.exitStatus, 1);
   const std::size_t summaryAt = run.err.find("Summary: ");
   ASSERT_NE(summaryAt, std::string::npos) << run.err.substr(0, 1000);
@@ -282,6 +277,7 @@ TEST_F(CliProgramTest, ASummaryOfManyPathsCostsBoundedMemory) {
 // Standard input larger than an image is read into memory: one error record,
 // without ever holding more than the limit, and the rest goes on.
 TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
+  if (fixtures::kAddressSanitizer) GTEST_SKIP() << kBoundUnderAsan;
   WriteStandardFiles();
   // 4 GiB offered: a reader that held it all would need that much.
   const ProgramRun run = RunScript("head -c 4294967296 /dev/zero | \"$CLI\" -f csv - sample.exe | head -n 1");
@@ -406,6 +402,7 @@ TEST_F(CliProgramTest, YaraRulesCompileAndMatchTheirImages) {
 }
 
 TEST_F(CliProgramTest, AZipBombEndsAsTooLargeInBoundedTimeAndMemory) {
+  if (fixtures::kAddressSanitizer) GTEST_SKIP() << kBoundUnderAsan;
   const fixtures::FixtureFolder dir("brasq-bomb");
   ASSERT_TRUE(fixtures::MakeArchives(dir, {"bomb.zip"}));
   const auto start = std::chrono::steady_clock::now();

@@ -12,6 +12,7 @@
 
 #include "tests/cli/run_command.h"
 #include "tests/fixtures/descriptor_tree.h"
+#include "tests/fixtures/test_build.h"
 
 namespace brasq::cli::testing {
 namespace {
@@ -134,11 +135,11 @@ class DescriptorLimit {
 // no more, that folder is told as one that cannot be read, and the walk goes
 // on with what follows it.
 TEST_F(DeepWalkTest, AFolderPastTheDescriptorsAProcessMayHoldIsToldAndTheWalkGoesOn) {
-#ifdef __SANITIZE_ADDRESS__
-  // The sanitizers' runtime checks memory through a pipe of its own, which a
-  // process out of descriptors cannot open: it then reports sound objects as bad.
-  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
-#endif
+  if (fixtures::kAddressSanitizer) {
+    // The sanitizers' runtime checks memory through a pipe of its own, which a
+    // process out of descriptors cannot open: it then reports sound objects as bad.
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+  }
   constexpr int kDepth = 40;
   const DeepTree tree(kDepth);
   tree.Image(Chain(kDepth, "bottom.exe"), "Bottom");

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/fixtures/test_build.h"
+
 namespace brasq::cli {
 namespace {
 
@@ -140,7 +142,8 @@ TEST(OrderedWorkers, RecordsComeInInputOrderWhateverTheirSize) {
 TEST(OrderedWorkers, ManyRunsWithLoadsOfRandomLengthAllEnd) {
   // Each run has a time limit: a lost wake-up leaves a thread asleep for good.
   std::mt19937 random(20261214);
-  for (int run = 0; run < 300; ++run) {
+  const int runs = fixtures::StressRuns(300);
+  for (int run = 0; run < runs; ++run) {
     const unsigned count = 2 + run % 7;
     std::vector<std::string> paths;
     std::vector<int> pauses;

@@ -95,6 +95,36 @@ def archives(tmp_path_factory, images):
     return folder
 
 
+# A local Dask cluster of two worker processes, in a process of its own: its threads stay out of the counts of
+# threads that other tests make. It prints the scheduler's address and ends when its input closes.
+CLUSTER = """
+import sys
+import distributed
+with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+    print(cluster.scheduler_address, flush=True)
+    sys.stdin.read()
+"""
+
+
+@pytest.fixture(scope="session")
+def dask_scheduler():
+    """The address of the one local Dask cluster that the tests of the Dask example share (a cluster takes
+    seconds of processor time to start); its workers import the module of BUILD."""
+    cluster = subprocess.Popen([sys.executable, "-c", CLUSTER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               env=dict(os.environ, PYTHONPATH=str(BUILD / "python")), text=True)
+    try:
+        address = cluster.stdout.readline().strip()
+        assert address.startswith("tcp://"), "the local Dask cluster did not start"
+        yield address
+    finally:
+        cluster.stdin.close()
+        try:
+            cluster.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            cluster.kill()
+            cluster.wait()
+
+
 def long_table(folder, rows):
     """A program whose ROWS declares all point into one stored name of 32,766 bytes, row i starting i bytes in: cheap
     to store and to load, but each row is about 64 KB to hash and to write out."""

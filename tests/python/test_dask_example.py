@@ -1,5 +1,6 @@
-"""examples/dask_scan.py on a local cluster of two worker processes, against the command line: the same
-records, the count of what loaded, was rejected and failed, and the command line's exit status."""
+"""examples/dask_scan.py on a local cluster of two worker processes (one for all the tests, conftest's
+dask_scheduler), against the command line: the same records, the count of what loaded, was rejected and failed,
+and the command line's exit status."""
 
 import json
 import os
@@ -15,9 +16,9 @@ from conftest import BUILD, CLI
 EXAMPLE = Path(__file__).parents[2] / "examples" / "dask_scan.py"
 
 
-def run_example(out, *inputs):
+def run_example(scheduler, out, *inputs):
     # Small partitions, so that several come back to be merged.
-    return subprocess.run([sys.executable, EXAMPLE, "-o", out, "--local-workers", "2", "--jobs", "2",
+    return subprocess.run([sys.executable, EXAMPLE, "-o", out, "--scheduler", scheduler, "--jobs", "2",
                            "--partition-size", "4", "--list-block", "64", "--timeout", "240", *inputs],
                           env=dict(os.environ, PYTHONPATH=str(BUILD / "python")), capture_output=True, timeout=300)
 
@@ -35,7 +36,7 @@ def summary_line(lines):
     return f"{statuses.count('ok')} loaded, {statuses.count('rejected')} rejected, {statuses.count('error')} failed\n"
 
 
-def test_the_dask_example_writes_the_command_lines_records(images, tmp_path):
+def test_the_dask_example_writes_the_command_lines_records(dask_scheduler, images, tmp_path):
     notes = tmp_path / "notes.txt"
     notes.write_text("not a program\n")
     listed = tmp_path / "list.txt"
@@ -43,7 +44,7 @@ def test_the_dask_example_writes_the_command_lines_records(images, tmp_path):
                                               bytes(images)))
     inputs = ["--paths-from", listed, images, notes]
     out = tmp_path / "declares.jsonl"
-    run = run_example(out, *inputs)
+    run = run_example(dask_scheduler, out, *inputs)
 
     lines, status = cli_lines(*inputs)
     assert len(lines) == 2 * len(list(images.iterdir())) + 3  # the folder twice, the sample, the missing path, notes
@@ -59,10 +60,11 @@ def test_the_dask_example_writes_the_command_lines_records(images, tmp_path):
     # A member that could not be read has null hashes.
     (["samples.zip", "secret.zip", "sample.exe"], ["--hashes"], 1),
 ], ids=["some-do-not-load", "all-load", "hashes"])
-def test_the_dask_example_reads_archives_as_the_command_line(archives, tmp_path, names, options, status):
+def test_the_dask_example_reads_archives_as_the_command_line(dask_scheduler, archives, tmp_path, names, options,
+                                                            status):
     inputs = [*options, *(archives / name for name in names)]
     out = tmp_path / "declares.jsonl"
-    run = run_example(out, "--archives", *inputs)
+    run = run_example(dask_scheduler, out, "--archives", *inputs)
 
     lines, cli_status = cli_lines("--archives", *inputs)
     assert any("!" in json.loads(line)["path"] for line in lines)
