@@ -10,7 +10,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_ROOT=${BUILD_ROOT:-$ROOT/build}
 dir=$BUILD_ROOT/bench-release
-cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRASQ_BENCH=ON -DBRASQ_TESTS=OFF -DBRASQ_PYTHON=ON >/dev/null
+cmake -S "$ROOT" --preset bench-release -B "$dir" >/dev/null
 cmake --build "$dir" -j "${JOBS:-2}" --target brasq-bench brasq-bench-images brasq_python brasquellotherin-cli \
   brasq-make-fixture
 # Interleaving the repetitions of the batch benchmarks spreads a busy spell of the

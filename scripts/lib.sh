@@ -21,8 +21,6 @@ configure() {
   local log=$BUILD_ROOT/configure-$1.log
   cmake -S "$ROOT" --preset "$1" -B "$BUILD_ROOT/$1" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
 }
-configure_native() { configure native; }
-configure_windows() { configure windows; }
 
 # release_build TARGET...: builds targets of the Release tree that the sample run
 # uses (the command line and the fixture builder, no tests); quiet when it works,

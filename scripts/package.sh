@@ -28,11 +28,11 @@ package() {
   echo "package: $out/$file"
 }
 
-configure_native
+configure native
 package "$NATIVE_DIR" "brasquellotherin_VERSION_amd64.deb"
 # The wheel comes from the same tree, packed by Debian's wheel tool.
 cmake --build "$NATIVE_DIR" -j "$JOBS" --target brasq_python_wheel
 cp "$NATIVE_DIR"/wheel/brasquellotherin-*.whl "$out/"
 echo "package: $(ls "$out"/brasquellotherin-*.whl)"
-configure_windows
+configure windows
 package "$WINDOWS_DIR" "brasquellotherin-VERSION-win64.zip"

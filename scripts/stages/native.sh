@@ -7,7 +7,7 @@
 # against docs/record.schema.json, as one check more.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
-configure_native || { record native 0 1; exit 1; }
+configure native || { record native 0 1; exit 1; }
 cmake --build "$NATIVE_DIR" -j "$JOBS" || { record native 0 1; exit 1; }
 export BRASQ_RECORDS_DIR=$NATIVE_DIR/records
 rm -rf "$BRASQ_RECORDS_DIR"

@@ -12,7 +12,7 @@ fail() {
   exit 1
 }
 
-configure_native || fail "configure failed"
+configure native || fail "configure failed"
 cmake --build "$NATIVE_DIR" -j "$JOBS" --target brasq_python brasquellotherin-cli brasq-make-fixture \
   brasq-make-variants || fail "build failed (the module needs pybind11-dev and python3-dev)"
 python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$NATIVE_DIR/CMakeCache.txt")

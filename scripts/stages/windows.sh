@@ -26,7 +26,7 @@ stop_all() {
 }
 trap stop_all EXIT
 
-configure_windows || { record windows 0 1; exit 1; }
+configure windows || { record windows 0 1; exit 1; }
 cmake --build "$dir" -j "$JOBS" || { record windows 0 1; exit 1; }
 
 # A free display: Xvfb picks the number and writes it to fd 3.
