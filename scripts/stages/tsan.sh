@@ -25,11 +25,14 @@ passed=0 failed=0
 for run in "${runs[@]}"; do
   read -r target filter <<<"$run"
   program=$(find "$dir/tests" -name "$target" -type f -perm -u+x | head -1)
-  if timeout 600 "$program" --gtest_brief=1 --gtest_filter="$filter" >"$dir/$target.log" 2>&1; then
+  timeout 600 "$program" --gtest_brief=1 --gtest_filter="$filter" >"$dir/$target.log" 2>&1
+  status=$?
+  if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
-    echo "tsan: $target failed:" >&2
+    [ "$status" -eq 124 ] && echo "tsan: $target did not end within 600 s" >&2
+    echo "tsan: $target failed (exit status $status):" >&2
     grep -A40 -m1 "WARNING: ThreadSanitizer\|FAILED\|timed out" "$dir/$target.log" >&2
   fi
 done
