@@ -62,9 +62,9 @@ constexpr long kSummaryLimitKiB = 32 * 1024;
 
 // A bound on memory under AddressSanitizer would measure its allocator, which
 // copies a block that grows, keeps freed blocks a while and adds its own: the
-// tests of such bounds run in the other builds only, and the in-process tests
-// take the same paths (long lists, summaries, stdin and members too large)
-// under the sanitizers.
+// tests of such bounds run in the other builds only (the in-process tests take
+// their paths under the sanitizers: long lines of a list, summaries past their
+// bounds, members too large), or check the bound there only.
 constexpr const char* kBoundUnderAsan = "a bound on memory would measure the sanitizer's allocator";
 
 class CliProgramTest : public WorkDirTest {};
@@ -277,7 +277,6 @@ TEST_F(CliProgramTest, ASummaryOfManyPathsCostsBoundedMemory) {
 // Standard input larger than an image is read into memory: one error record,
 // without ever holding more than the limit, and the rest goes on.
 TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
-  if (fixtures::kAddressSanitizer) GTEST_SKIP() << kBoundUnderAsan;
   WriteStandardFiles();
   // 4 GiB offered: a reader that held it all would need that much.
   const ProgramRun run = RunScript("head -c 4294967296 /dev/zero | \"$CLI\" -f csv - sample.exe | head -n 1");
@@ -285,7 +284,7 @@ TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
   EXPECT_EQ(run.err, "-: " + std::string(kOpenErrorText) +
                          " (input-too-large: standard input holds more than 268435456 bytes, the most that is read "
                          "into memory as one image)\n");
-  EXPECT_LT(run.peakKiB, kHoldingLimitKiB) << "largest resident size, in KiB";
+  if (!fixtures::kAddressSanitizer) EXPECT_LT(run.peakKiB, kHoldingLimitKiB) << "largest resident size, in KiB";
 }
 
 // A reader of a pipe sees each record as soon as the run has nothing newer to
