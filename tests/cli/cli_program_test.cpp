@@ -336,7 +336,9 @@ TEST_F(CliProgramTest, ArchivesOpenEachFileOnce) {
   const fixtures::FixtureFolder dir("brasq-cli-open");
   ASSERT_TRUE(fixtures::MakeArchives(dir, {"samples.zip"}));
   std::filesystem::copy_file(dir.Path() / "samples.zip", "samples.zip");
+  // LeakSanitizer cannot run under a tracer: the other runs look for leaks.
   const ProgramRun run = RunScript(
+      "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; "
       "strace -f -qq -e trace=open,openat -o trace.txt \"$CLI\" -a -f jsonl sample.exe notvb.txt samples.zip >/dev/null");
   if (run.exitStatus != 1) GTEST_SKIP() << "strace cannot trace here: " << run.err;
   const std::string trace = ReadFile("trace.txt");
