@@ -84,7 +84,7 @@ const std::vector<BuiltinCase>& Cases() {
         {"kernel32", "ReadProcessMemory"},
         {"kernel32", "GetProcAddress"},
         {"user32", "CallWindowProcA"}}},
-      {"call functions resolved at run time through a thunk",
+      {"call undeclared functions found at run time",
        {{"kernel32", "GetProcAddress"}, {"user32", "CallWindowProcA"}},
        {{"kernel32", "GetProcAddress"}, {"user32", "CallWindowProcA"}, {"user32", "SetWindowLongA"}}},
       {"hijack a thread of another process",
