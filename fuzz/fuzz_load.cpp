@@ -2,20 +2,15 @@
 // lives for the whole run, so its reader and name storage are reused from one
 // input to the next as in a batch. Every result must carry a reason unless
 // loaded; a crash, a sanitizer report, a leak or a slow input is a fault.
-// The readers of what the image says beyond its declares (the PE import
-// table, the project's facts) run over every accepted image too: they must
-// never throw, and keep within their bounds.
+// The loader also reads what each image that loads says beyond its declares
+// (the PE import table, the project's facts), which must never fail the load
+// and keep within their bounds.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
-#include "analysis/image_read_error.h"
 #include "analysis/image_reader.h"
 #include "analysis/loader.h"
-#include "analysis/pe_imports.h"
-#include "analysis/project_facts.h"
-#include "analysis/validation.h"
 
 namespace {
 
@@ -34,39 +29,32 @@ void CheckNames(std::span<const brasq::Declare> declares) {
   }
 }
 
-void ReadBeyondTheDeclares(std::span<const std::uint8_t> bytes) {
-  static brasq::ImageReader reader;
-  reader.Open(bytes);
-  std::optional<brasq::Validation> validation;
-  try {
-    validation.emplace(brasq::Validate(reader));
-  } catch (const brasq::ImageReadError&) {
+// What the image says beyond its declares stays within its bounds.
+void CheckBeyondTheDeclares(const brasq::Loader& loader) {
+  if (!loader.Imports() || !loader.Project()) __builtin_trap();
+  const brasq::PeImports& imports = *loader.Imports();
+  if (imports.imports.size() > brasq::kMaxImportedFunctions || (imports.note && !imports.imports.empty())) {
+    __builtin_trap();
   }
-  if (validation && *validation) {
-    const brasq::PeImports imports = brasq::ReadPeImports(reader, **validation);
-    if (imports.imports.size() > brasq::kMaxImportedFunctions || (imports.note && !imports.imports.empty())) {
-      __builtin_trap();
-    }
-    const brasq::ProjectFacts facts = brasq::ReadProjectFacts(reader, **validation);
-    if ((facts.objects && facts.objects->size() > brasq::kMaxObjects) ||
-        (facts.components && facts.components->size() > brasq::kMaxComponents)) {
-      __builtin_trap();
-    }
+  const brasq::ProjectFacts& facts = *loader.Project();
+  if ((facts.objects && facts.objects->size() > brasq::kMaxObjects) ||
+      (facts.components && facts.components->size() > brasq::kMaxComponents)) {
+    __builtin_trap();
   }
-  reader.Close();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static brasq::Loader loader;
+  loader.ReadBeyondDeclares(true);
   const brasq::LoadResult result = loader.Load(std::span(data, size));
   if (result.IsLoaded()) {
     if (result.reason) __builtin_trap();
     CheckNames(result.declares);
-  } else if (!result.reason || result.reason->detail.empty() || !result.declares.empty()) {
+    CheckBeyondTheDeclares(loader);
+  } else if (!result.reason || result.reason->detail.empty() || !result.declares.empty() || loader.Project()) {
     __builtin_trap();
   }
-  ReadBeyondTheDeclares(std::span(data, size));
   return 0;
 }
