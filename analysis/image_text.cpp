@@ -1,7 +1,5 @@
 #include "analysis/image_text.h"
 
-#include <algorithm>
-
 #include "analysis/image_read_error.h"
 #include "platform/utf8.h"
 

@@ -36,6 +36,7 @@ bool IsRuntime(std::string_view library) {
 void ForEachDescriptor(ImageReader& file, const ImageInfo& info,
                        const std::function<void(std::int64_t, std::string&&)>& visit) {
   if (info.importTableRva == 0) return;
+  file.Reading("the import table");
   const std::int64_t table = info.addresses.OffsetOfRva(info.importTableRva);
   for (std::size_t k = 0;; ++k) {
     const std::int64_t descriptor = table + kDescriptorBytes * static_cast<std::int64_t>(k);
