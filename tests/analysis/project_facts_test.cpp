@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -228,6 +229,9 @@ TEST(ReadProjectFacts, NeverFailsOnRandomStructures) {
   options.importedFunctions = {{{"SendMessageA"}, {"", 9}}};
   const VbImage built = BuildVbImage(options);
   std::mt19937 random(20261214);
+  Loader plain;
+  Loader beyond;
+  beyond.ReadBeyondDeclares(true);
   const std::int64_t from = built.vbHeaderAt;
   const auto size = static_cast<std::int64_t>(built.bytes.size());
   for (int round = 0; round < 2000; ++round) {
@@ -238,6 +242,13 @@ TEST(ReadProjectFacts, NeverFailsOnRandomStructures) {
       image.PokeU8(at, static_cast<std::uint8_t>(random()));
     }
     if (round % 4 == 0) image.Truncate(static_cast<std::size_t>(from + random() % static_cast<std::uint32_t>(size - from)));
+    // Reading beyond the declares changes nothing of the load itself.
+    const LoadResult without = plain.Load(image.bytes);
+    const LoadResult with = beyond.Load(image.bytes);
+    ASSERT_EQ(with.status, without.status) << round;
+    ASSERT_TRUE(std::equal(with.declares.begin(), with.declares.end(), without.declares.begin(), without.declares.end()))
+        << round;
+    ASSERT_EQ(beyond.Project().has_value(), with.IsLoaded()) << round;
     MemoryImage file(image.bytes);
     std::optional<Validation> validation;
     try {
