@@ -427,14 +427,15 @@ TEST_F(CliProgramTest, TheArchiveLibraryIsLoadedOnlyForArchives) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out.rfind("{\"path\":\"sample.exe\",\"status\":\"ok\"", 0), 0u) << run.out;
 
+  // plain.zip holds the sample and a text file, which is no image.
   run = RunScript("\"$CLI\" --archives -f jsonl " + zip);
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_NE(run.out.find("plain.zip!"), std::string::npos) << run.out;
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_NE(run.out.find("plain.zip!sample.exe\",\"archive\""), std::string::npos) << run.out;
 
   run = RunScript("readelf -d \"$CLI\" | grep NEEDED");
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_NE(run.out.find("libc.so"), std::string::npos) << run.out;
-  for (const char* library : {"libarchive", "yaml", "libxml2", "libicu", "libmd"}) {
+  for (const char* library : {"libarchive", "yaml", "libxml2", "libicu", "liblzma", "libzstd"}) {
     EXPECT_EQ(run.out.find(library), std::string::npos) << library << " is linked:\n" << run.out;
   }
 }

@@ -3,11 +3,15 @@
 // pipe: an entry replaced since the listing is looked at before it is opened.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -69,10 +73,23 @@ TEST_F(FolderListing, AListedFileReplacedSinceIsLookedAtBeforeItIsOpened) {
   file.Close();
 
   // A link to the pipe in the listed file's place is not followed into an
-  // opening of the pipe; a link to a regular file is followed, as for any path.
+  // opening of the pipe, nor is the pipe itself opened: a writer waiting for a
+  // reader stays waiting. A link to a regular file is followed, as for any path.
+  const std::string pipe = (folder_.Path() / "pipe").string();
+  std::future<int> writer = std::async(std::launch::async, [&pipe] { return ::open(pipe.c_str(), O_WRONLY); });
+  // Time for the writer to block in its opening, waiting for a reader.
+  ASSERT_EQ(writer.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
   fs::remove(folder_.Path() / "file.bin");
   fs::create_symlink("pipe", folder_.Path() / "file.bin");
   EXPECT_EQ(file.OpenAt(*handle_, "file.bin", true).error, OpenError::NotRegularFile);
+  EXPECT_EQ(file.OpenAt(*handle_, "pipe", true).error, OpenError::NotRegularFile);
+  EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "the pipe was opened";
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer go
+  ASSERT_GE(reader, 0);
+  const int written = writer.get();
+  ASSERT_GE(written, 0);
+  ::close(written);
+  ::close(reader);
   fs::remove(folder_.Path() / "file.bin");
   folder_.WriteBytes("target.bin", {'M', 'Z'});
   fs::create_symlink("target.bin", folder_.Path() / "file.bin");
@@ -81,8 +98,6 @@ TEST_F(FolderListing, AListedFileReplacedSinceIsLookedAtBeforeItIsOpened) {
   file.Close();
   fs::remove(folder_.Path() / "file.bin");
   EXPECT_EQ(file.OpenAt(*handle_, "file.bin", true).error, OpenError::NotFound);
-  // The pipe itself, listed as one, is refused without an opening.
-  EXPECT_EQ(file.OpenAt(*handle_, "pipe", true).error, OpenError::NotRegularFile);
 }
 
 }  // namespace
