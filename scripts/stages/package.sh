@@ -197,7 +197,7 @@ wheel_libraries() {
   needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | while read -r library; do
     dpkg -S "*/x86_64-linux-gnu/$library" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/^ *//; s/:.*//'
   done | sort -u | grep -vxE 'libc6|libgcc-s1|libstdc\+\+6')
-  [ "$(echo $needed)" = "libmd0" ] ||
+  [ "$(echo $needed)" = "libmd0 libyaml-cpp0.7" ] ||
     { echo "package: the wheel's module needs $(echo $needed); docs/python.md and this check name others" >&2; return 1; }
   for package in $needed; do
     grep -qF "\`$package\`" "$ROOT/docs/python.md" || { echo "package: docs/python.md does not name $package" >&2; return 1; }
