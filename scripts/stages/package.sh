@@ -177,7 +177,7 @@ wheel_options() {
   local python=$work/venv/bin/python
   [ "$(cd "$work/run" && "$python" -c 'import brasquellotherin as b
 print(*(r.path for r in b.load_archive("sample.zip")))
-print(*(c.name for c in b.Rules("rules", builtin=False).match(b.load("sample.exe"))))')" = \
+print(*(c.rule for c in b.Rules("rules", builtin=False).match(b.load("sample.exe"))))')" = \
     $'sample.zip!sample.exe\nwait a while' ] &&
     (cd "$work/run" && BRASQ_ARCHIVE_LIBRARY=/nonexistent/libarchive.so.13 "$python" -c 'import brasquellotherin as b
 try:
