@@ -13,10 +13,36 @@ constexpr std::int64_t kExternalEntryBytes = 8;
 constexpr std::int64_t kEntryRecordVAAt = 4;
 constexpr std::int32_t kDeclareEntryType = 7;
 constexpr std::int64_t kFuncNameVAAt = 4;  // in a declare record
+// A declare made by ordinal (`Alias "#N"`) stores no function name: its
+// function-name address is 0 and the 16-bit ordinal follows the two addresses.
+constexpr std::int64_t kOrdinalAt = 8;
 
 // The table is counted with a 16-bit signed index, so count − 1 must fit in it.
 constexpr std::int32_t kMaxExternalCount = 32'768;
 constexpr std::int32_t kMinExternalCount = -32'767;
+
+// The ordinal of the declare record at `record`, or 0 when the record gives
+// none or the file ends before it.
+std::uint16_t OrdinalAt(ImageReader& file, std::int64_t record) {
+  const std::int64_t at = record + kOrdinalAt;
+  if (!ImageReader::IsValidOffset(at) || at + 2 > file.Size()) return 0;
+  return file.ReadU16(at);
+}
+
+// Whether the name at `offset` can be read. Declares by ordinal were passed
+// over before they were listed, so one whose library name cannot be read is
+// still passed over rather than failing a load that succeeded before; only a
+// read the system failed ends the walk.
+bool NameReadable(ImageReader& file, std::int64_t offset) {
+  if (!ImageReader::IsValidOffset(offset)) return false;
+  try {
+    file.CStringLength(offset);
+    return true;
+  } catch (const ImageReadError& error) {
+    if (error.Reason().code == ReasonCode::ReadFailed) throw;
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -57,7 +83,16 @@ void ReadDeclareTable(ImageReader& file, const ImageInfo& info, BlockVector<Decl
     const std::int64_t record = info.OffsetOfVa(recordVA);
     const std::int32_t libNameVA = file.ReadI32(record);
     const std::int32_t funcNameVA = file.ReadI32(record + kFuncNameVAAt);
-    if (funcNameVA == 0) continue;
+    if (funcNameVA == 0) {
+      const std::uint16_t ordinal = OrdinalAt(file, record);
+      file.Reading("a declared library name");
+      if (ordinal == 0 || !NameReadable(file, info.OffsetOfVa(libNameVA))) continue;
+      Declare& declared = declares.emplace_back();
+      declared.function = names.OrdinalName(ordinal);
+      declared.ordinal = ordinal;
+      declared.library = names.LibraryName(info.OffsetOfVa(libNameVA));
+      continue;
+    }
 
     Declare& declared = declares.emplace_back();
     file.Reading("a declared function name");

@@ -2,6 +2,7 @@
 // What a load came to: loaded, rejected (not a VB6 image of the kind that can
 // be listed) or unreadable (could not be opened, or damaged), why, and the
 // declared functions it found.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,8 +68,10 @@ struct LoadReason {
 // One declared function (a `Declare ... Lib` statement), its names as the
 // bytes stored in the image.
 struct Declare {
-  std::string_view function;  // as stored
+  std::string_view function;  // as stored; "#N" for a declare made by ordinal
   std::string_view library;   // as stored, with ".dll" appended when it holds no "."
+  // The ordinal of a declare made by ordinal (`Alias "#N"`), else 0.
+  std::uint16_t ordinal = 0;
 
   friend bool operator==(const Declare&, const Declare&) = default;
 };

@@ -38,6 +38,8 @@ LoadResult Loader::LoadFile(const FolderHandle* folder) {
     }
   } catch (const ImageReadError& error) {
     digests_.reset();
+    imports_.reset();
+    project_.reset();
     return LoadResult::NotLoaded(error.Reason());
   }
   return ValidateAndWalk();
@@ -56,6 +58,8 @@ LoadResult Loader::Load(std::span<const std::uint8_t> bytes) {
 LoadResult Loader::ValidateAndWalk() {
   if (declares_.capacity() > kKeptDeclares) declares_ = {};
   declares_.clear();
+  imports_.reset();
+  project_.reset();
   LoadResult result;
   try {
     const Validation validation = Validate(reader_);
@@ -72,6 +76,10 @@ LoadResult Loader::ValidateAndWalk() {
 LoadResult Loader::Walk(const ImageInfo& info) {
   try {
     ReadDeclareTable(reader_, info, declares_, names_);
+    if (readBeyondDeclares_) {
+      imports_ = ReadPeImports(reader_, info);
+      project_ = ReadProjectFacts(reader_, info);
+    }
     return LoadResult::Loaded(declares_);
   } catch (const ImageReadError& error) {
     declares_.clear();

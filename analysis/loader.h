@@ -10,6 +10,8 @@
 #include "analysis/image_reader.h"
 #include "analysis/load_result.h"
 #include "analysis/name_pool.h"
+#include "analysis/pe_imports.h"
+#include "analysis/project_facts.h"
 #include "analysis/validation.h"
 #include "platform/byte_source.h"
 #include "platform/file_digests.h"
@@ -53,6 +55,15 @@ class Loader {
   // asked for, or the file could not be opened or read whole.
   const std::optional<FileDigests>& Digests() const { return digests_; }
 
+  // Whether each load of an image that loads also reads what it says beyond
+  // its declares: its PE import table and its project's facts, off until set.
+  // Neither can fail the load.
+  void ReadBeyondDeclares(bool read) { readBeyondDeclares_ = read; }
+  // Those of the last load; none when they were not asked for or the image
+  // did not load.
+  const std::optional<PeImports>& Imports() const { return imports_; }
+  const std::optional<ProjectFacts>& Project() const { return project_; }
+
   // Memory the loader holds between loads: its buffers and the names of the
   // last result.
   std::size_t HeldBytes() const;
@@ -71,6 +82,9 @@ class Loader {
   PathText path_;
   bool takeDigests_ = false;
   std::optional<FileDigests> digests_;
+  bool readBeyondDeclares_ = false;
+  std::optional<PeImports> imports_;
+  std::optional<ProjectFacts> project_;
 };
 
 }  // namespace brasq

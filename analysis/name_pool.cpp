@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 
 namespace brasq {
@@ -39,6 +40,15 @@ void NamePool::End() {
 std::size_t NamePool::HeldBytes() const {
   return arena_.CapacityBytes() + runs_.capacity() * sizeof(Run) + stringAt_.HeldBytes() + runEndingAt_.HeldBytes() +
          endsSeen_.capacity() * sizeof(std::uint64_t);
+}
+
+std::string_view NamePool::OrdinalName(std::uint16_t ordinal) {
+  char text[8] = {'#'};
+  const char* end = std::to_chars(text + 1, text + sizeof text, ordinal).ptr;
+  const auto length = static_cast<std::size_t>(end - text);
+  char* stored = arena_.Allocate(length);
+  std::memcpy(stored, text, length);
+  return {stored, length};
 }
 
 NamePool::StringAt& NamePool::Find(std::int64_t offset) {

@@ -29,6 +29,9 @@ class NamePool {
   // The string at `offset`, with ".dll" appended when it holds no ".".
   std::string_view LibraryName(std::int64_t offset);
 
+  // "#N", the name of a function declared by its ordinal N; valid until the next Begin.
+  std::string_view OrdinalName(std::uint16_t ordinal);
+
   // Memory the pool holds, names included.
   std::size_t HeldBytes() const;
 

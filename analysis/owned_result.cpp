@@ -31,6 +31,7 @@ OwnedResult::OwnedResult(const LoadResult& result) : status_(result.status), rea
   std::vector<Piece> pieces;
   pieces.reserve(2 * declares.size());
   for (std::size_t i = 0; i < declares.size(); ++i) {
+    declares_[i].ordinal = declares[i].ordinal;
     // An empty name needs no bytes, and its pointer may be anything.
     if (!declares[i].function.empty()) pieces.push_back({declares[i].function.data(), declares[i].function.size(), 2 * i});
     if (!declares[i].library.empty()) pieces.push_back({declares[i].library.data(), declares[i].library.size(), 2 * i + 1});

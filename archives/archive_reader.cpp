@@ -1,7 +1,7 @@
 #include "archives/archive_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "archives/archive_library.h"
+
 #include <locale.h>
 
 #include <algorithm>
@@ -22,7 +22,7 @@ class MemberData final : public ByteReader {
   explicit MemberData(::archive* handle) : handle_(handle) {}
 
   ReadResult Read(std::span<char> buffer) override {
-    const la_ssize_t got = archive_read_data(handle_, buffer.data(), buffer.size());
+    const la_ssize_t got = Libarchive().read_data(handle_, buffer.data(), buffer.size());
     if (got >= 0) {
       count_ += static_cast<std::uint64_t>(got);
       return {static_cast<std::size_t>(got), {}};
@@ -101,8 +101,8 @@ class Utf8Locale {
 // the library cannot give at all is shown as that one character, never as
 // nothing, which would name the archive.
 std::string_view EntryName(::archive_entry* entry) {
-  const char* name = archive_entry_pathname_utf8(entry);
-  if (!name) name = archive_entry_pathname(entry);
+  const char* name = Libarchive().entry_pathname_utf8(entry);
+  if (!name) name = Libarchive().entry_pathname(entry);
   return name && *name ? name : "\xEF\xBF\xBD";
 }
 
@@ -111,13 +111,13 @@ std::string_view EntryName(::archive_entry* entry) {
 // compressed as a whole, whose headers are not to be read in place.
 std::string StoredNameIfAltered(const OpenedArchive& archive, ::archive_entry* entry) {
   ByteSource* zip = archive.InPlace();
-  if (!zip || (archive_format(archive.Handle()) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP) return {};
-  const la_int64_t searchFrom = archive_read_header_position(archive.Handle());
-  const la_int64_t dataStart = archive_filter_bytes(archive.Handle(), 0);
+  if (!zip || (Libarchive().format(archive.Handle()) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP) return {};
+  const la_int64_t searchFrom = Libarchive().read_header_position(archive.Handle());
+  const la_int64_t dataStart = Libarchive().filter_bytes(archive.Handle(), 0);
   if (searchFrom < 0 || dataStart < 0) return {};
   std::optional<std::string> stored =
       StoredZipName(*zip, static_cast<std::uint64_t>(searchFrom), static_cast<std::uint64_t>(dataStart));
-  const char* given = archive_entry_pathname(entry);
+  const char* given = Libarchive().entry_pathname(entry);
   if (!stored || stored->empty() || *stored == std::string_view(given ? given : "")) return {};
   return std::move(*stored);
 }
@@ -168,10 +168,10 @@ class Walk {
       OwnedName memberName;
       {
         const Utf8Locale::InUse utf8(utf8_);
-        header = archive_read_next_header(archive.Handle(), &entry);
+        header = Libarchive().read_next_header(archive.Handle(), &entry);
         // Folders, links and devices have no bytes of their own to load.
-        regular = (header == ARCHIVE_OK || header == ARCHIVE_WARN) && archive_entry_filetype(entry) == AE_IFREG &&
-                  !archive_entry_hardlink(entry);
+        regular = (header == ARCHIVE_OK || header == ARCHIVE_WARN) && Libarchive().entry_filetype(entry) == AE_IFREG &&
+                  !Libarchive().entry_hardlink(entry);
         if (regular) memberName = name.Child(EntryName(entry), StoredNameIfAltered(archive, entry));
       }
       if (header == ARCHIVE_EOF) return handed_ > handedBefore;
@@ -251,7 +251,7 @@ class Walk {
   // fails at its first header; any other failure here is damage.
   static LoadReason HeaderFailure(const OpenedArchive& archive) {
     const std::string message = archive.Message();
-    if (archive_read_has_encrypted_entries(archive.Handle()) == 1 && SaysUnsupported(message)) {
+    if (Libarchive().read_has_encrypted_entries(archive.Handle()) == 1 && SaysUnsupported(message)) {
       return {ReasonCode::ArchiveUnsupported,
               "the archive is encrypted in a way the archive library cannot read: " + message};
     }
@@ -264,11 +264,11 @@ class Walk {
   // not (a member cut short fails so with the right password).
   LoadReason DataFailure(const OpenedArchive& archive, ::archive_entry* entry, bool goesOn) const {
     const std::string message = archive.Message();
-    if (archive_entry_is_encrypted(entry) && SaysUnsupported(message)) {
+    if (Libarchive().entry_is_encrypted(entry) && SaysUnsupported(message)) {
       return {ReasonCode::ArchiveUnsupported,
               "the member is encrypted in a way the archive library cannot read: " + message};
     }
-    if (archive_entry_is_encrypted(entry) && SaysPassphrase(message)) {
+    if (Libarchive().entry_is_encrypted(entry) && SaysPassphrase(message)) {
       const std::string tried = passwords_.size() == 1 ? "the password tried does not open it"
                                                        : "none of the " + std::to_string(passwords_.size()) +
                                                              " passwords tried opens it";

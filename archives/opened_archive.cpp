@@ -1,6 +1,7 @@
 #include "archives/opened_archive.h"
 
-#include <archive.h>
+#include "archives/archive_library.h"
+
 
 #include <algorithm>
 #include <cerrno>
@@ -63,11 +64,11 @@ class OpenedArchive::Input final : public ByteSource {
   int OpenOn(::archive* handle) {
     position_ = 0;
     ended_ = false;
-    archive_read_set_callback_data(handle, this);
-    archive_read_set_read_callback(handle, &Read);
-    archive_read_set_seek_callback(handle, &Seek);
-    archive_read_set_skip_callback(handle, &Skip);
-    return archive_read_open1(handle);
+    Libarchive().read_set_callback_data(handle, this);
+    Libarchive().read_set_read_callback(handle, &Read);
+    Libarchive().read_set_seek_callback(handle, &Seek);
+    Libarchive().read_set_skip_callback(handle, &Skip);
+    return Libarchive().read_open1(handle);
   }
 
  private:
@@ -89,7 +90,7 @@ class OpenedArchive::Input final : public ByteSource {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, size - in.position_));
     const std::int64_t got = in.file_->ReadAt(in.position_, std::span(in.block_.get(), wanted));
     if (got < 0) {
-      archive_set_error(handle, EIO, "the file could not be read");
+      Libarchive().set_error(handle, EIO, "the file could not be read");
       return ARCHIVE_FATAL;
     }
     in.ended_ = got == 0;
@@ -130,7 +131,7 @@ OpenedArchive::OpenedArchive(std::span<const std::string> passwords) : passwords
 OpenedArchive::~OpenedArchive() { Close(); }
 
 void OpenedArchive::Close() {
-  if (handle_) archive_read_free(handle_);
+  if (handle_) Libarchive().read_free(handle_);
   handle_ = nullptr;
 }
 
@@ -160,56 +161,56 @@ OpenedArchive::Kind OpenedArchive::OpenInput() {
   const bool compressed = StartsLikeACompression(start);
   for (const bool raw : {false, true}) {
     Close();
-    handle_ = archive_read_new();
+    handle_ = Libarchive().read_new();
     if (!handle_) throw std::bad_alloc();
     if (!Configure(raw)) return Kind::Damaged;
     const int opened = input_->OpenOn(handle_);
     if (opened == ARCHIVE_OK || opened == ARCHIVE_WARN) return Kind::Archive;
     if (raw) return Kind::Damaged;
-    if (!compressed && archive_filter_count(handle_) <= 1) return Kind::NotAnArchive;
+    if (!compressed && Libarchive().filter_count(handle_) <= 1) return Kind::NotAnArchive;
   }
   return Kind::NotAnArchive;
 }
 
 bool OpenedArchive::Configure(bool raw) {
-  archive_read_support_format_zip(handle_);
-  archive_read_support_format_7zip(handle_);
-  archive_read_support_format_tar(handle_);
-  if (raw) archive_read_support_format_raw(handle_);
+  Libarchive().read_support_format_zip(handle_);
+  Libarchive().read_support_format_7zip(handle_);
+  Libarchive().read_support_format_tar(handle_);
+  if (raw) Libarchive().read_support_format_raw(handle_);
   // A filter the library was built without would be run as an outside
   // program (a warning says so); a run never starts one.
   const struct {
     int (*add)(::archive*);
     const char* name;
-  } filters[] = {{archive_read_support_filter_gzip, "gzip"},
-                 {archive_read_support_filter_bzip2, "bzip2"},
-                 {archive_read_support_filter_xz, "xz"},
-                 {archive_read_support_filter_zstd, "zstd"}};
+  } filters[] = {{Libarchive().read_support_filter_gzip, "gzip"},
+                 {Libarchive().read_support_filter_bzip2, "bzip2"},
+                 {Libarchive().read_support_filter_xz, "xz"},
+                 {Libarchive().read_support_filter_zstd, "zstd"}};
   for (const auto& filter : filters) {
     if (filter.add(handle_) != ARCHIVE_OK) {
       setupProblem_ = std::string("the archive library was built without ") + filter.name;
       return false;
     }
   }
-  for (const std::string& password : passwords_) archive_read_add_passphrase(handle_, password.c_str());
+  for (const std::string& password : passwords_) Libarchive().read_add_passphrase(handle_, password.c_str());
   return true;
 }
 
 std::string OpenedArchive::Message() const {
   if (!setupProblem_.empty()) return setupProblem_;
-  const char* message = handle_ ? archive_error_string(handle_) : nullptr;
+  const char* message = handle_ ? Libarchive().error_string(handle_) : nullptr;
   const bool cutShort = input_ && input_->Ended();
   if (!message) return cutShort ? "the archive is cut short" : "the archive library gave no reason";
   return cutShort ? std::string(message) + " (the archive is cut short)" : std::string(message);
 }
 
 bool OpenedArchive::SkipsCheaply() const {
-  const int format = archive_format(handle_) & ARCHIVE_FORMAT_BASE_MASK;
-  return archive_filter_count(handle_) == 1 && (format == ARCHIVE_FORMAT_ZIP || format == ARCHIVE_FORMAT_TAR);
+  const int format = Libarchive().format(handle_) & ARCHIVE_FORMAT_BASE_MASK;
+  return Libarchive().filter_count(handle_) == 1 && (format == ARCHIVE_FORMAT_ZIP || format == ARCHIVE_FORMAT_TAR);
 }
 
 ByteSource* OpenedArchive::InPlace() const {
-  return handle_ && archive_filter_count(handle_) == 1 ? input_.get() : nullptr;
+  return handle_ && Libarchive().filter_count(handle_) == 1 ? input_.get() : nullptr;
 }
 
 }  // namespace brasq::archives

@@ -26,6 +26,7 @@
 #include "cli/record_sink.h"
 #include "record/visible_text.h"
 #ifdef BRASQ_ARCHIVES
+#include "archives/archive_library.h"
 #include "archives/archive_reader.h"
 #endif
 #ifdef BRASQ_RULE_FILES
@@ -292,6 +293,16 @@ int Run(std::span<const PathText> args, Streams io) {
       return ReportUsageError(io.err, parsed.problem);
     case Action::Run: {
       const RunOptions& options = parsed.options;
+#ifdef BRASQ_ARCHIVES
+      // The archive library is loaded only for a run that reads archives, and
+      // a machine without it is told so before any path.
+      if (options.archives) {
+        if (const std::optional<std::string> problem = archives::ArchiveLibraryProblem()) {
+          WriteRunMessage(io.err, "--archives: " + *problem);
+          return kExitUsage;
+        }
+      }
+#endif
       std::optional<capabilities::RuleSet> ruleFiles;
       const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(options, ruleFiles);
       if (const auto* fault = std::get_if<std::string>(&rules)) {

@@ -20,7 +20,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Brasquellotherin reads the Declare ... Lib table of a Visual Basic 6 program,
 ActiveX DLL or OCX straight from the image's VB project structures and lists
 each function with its library, as text, JSON lines or CSV. It only reads the
-files it is given.")
+files it is given. Reading archives (--archives) needs libarchive13.")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
@@ -59,6 +59,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRASQ_MAINTAINER}")
   # dpkg-shlibdeps names the packages of every shared library the program links.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # libarchive is loaded only by --archives (archives/archive_library.h), which
+  # without it ends with a message naming this package: recommended, not needed.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libarchive13")
   install(TARGETS brasquellotherin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
   # lintian reports no error or warning on the package. Of its notes (-I), one

@@ -2,6 +2,9 @@
 // lives for the whole run, so its reader and name storage are reused from one
 // input to the next as in a batch. Every result must carry a reason unless
 // loaded; a crash, a sanitizer report, a leak or a slow input is a fault.
+// The loader also reads what each image that loads says beyond its declares
+// (the PE import table, the project's facts), which must never fail the load
+// and keep within their bounds.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,15 +29,31 @@ void CheckNames(std::span<const brasq::Declare> declares) {
   }
 }
 
+// What the image says beyond its declares stays within its bounds.
+void CheckBeyondTheDeclares(const brasq::Loader& loader) {
+  if (!loader.Imports() || !loader.Project()) __builtin_trap();
+  const brasq::PeImports& imports = *loader.Imports();
+  if (imports.imports.size() > brasq::kMaxImportedFunctions || (imports.note && !imports.imports.empty())) {
+    __builtin_trap();
+  }
+  const brasq::ProjectFacts& facts = *loader.Project();
+  if ((facts.objects && facts.objects->size() > brasq::kMaxObjects) ||
+      (facts.components && facts.components->size() > brasq::kMaxComponents)) {
+    __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static brasq::Loader loader;
+  loader.ReadBeyondDeclares(true);
   const brasq::LoadResult result = loader.Load(std::span(data, size));
   if (result.IsLoaded()) {
     if (result.reason) __builtin_trap();
     CheckNames(result.declares);
-  } else if (!result.reason || result.reason->detail.empty() || !result.declares.empty()) {
+    CheckBeyondTheDeclares(loader);
+  } else if (!result.reason || result.reason->detail.empty() || !result.declares.empty() || loader.Project()) {
     __builtin_trap();
   }
   return 0;

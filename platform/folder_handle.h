@@ -6,6 +6,7 @@
 // the folder is reached by its path. Nothing here can create or change a file.
 #include <memory>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/path_text.h"
@@ -34,9 +35,16 @@ class FolderHandle {
   std::shared_ptr<const FolderHandle> OpenInside(const PathText& name, std::error_code& error) const;
 
   // Adds the names of the folder's entries, "." and ".." left out, in the
-  // order the system gives them.
+  // order the system gives them. On POSIX the handle also keeps what kind of
+  // entry the listing said each one is, where the file system says (a folder
+  // entry's type, as `find` uses it), so that KindOf and the opening of a
+  // listed regular file need not look again. Not to be called while entries
+  // are being looked at or opened through the handle on other threads.
   std::error_code ReadNames(std::vector<PathText>& names) const;
+  // The listing's word where it had one, else the entry looked at itself.
   EntryKind KindOf(const PathText& name) const;
+  // Whether the listing gave `name` as a regular file, not a link to one.
+  bool ListedAsRegularFile(const PathText& name) const;
 
 #ifdef _WIN32
   const PathText& Path() const { return path_; }
@@ -53,6 +61,10 @@ class FolderHandle {
   // The handle of the descriptor an opening gave, or null with its error.
   static std::shared_ptr<const FolderHandle> Held(int fd, std::error_code& error);
   int fd_;  // owned
+  // The kinds ReadNames' listing gave, by name: only those it knew for sure
+  // (where a link leads the listing does not say, and some file systems give
+  // no kind); File here is a regular file.
+  mutable std::unordered_map<PathText, EntryKind> listed_;
 #endif
 };
 

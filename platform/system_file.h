@@ -50,7 +50,9 @@ class SystemFile final : public ByteSource {
   OpenStatus Open(const PathText& path, bool denyWrite);
   // The same for the file `name` inside `folder`, reached through the folder
   // rather than by a path, so its full path may be longer than the system
-  // accepts (on POSIX).
+  // accepts (on POSIX). A file the folder's listing gave as a regular file
+  // (FolderHandle::ListedAsRegularFile) is opened without a look before, never
+  // through a link, and checked once open as any other.
   OpenStatus OpenAt(const FolderHandle& folder, const PathText& name, bool denyWrite);
   // Closing a closed file does nothing.
   void Close();
@@ -63,8 +65,9 @@ class SystemFile final : public ByteSource {
 #ifdef _WIN32
   ScopedHandle handle_;  // empty when closed
 #else
-  // Open and OpenAt: `name` inside the folder of descriptor `folder` (AT_FDCWD: a path).
-  OpenStatus OpenIn(int folder, const PathText& name);
+  // Open and OpenAt: `name` inside the folder of descriptor `folder` (AT_FDCWD:
+  // a path), which the folder's listing may have given as a regular file.
+  OpenStatus OpenIn(int folder, const PathText& name, bool listedAsRegular);
   int fd_ = -1;
 #endif
   std::uint64_t size_ = 0;

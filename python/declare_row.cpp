@@ -30,6 +30,14 @@ void BindDeclareRow(py::module_& module) {
           "The library's name as the command line prints it, with ``.dll`` appended when the stored name\n"
           "holds no dot.")
       .def_property_readonly(
+          "ordinal",
+          [](const DeclareRow& row) -> py::object {
+            if (row.names.ordinal == 0) return py::none();
+            return py::int_(row.names.ordinal);
+          },
+          "The ordinal N of a function declared by ordinal (``Alias \"#N\"``, its ``function`` then ``#N``);\n"
+          "None for one declared by name.")
+      .def_property_readonly(
           "function_bytes", [](const DeclareRow& row) { return py::bytes(row.names.function); },
           "The function's name as the bytes stored in the image.")
       .def_property_readonly(

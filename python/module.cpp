@@ -7,11 +7,13 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "analysis/loader.h"
+#include "archives/archive_library.h"
 #include "archives/content_loader.h"
 #include "python/arguments.h"
 #include "python/capability_types.h"
@@ -135,6 +137,10 @@ std::string PasswordText(const char* function, const py::handle& password) {
 // What load_archive and load_archive_bytes are given beside the archive.
 archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle& passwords,
                                           const py::handle& maxMemberSize) {
+  // The archive library is loaded by the first call that reads archives.
+  if (const std::optional<std::string> problem = archives::ArchiveLibraryProblem()) {
+    throw std::runtime_error(std::string(function) + "(): " + *problem);
+  }
   archives::ArchiveOptions options;
   if (!passwords.is_none()) {
     if (PyUnicode_Check(passwords.ptr()) || PyBytes_Check(passwords.ptr())) {

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "capabilities/rule.h"
 #include "record/json_text.h"
 #include "record/jsonl_record.h"
@@ -43,6 +45,13 @@ class JsonlFormat final : public RecordFormat {
     // The quotes around each name go in with the text beside them; names that
     // need no escape go in with them, all at once.
     const std::string_view open = first ? "{\"function\":\"" : ",{\"function\":\"";
+    if (declare.ordinal != 0) {
+      // A declare by ordinal: its function "#N" needs no escape.
+      AppendPieces(out, {open, declare.function, "\",\"ordinal\":", std::to_string(declare.ordinal), ",\"library\":\""});
+      json_.Append(out, declare.library);
+      out += "\"}";
+      return;
+    }
     if (json_.AllAsIs(declare.function) && json_.AllAsIs(declare.library)) {
       AppendPieces(out, {open, declare.function, "\",\"library\":\"", declare.library, "\"}"});
       return;

@@ -48,7 +48,8 @@ std::optional<std::string> YaraRule(std::string_view declareHash, std::span<cons
     if (!name.empty() && strings.size() < kMostRuleStrings && seen.insert(name).second) strings.push_back(name);
   };
   for (const Declare& declare : declares) {
-    add(declare.function);
+    // A declare by ordinal stores no function name: its "#N" is not in the image.
+    if (declare.ordinal == 0) add(declare.function);
     add(StoredLibrary(declare.library));
   }
   if (strings.empty()) return std::nullopt;

@@ -22,7 +22,8 @@ inline constexpr std::size_t kMostStringBytes = 256;
 // The rule `vb6_declares_<declareHash>` (the image's declare hash, 32
 // lower-case hex digits) for the image's declares, its text ending in a
 // newline. Its strings are the names as stored in the image, in table order
-// (function, then library), each once: a library shown with the ".dll" that a
+// (function, then library; a declare by ordinal stores no function name, so
+// only its library's), each once: a library shown with the ".dll" that a
 // name without a dot gets is matched without it, so both spellings that show
 // so are found; a longer name by its first kMostStringBytes bytes; only the
 // first kMostRuleStrings of them. Its condition is `uint16(0) == 0x5A4D` and

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 
 #include "platform/folder_handle.h"
@@ -20,6 +21,20 @@ int OpenFolderAt(int folder, const PathText& name, int flags) {
     return -1;
   }
   return ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+}
+
+// What a listing's entry type says for sure: nothing for a link, whose kind is
+// where it leads, nor where the file system gives no type.
+std::optional<EntryKind> ListedKind(unsigned char type) {
+  switch (type) {
+    case DT_DIR: return EntryKind::Folder;
+    case DT_REG: return EntryKind::File;
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK: return EntryKind::Special;
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -67,13 +82,21 @@ std::error_code FolderHandle::ReadNames(std::vector<PathText>& names) const {
       break;
     }
     const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+    if (const std::optional<EntryKind> kind = ListedKind(entry->d_type)) listed_.insert_or_assign(names.back(), *kind);
   }
   ::closedir(stream);
   return error;
 }
 
+bool FolderHandle::ListedAsRegularFile(const PathText& name) const {
+  const auto listed = listed_.find(name);
+  return listed != listed_.end() && listed->second == EntryKind::File;
+}
+
 EntryKind FolderHandle::KindOf(const PathText& name) const {
+  if (const auto listed = listed_.find(name); listed != listed_.end()) return listed->second;
   struct stat info {};
   if (HoldsNul(name) || ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::File;
   if (S_ISDIR(info.st_mode)) return EntryKind::Folder;

@@ -27,23 +27,34 @@ OpenStatus Refused(int error) {
 }  // namespace
 
 // POSIX has no mandatory sharing modes, so `denyWrite` cannot be honoured here.
-OpenStatus SystemFile::Open(const PathText& path, bool /*denyWrite*/) { return OpenIn(AT_FDCWD, path); }
+OpenStatus SystemFile::Open(const PathText& path, bool /*denyWrite*/) { return OpenIn(AT_FDCWD, path, false); }
 
 OpenStatus SystemFile::OpenAt(const FolderHandle& folder, const PathText& name, bool /*denyWrite*/) {
-  return OpenIn(folder.Descriptor(), name);
+  return OpenIn(folder.Descriptor(), name, folder.ListedAsRegularFile(name));
 }
 
-OpenStatus SystemFile::OpenIn(int folder, const PathText& path) {
+OpenStatus SystemFile::OpenIn(int folder, const PathText& path, bool listedAsRegular) {
   Close();
   if (!IsUsablePath(path)) return {OpenError::InvalidPath, 0};
+  // Something else may take the path's place after it was looked at, before
+  // the open: O_NONBLOCK and O_NOCTTY keep a FIFO or a terminal from blocking
+  // or being taken, and the open file is checked again.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = -1;
+  if (listedAsRegular) {
+    // The folder's listing already said a regular file is there: looking again
+    // would tell nothing more. O_NOFOLLOW refuses a link put in its place
+    // since, which is then looked at as any path is.
+    fd = ::openat(folder, path.c_str(), kFlags | O_NOFOLLOW);
+    if (fd < 0 && errno != ELOOP) return Refused(errno);
+  }
   struct stat info {};
-  if (::fstatat(folder, path.c_str(), &info, 0) != 0) return Refused(errno);
-  if (!S_ISREG(info.st_mode)) return {OpenError::NotRegularFile, 0};
-  // Something else may take the path's place before the open: O_NONBLOCK and
-  // O_NOCTTY keep a FIFO or a terminal from blocking or being taken, and the
-  // open file is checked again.
-  const int fd = ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return Refused(errno);
+  if (fd < 0) {
+    if (::fstatat(folder, path.c_str(), &info, 0) != 0) return Refused(errno);
+    if (!S_ISREG(info.st_mode)) return {OpenError::NotRegularFile, 0};
+    fd = ::openat(folder, path.c_str(), kFlags);
+    if (fd < 0) return Refused(errno);
+  }
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);

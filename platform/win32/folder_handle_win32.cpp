@@ -27,6 +27,9 @@ std::error_code FolderHandle::ReadNames(std::vector<PathText>& names) const {
   return error;
 }
 
+// The listing is not kept: a file is opened by its path, looked at first.
+bool FolderHandle::ListedAsRegularFile(const PathText& /*name*/) const { return false; }
+
 EntryKind FolderHandle::KindOf(const PathText& name) const {
   const fs::path path = fs::path(path_) / name;
   std::error_code error;

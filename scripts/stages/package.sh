@@ -10,7 +10,9 @@
 # report, that its man page renders, the zip's files, README, guides and
 # licence, that both print the CMake version, and that the wheel installs
 # offline into a new virtual environment and loads the sample, needing no
-# library beside the runtimes but those the Python guide names.
+# library beside the runtimes but those the Python guide names. The .deb's
+# command line and the wheel read archives and rule files, and without the
+# archive library (loaded only for archives) say which package to install.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
 work=$BUILD_ROOT/package-check
@@ -53,6 +55,17 @@ windows=$work/zip/brasquellotherin-$version-win64
 cmake --build "$NATIVE_DIR" --target brasq-make-fixture >/dev/null || fail "building the fixture builder failed"
 "$NATIVE_DIR/tests/fixtures/brasq-make-fixture" "$work/run/sample.exe" || fail "writing the sample failed"
 echo "not a program" >"$work/run/notes.txt"
+(cd "$work/run" && zip -q sample.zip sample.exe) || fail "zipping the sample failed"
+# One rule of our own that the sample's declares fire (it declares Sleep).
+mkdir -p "$work/run/rules"
+cat >"$work/run/rules/wait.yml" <<'RULE'
+rule:
+  meta:
+    name: wait a while
+    namespace: test/wait
+  features:
+    - api: kernel32.Sleep
+RULE
 
 # The control fields carry the CMake version and the project's address.
 deb_control() {
@@ -71,6 +84,24 @@ deb_depends() {
       return 1
     fi
   done
+}
+# The archive library, loaded only by --archives, is recommended, not depended
+# on; nothing depends on a YAML library, which is linked in.
+deb_recommends() {
+  [ "$(dpkg-deb -f "$deb" Recommends)" = libarchive13 ] &&
+    ! dpkg-deb -f "$deb" Depends | grep -Eq 'libarchive|yaml'
+}
+# The optional features work from the package: --archives lists a zip's
+# member, --rules matches a rule file; without the archive library --archives
+# names the package to install (exit 2) and every other run goes on.
+deb_options() {
+  local cli=$linux_cli run=$work/run
+  [ "$(cd "$run" && "$cli" --archives -f jsonl sample.zip | cut -c1-40)" = '{"path":"sample.zip!sample.exe","archive' ] &&
+    (cd "$run" && "$cli" --rules rules -f jsonl sample.exe) | grep -q '"capabilities":\[{"rule":"wait a while"' &&
+    [ "$(cd "$run" && BRASQ_ARCHIVE_LIBRARY=/nonexistent/libarchive.so.13 "$cli" --archives sample.zip 2>&1 >/dev/null
+         echo "status $?")" = "brasquellotherin-cli: --archives: archives are read with the archive library /nonexistent/libarchive.so.13, which could not be loaded (/nonexistent/libarchive.so.13: cannot open shared object file: No such file or directory); install the Debian package libarchive13
+status 2" ] &&
+    (cd "$run" && BRASQ_ARCHIVE_LIBRARY=/nonexistent/libarchive.so.13 "$cli" sample.exe >/dev/null)
 }
 # The README and the guides of the command line and the Python module, as in
 # the tree, where the README's links find them.
@@ -140,6 +171,23 @@ wheel_installs() {
 print(b.__version__, r.status, *(d.function for d in r.declares))')" = \
       "$version ok GetTickCount MessageBoxA Sleep RegOpenKeyExA ShellExecuteA" ]
 }
+# The wheel's optional features: load_archive and Rules(paths=...); without the
+# archive library load_archive raises, naming the package to install.
+wheel_options() {
+  local python=$work/venv/bin/python
+  [ "$(cd "$work/run" && "$python" -c 'import brasquellotherin as b
+print(*(r.path for r in b.load_archive("sample.zip")))
+print(*(c.rule for c in b.Rules("rules", builtin=False).match(b.load("sample.exe"))))')" = \
+    $'sample.zip!sample.exe\nwait a while' ] &&
+    (cd "$work/run" && BRASQ_ARCHIVE_LIBRARY=/nonexistent/libarchive.so.13 "$python" -c 'import brasquellotherin as b
+try:
+    b.load_archive("sample.zip")
+except RuntimeError as error:
+    assert "install the Debian package libarchive13" in str(error), error
+else:
+    raise SystemExit("load_archive read an archive without its library")
+assert b.load("sample.exe").status == "ok"')
+}
 # The Debian packages the wheel's module needs beside the C and C++ runtimes:
 # pip cannot install them, so the Python guide names each one.
 wheel_libraries() {
@@ -149,7 +197,7 @@ wheel_libraries() {
   needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | while read -r library; do
     dpkg -S "*/x86_64-linux-gnu/$library" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/^ *//; s/:.*//'
   done | sort -u | grep -vxE 'libc6|libgcc-s1|libstdc\+\+6')
-  [ "$(echo $needed)" = "libarchive13 libmd0 libyaml-cpp0.7" ] ||
+  [ "$(echo $needed)" = "libmd0 libyaml-cpp0.7" ] ||
     { echo "package: the wheel's module needs $(echo $needed); docs/python.md and this check name others" >&2; return 1; }
   for package in $needed; do
     grep -qF "\`$package\`" "$ROOT/docs/python.md" || { echo "package: docs/python.md does not name $package" >&2; return 1; }
@@ -157,6 +205,8 @@ wheel_libraries() {
 }
 check deb-control deb_control
 check deb-depends deb_depends
+check deb-recommends deb_recommends
+check deb-options deb_options
 check deb-files deb_files
 check deb-copyright deb_copyright
 check deb-changelog deb_changelog
@@ -164,6 +214,7 @@ check deb-lintian deb_lintian
 check man-page man_renders
 check zip-files zip_files
 check wheel-installs wheel_installs
+check wheel-options wheel_options
 check wheel-libraries wheel_libraries
 
 # The zip's command line under Wine needs no display; one server for all runs.

@@ -78,6 +78,66 @@ TEST(ReadDeclareTable, OnlyDeclareEntriesAreListed) {
   EXPECT_EQ(result.entries, expected);
 }
 
+Declare ByOrdinal(std::string_view library, std::string_view function, std::uint16_t ordinal) {
+  return Declare{function, library, ordinal};
+}
+
+TEST(ReadDeclareTable, DeclaresByOrdinalAreListedAsHashN) {
+  // `Alias "#N"` stores no function name (address 0) and the ordinal after the
+  // two addresses; an ordinal of 0 means there is none.
+  const auto result = Analyze(BuildVbImage(WithDeclares({
+                                               {"user32", "MessageBoxA"},
+                                               {"comctl32", std::nullopt, 7, 413},
+                                               {"shell32.dll", std::nullopt, 7, 680},
+                                               {"comctl32", std::nullopt, 7, 0},
+                                               {"comctl32", std::nullopt, 6, 410},  // no declare
+                                               {"x", std::nullopt, 7, 65'535},
+                                               {"x", std::nullopt, 7, 1},
+                                               {"kernel32", "Sleep", 7, 9},  // a name wins over an ordinal
+                                           }))
+                                  .bytes);
+  ASSERT_EQ(result.verdict, Verdict::Accepted);
+  const Declares expected = {
+      Entry("user32.dll", "MessageBoxA"), ByOrdinal("comctl32.dll", "#413", 413), ByOrdinal("shell32.dll", "#680", 680),
+      ByOrdinal("x.dll", "#65535", 65'535), ByOrdinal("x.dll", "#1", 1),   Entry("kernel32.dll", "Sleep"),
+  };
+  EXPECT_EQ(result.entries, expected);
+}
+
+TEST(ReadDeclareTable, ADeclareByOrdinalThatCannotBeReadIsPassedOver) {
+  // Such entries were passed over before they were listed: none may fail a load.
+  const auto unreadableLibrary = [](std::uint32_t libraryVa) {
+    VbImage image = BuildVbImage(WithDeclares({{"comctl32", std::nullopt, 7, 413}, {"k", "F"}}));
+    image.PokeU32(image.DeclareRecordAt(0), libraryVa);
+    return image;
+  };
+  const std::pair<const char*, VbImage> cases[] = {
+      {"library address 0", unreadableLibrary(0)},
+      {"library address below the image", unreadableLibrary(0x1000)},
+      {"library name without a zero in 32,766 bytes", [] {
+         VbImage image = BuildVbImage(WithDeclares({{std::string(40'000, 'l'), "F"}, {"k", "F"}}));
+         image.PokeU32(image.DeclareRecordAt(0) + 4, 0);
+         image.PokeU16(image.DeclareRecordAt(0) + 8, 413);
+         return image;
+       }()},
+      {"ordinal cut by the end of the file", [] {
+         VbImage image = BuildVbImage(WithDeclares({{"comctl32", std::nullopt, 7, 413}, {"k", "F"}}));
+         // The record moved to the file's last 9 bytes: one byte of its ordinal is in the file.
+         const auto record = static_cast<std::int64_t>(image.bytes.size()) - 9;
+         image.PokeU32(record, image.PeekU32(image.DeclareRecordAt(0)));
+         image.PokeU32(record + 4, 0);
+         image.PokeU8(record + 8, 5);
+         image.PokeU32(image.externalTableAt + 4, image.VaOfOffset(record));
+         return image;
+       }()},
+  };
+  for (const auto& [what, image] : cases) {
+    const auto result = Analyze(image.bytes);
+    ASSERT_EQ(result.verdict, Verdict::Accepted) << what;
+    EXPECT_EQ(result.entries, (Declares{Entry("k.dll", "F")})) << what;
+  }
+}
+
 TEST(ReadDeclareTable, MissingLibraryNameFailsTheWalk) {
   EXPECT_EQ(Analyze(BuildVbImage(WithDeclares({{std::nullopt, "F"}})).bytes).verdict, Verdict::Failed);
   // ...but not when the entry is no declare at all.

@@ -128,6 +128,41 @@ TEST_F(LoaderTest, DigestsAreOfTheWholeFileWhenAsked) {
   EXPECT_FALSE(loader_.Digests());
 }
 
+TEST_F(LoaderTest, ReadsBeyondTheDeclaresWhenAsked) {
+  fixtures::VbImageOptions options = fixtures::SampleProgramOptions();
+  options.project = fixtures::StoredProject{};
+  options.project->name = "Client";
+  options.imports = {"USER32.DLL", "MSVBVM60.DLL"};
+  options.importedFunctions = {{{"SendMessageA"}}};
+  const std::vector<std::uint8_t> bytes = BuildVbImage(options).bytes;
+  const PathText path = folder_.WriteBytes("client.exe", bytes);
+
+  ASSERT_TRUE(loader_.Load(path).IsLoaded());
+  EXPECT_FALSE(loader_.Imports()) << "none unless asked for";
+  EXPECT_FALSE(loader_.Project());
+  loader_.ReadBeyondDeclares(true);
+  const LoadResult result = loader_.Load(path);
+  ASSERT_TRUE(result.IsLoaded());
+  EXPECT_EQ(result.declares.size(), 5u) << "the declares as without";
+  ASSERT_TRUE(loader_.Imports());
+  EXPECT_EQ(loader_.Imports()->imports, (std::vector<PeImport>{{"USER32.DLL", "SendMessageA", {}}}));
+  ASSERT_TRUE(loader_.Project());
+  EXPECT_EQ(loader_.Project()->name, "Client");
+  Loader fromMemory;
+  fromMemory.ReadBeyondDeclares(true);
+  ASSERT_TRUE(fromMemory.Load(bytes).IsLoaded());
+  EXPECT_EQ(fromMemory.Project(), loader_.Project()) << "a file and its bytes give the same";
+
+  // A load that does not succeed, by either road, leaves none from the last.
+  EXPECT_FALSE(loader_.Load(folder_.WriteBytes("notes.txt", std::vector<std::uint8_t>{'h', 'i'})).IsLoaded());
+  EXPECT_FALSE(loader_.Imports());
+  EXPECT_FALSE(loader_.Project());
+  ASSERT_TRUE(loader_.Load(path).IsLoaded());
+  EXPECT_FALSE(loader_.Load((fs::path(folder_.Path()) / "missing.exe").native()).IsLoaded());
+  EXPECT_FALSE(loader_.Imports());
+  EXPECT_FALSE(loader_.Project());
+}
+
 TEST_F(LoaderTest, ThePathIsOpenedExactlyAsGiven) {
   // Quotes are a front end's business: here they are part of the name.
   const PathText path = Sample("with space.exe");

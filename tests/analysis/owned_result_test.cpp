@@ -33,6 +33,17 @@ TEST(OwnedResultTest, OutlivesTheLoadersNextLoad) {
                                       "advapi32.dll!RegOpenKeyExA", "shell32.dll!ShellExecuteA"}));
 }
 
+TEST(OwnedResultTest, KeepsTheOrdinalOfADeclareByOrdinal) {
+  fixtures::VbImageOptions options;
+  options.declares = {{"comctl32", std::nullopt, fixtures::kDeclareType, 413}, {"user32", "MessageBoxA"}};
+  Loader loader;
+  const OwnedResult kept(loader.Load(fixtures::BuildVbImage(options).bytes));
+  ASSERT_TRUE(loader.Load(fixtures::BuildVbImage(fixtures::SampleProgramOptions()).bytes).IsLoaded());
+  ASSERT_EQ(kept.Declares().size(), 2u);
+  EXPECT_EQ(kept.Declares()[0], (Declare{"#413", "comctl32.dll", 413}));
+  EXPECT_EQ(kept.Declares()[1], Entry("user32.dll", "MessageBoxA"));
+}
+
 // Names that overlap in storage, as the loader hands them out (suffixes of one
 // run, a library name running on into its ".dll"), are kept as one copy of
 // the stretch they cover; names in other storage, and empty names, beside them.

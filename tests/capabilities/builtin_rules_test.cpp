@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,31 +73,35 @@ const std::vector<BuiltinCase>& Cases() {
        {{"ntdll", "NtAllocateVirtualMemory"}, {"ntdll", "NtWriteVirtualMemory"}, {"kernel32", "QueueUserAPC"}},
        {{"kernel32", "WriteProcessMemory"}, {"kernel32", "QueueUserAPC"}}},
       {"hollow out a new process",
+       {{"kernel32", "CreateProcessA"}, {"ntdll", "NtWriteVirtualMemory"}, {"kernel32", "SetThreadContext"}},
+       {{"kernel32", "CreateProcessA"}, {"kernel32", "WriteProcessMemory"}, {"kernel32", "GetThreadContext"}}},
+      {"hollow out a new process through a call thunk",
        {{"kernel32", "CreateProcessA"},
-        {"ntdll", "NtUnmapViewOfSection"},
         {"kernel32", "WriteProcessMemory"},
-        {"kernel32", "SetThreadContext"},
-        {"kernel32", "ResumeThread"}},
+        {"kernel32", "GetProcAddress"},
+        {"user32", "CallWindowProcA"}},
        {{"kernel32", "CreateProcessA"},
-        {"kernel32", "UnmapViewOfFile"},
-        {"kernel32", "WriteProcessMemory"},
-        {"kernel32", "SetThreadContext"},
-        {"kernel32", "ResumeThread"}}},
+        {"kernel32", "ReadProcessMemory"},
+        {"kernel32", "GetProcAddress"},
+        {"user32", "CallWindowProcA"}}},
+      {"call undeclared functions found at run time",
+       {{"kernel32", "GetProcAddress"}, {"user32", "CallWindowProcA"}},
+       {{"kernel32", "GetProcAddress"}, {"user32", "CallWindowProcA"}, {"user32", "SetWindowLongA"}}},
       {"hijack a thread of another process",
        {{"kernel32", "VirtualAllocEx"},
         {"kernel32", "WriteProcessMemory"},
         {"kernel32", "SetThreadContext"},
-        {"kernel32", "SuspendThread"}},
+        {"kernel32", "OpenThread"}},
        {{"kernel32", "VirtualAllocEx"},
         {"kernel32", "WriteProcessMemory"},
-        {"kernel32", "GetThreadContext"},
+        {"kernel32", "SetThreadContext"},
         {"kernel32", "SuspendThread"}}},
       {"map a shared section into another process",
        {{"ntdll", "NtCreateSection"}, {"ntdll", "NtMapViewOfSection"}},
        {{"kernel32", "CreateFileMappingA"}, {"kernel32", "MapViewOfFile"}}},
       {"run machine code through CallWindowProc",
-       {{"kernel32", "VirtualProtect"}, {"user32", "CallWindowProcA"}},
-       {{"user32", "SetWindowLongA"}, {"user32", "CallWindowProcA"}}},
+       {{"user32", "CallWindowProcA"}},
+       {{"kernel32", "VirtualProtect"}, {"user32", "SetWindowLongA"}, {"user32", "CallWindowProcA"}}},
       {"run machine code through an enumeration callback",
        {{"kernel32", "VirtualAlloc"}, {"kernel32", "EnumSystemLocalesA"}},
        {{"kernel32", "VirtualAlloc"}, {"user32", "EnumWindows"}}},
@@ -115,10 +120,10 @@ const std::vector<BuiltinCase>& Cases() {
       {"check how long the user has been idle", {{"user32", "GetLastInputInfo"}}, {{"kernel32", "GetTickCount"}}},
       {"log keystrokes by polling the keyboard",
        {{"user32", "GetAsyncKeyState"}, {"user32", "MapVirtualKeyA"}},
-       {{"user32", "GetAsyncKeyState"}, {"user32", "GetKeyState"}}},
+       {{"user32", "GetKeyboardState"}, {"user32", "MapVirtualKeyA"}}},
       {"log keystrokes with a keyboard hook",
-       {{"user32", "SetWindowsHookExA"}, {"user32", "ToAscii"}},
-       {{"user32", "SetWindowsHookExA"}, {"user32", "CallNextHookEx"}}},
+       {{"user32", "SetWindowsHookExA"}, {"user32", "GetKeyboardState"}, {"user32", "GetAsyncKeyState"}},
+       {{"user32", "SetWindowsHookExA"}, {"user32", "GetKeyboardState"}, {"user32", "GetKeyState"}}},
       {"read raw keyboard or mouse input",
        {{"user32", "RegisterRawInputDevices"}, {"user32", "GetRawInputData"}},
        {{"user32", "RegisterRawInputDevices"}}},
@@ -134,7 +139,10 @@ const std::vector<BuiltinCase>& Cases() {
       {"record audio from a microphone",
        {{"winmm", "waveInOpen"}, {"winmm", "waveInStart"}},
        {{"winmm", "waveOutOpen"}, {"winmm", "waveInStart"}}},
-      {"list credentials saved in Windows", {{"advapi32", "CredEnumerateA"}}, {{"advapi32", "CredReadA"}}},
+      {"list credentials saved in Windows",
+       {{"vaultcli", "VaultOpenVault"}, {"vaultcli", "VaultEnumerateItems"}},
+       {{"advapi32", "CredReadA"}, {"vaultcli", "VaultOpenVault"}}},
+      {"read the Windows 9x password cache", {{"mpr", "WNetEnumCachedPasswords"}}, {{"mpr", "WNetCachePassword"}}},
       {"decrypt data protected for the user", {{"crypt32", "CryptUnprotectData"}}, {{"crypt32", "CryptProtectData"}}},
       {"dump another process's memory",
        {{"kernel32", "OpenProcess"}, {"dbghelp", "MiniDumpWriteDump"}},
@@ -170,6 +178,21 @@ const std::vector<BuiltinCase>& Cases() {
         {"ws2_32", "connect"},
         {"ws2_32", "recv"}},
        {{"kernel32", "CreatePipe"}, {"kernel32", "CreateProcessA"}, {"kernel32", "ReadFile"}}},
+      {"hide from the task list", {{"kernel32", "RegisterServiceProcess"}}, {{"advapi32", "RegisterServiceCtrlHandlerA"}}},
+      {"take over the mouse and keyboard", {{"user32", "SwapMouseButton"}}, {{"user32", "SetDoubleClickTime"}}},
+      {"spread to removable drives through autorun.inf",
+       {{"kernel32", "GetDriveTypeA"}, {"kernel32", "WritePrivateProfileStringA"}, {"kernel32", "SetFileAttributesA"}},
+       {{"kernel32", "GetDriveTypeA"}, {"kernel32", "WritePrivateProfileStringA"}, {"kernel32", "GetFileAttributesA"}}},
+      {"end processes found in the process list",
+       {{"kernel32", "CreateToolhelp32Snapshot"},
+        {"kernel32", "Process32First"},
+        {"kernel32", "Process32Next"},
+        {"kernel32", "OpenProcess"},
+        {"kernel32", "TerminateProcess"}},
+       {{"kernel32", "CreateToolhelp32Snapshot"},
+        {"kernel32", "Process32First"},
+        {"kernel32", "OpenProcess"},
+        {"kernel32", "TerminateProcess"}}},
       {"install a service",
        {{"advapi32", "OpenSCManagerA"}, {"advapi32", "CreateServiceA"}},
        {{"advapi32", "OpenSCManagerA"}, {"advapi32", "OpenServiceA"}}},
@@ -181,7 +204,7 @@ const std::vector<BuiltinCase>& Cases() {
        {{"advapi32", "OpenSCManagerA"}, {"advapi32", "OpenServiceA"}, {"advapi32", "StartServiceA"}}},
       {"load a kernel driver", {{"ntdll", "NtLoadDriver"}}, {{"ntdll", "NtUnloadDriver"}}},
       {"enable a privilege of the process token",
-       {{"advapi32", "OpenProcessToken"}, {"advapi32", "LookupPrivilegeValueA"}, {"advapi32", "AdjustTokenPrivileges"}},
+       {{"advapi32", "OpenProcessToken"}, {"advapi32", "LookupPrivilegeValueA"}, {"ntdll", "NtAdjustPrivilegesToken"}},
        {{"advapi32", "OpenProcessToken"}, {"advapi32", "GetTokenInformation"}}},
       {"act with another process's token",
        {{"advapi32", "DuplicateTokenEx"}, {"advapi32", "CreateProcessWithTokenW"}},
@@ -223,7 +246,7 @@ const std::vector<BuiltinCase>& Cases() {
       {"list network connections", {{"iphlpapi", "GetExtendedTcpTable"}}, {{"iphlpapi", "GetIfTable"}}},
       {"shut down or restart Windows", {{"user32", "ExitWindowsEx"}}, {{"user32", "LockWorkStation"}}},
       {"terminate other processes",
-       {{"kernel32", "OpenProcess"}, {"kernel32", "TerminateProcess"}},
+       {{"ntdll", "NtOpenProcess"}, {"kernel32", "TerminateProcess"}},
        {{"kernel32", "GetCurrentProcess"}, {"kernel32", "TerminateProcess"}}},
       {"encrypt files with CryptoAPI",
        {{"advapi32", "CryptAcquireContextA"},
@@ -268,7 +291,20 @@ TEST(BuiltinRulesTest, EachHasARowAbove) {
   EXPECT_EQ(rows, builtin);
 }
 
-TEST(BuiltinRulesTest, SayWhatTheyFindAndWhichTechnique) {
+// An MBC entry as the catalogue writes it: "Objective::Behavior [B0001]" or
+// "Objective::Behavior::Method [B0001.008]", a method of an enhanced ATT&CK
+// technique "[E1113.m01]".
+bool IsMbcEntry(const std::string& entry) {
+  static const std::regex form(R"([A-Z][^:\[\]]*(::[^:\[\]]+){1,2} \[[BCEF][0-9]{4}(\.([0-9]{3}|m[0-9]{2}))?\])");
+  return std::regex_match(entry, form);
+}
+
+TEST(BuiltinRulesTest, SayWhatTheyFindAndWhichTechniqueOrBehavior) {
+  EXPECT_TRUE(IsMbcEntry("Process::Terminate Process [C0018]"));
+  EXPECT_TRUE(IsMbcEntry("Collection::Screen Capture::WinAPI [E1113.m01]"));
+  EXPECT_FALSE(IsMbcEntry("Terminate Process [C0018]"));
+  EXPECT_FALSE(IsMbcEntry("Process::Terminate Process [T1489]"));
+  EXPECT_FALSE(IsMbcEntry("Process::Terminate Process [C018]"));
   for (const Rule& rule : BuiltinRuleSet().Rules()) {
     SCOPED_TRACE(rule.name);
     EXPECT_TRUE(rule.builtin);
@@ -276,7 +312,172 @@ TEST(BuiltinRulesTest, SayWhatTheyFindAndWhichTechnique) {
     EXPECT_FALSE(rule.space.empty());
     EXPECT_FALSE(rule.description.empty());
     EXPECT_EQ(rule.description.find('\n'), std::string::npos);
-    EXPECT_FALSE(rule.attack.empty());
+    // A building block carries only the behavior; a rule that makes a technique names it.
+    EXPECT_FALSE(rule.attack.empty() && rule.mbc.empty());
+    for (const std::string& entry : rule.mbc) EXPECT_TRUE(IsMbcEntry(entry)) << entry;
+  }
+}
+
+struct TableCase {
+  const char* what;
+  std::vector<Named> declares;
+  std::set<std::string> techniques;  // the ATT&CK ids of every rule that fires
+};
+
+// Declare tables of the kinds a review of VB6 programs met, reduced to the
+// declares that matter: malware habits that must be seen with their technique,
+// and benign programs that must get no technique they do not use.
+const std::vector<TableCase>& Tables() {
+  static const std::vector<TableCase> tables = {
+      {"a crypter stub that reaches the rest of its hollowing through a CallWindowProc thunk",
+       {{"kernel32", "CreateProcessA"},
+        {"kernel32", "WriteProcessMemory"},
+        {"kernel32", "GetProcAddress"},
+        {"kernel32", "LoadLibraryA"},
+        {"user32", "CallWindowProcA"},
+        {"kernel32", "RtlMoveMemory"}},
+       {"T1055.012", "T1027.007", "T1620", "T1129"}},
+      {"a crypter stub that declares its context calls but not the unmap",
+       {{"kernel32", "CreateProcessA"},
+        {"kernel32", "WriteProcessMemory"},
+        {"kernel32", "ReadProcessMemory"},
+        {"kernel32", "GetThreadContext"},
+        {"kernel32", "SetThreadContext"},
+        {"kernel32", "RtlMoveMemory"}},
+       {"T1055.012"}},
+      {"a stub that resolves functions through the runtime's DllFunctionCall",
+       {{"kernel32", "RtlMoveMemory"}, {"MSVBVM60", "DllFunctionCall"}, {"MSVBVM60.DLL", "__vbaCopyBytes"}},
+       {"T1027.007"}},
+      {"a remote-access implant's habits",
+       {{"kernel32", "RegisterServiceProcess"},
+        {"user32", "SwapMouseButton"},
+        {"user32", "BlockInput"},
+        {"user32", "GetAsyncKeyState"},
+        {"user32", "MapVirtualKeyA"},
+        {"user32", "GetDesktopWindow"},
+        {"gdi32", "BitBlt"},
+        {"ijl15.dll", "ijlWrite"},
+        {"mpr", "WNetEnumCachedPasswords"}},
+       {"T1564", "T1056.001", "T1113", "T1555"}},
+      {"a USB worm that writes autorun.inf and copies itself with FileCopy",
+       {{"kernel32", "GetLogicalDriveStringsA"},
+        {"kernel32", "GetDriveTypeA"},
+        {"kernel32", "WritePrivateProfileStringA"},
+        {"kernel32", "SetFileAttributesA"}},
+       {"T1091", "T1083"}},
+      {"a shell on a socket without pipes",
+       {{"ws2_32", "WSAStartup"}, {"ws2_32", "WSASocketA"}, {"ws2_32", "connect"}, {"kernel32", "CreateProcessA"}},
+       {"T1059.003", "T1095"}},
+      {"a program that enables a privilege through the native API",
+       {{"ntdll", "RtlAdjustPrivilege"}, {"ntdll", "NtQuerySystemInformation"}},
+       {"T1134", "T1057"}},
+      {"a keylogger that polls the keys and notes the window in front",
+       {{"user32", "GetAsyncKeyState"},
+        {"user32", "GetKeyState"},
+        {"user32", "GetForegroundWindow"},
+        {"user32", "GetWindowTextA"}},
+       {"T1056.001"}},
+      {"a key sender",
+       {{"user32", "keybd_event"},
+        {"user32", "VkKeyScanA"},
+        {"user32", "MapVirtualKeyA"},
+        {"user32", "GetKeyboardState"},
+        {"user32", "SetKeyboardState"}},
+       {}},
+      {"an emulator's keyboard hook",
+       {{"user32", "SetWindowsHookExA"},
+        {"user32", "CallNextHookEx"},
+        {"user32", "UnhookWindowsHookEx"},
+        {"user32", "GetKeyboardState"}},
+       {}},
+      {"an IRC client and WHOIS tool",
+       {{"wsock32", "WSAStartup"},
+        {"wsock32", "socket"},
+        {"wsock32", "gethostbyname"},
+        {"wsock32", "connect"},
+        {"wsock32", "send"},
+        {"wsock32", "recv"},
+        {"wsock32", "closesocket"},
+        {"dnsapi", "DnsQuery_A"}},
+       {}},
+      {"a socket library that also listens",
+       {{"ws2_32", "socket"},
+        {"ws2_32", "connect"},
+        {"ws2_32", "send"},
+        {"ws2_32", "recv"},
+        {"ws2_32", "bind"},
+        {"ws2_32", "listen"},
+        {"ws2_32", "accept"},
+        {"user32", "SetWindowLongA"},
+        {"user32", "CallWindowProcA"}},
+       {}},
+      {"a program that ends the child it started with Shell",
+       {{"kernel32", "OpenProcess"},
+        {"kernel32", "WaitForSingleObject"},
+        {"kernel32", "GetExitCodeProcess"},
+        {"kernel32", "TerminateProcess"},
+        {"kernel32", "CreateProcessA"}},
+       {}},
+      {"a reader of another program's list view",
+       {{"user32", "GetWindowThreadProcessId"},
+        {"kernel32", "OpenProcess"},
+        {"kernel32", "VirtualAllocEx"},
+        {"kernel32", "WriteProcessMemory"},
+        {"kernel32", "ReadProcessMemory"},
+        {"kernel32", "VirtualFreeEx"},
+        {"user32", "SendMessageA"}},
+       {}},
+      {"an extractor that restores file times",
+       {{"kernel32", "CreateFileA"},
+        {"kernel32", "ReadFile"},
+        {"kernel32", "WriteFile"},
+        {"kernel32", "GetFileTime"},
+        {"kernel32", "SetFileTime"}},
+       {}},
+      {"a control with a self-subclassing thunk",
+       {{"kernel32", "VirtualAlloc"},
+        {"kernel32", "VirtualProtect"},
+        {"user32", "CallWindowProcA"},
+        {"user32", "CallWindowProcW"},
+        {"user32", "SetWindowLongA"},
+        {"user32", "SetWindowLongW"},
+        {"kernel32", "GetProcAddress"},
+        {"kernel32", "GetModuleHandleA"},
+        {"user32", "GetAsyncKeyState"},
+        {"user32", "GetKeyState"},
+        {"user32", "SetWindowsHookExA"},
+        {"user32", "GetForegroundWindow"},
+        {"user32", "GetWindowTextA"},
+        {"kernel32", "RtlMoveMemory"}},
+       {}},
+      {"a debugger",
+       {{"kernel32", "CreateProcessA"},
+        {"kernel32", "WaitForDebugEvent"},
+        {"kernel32", "ContinueDebugEvent"},
+        {"kernel32", "OpenThread"},
+        {"kernel32", "VirtualAllocEx"},
+        {"kernel32", "WriteProcessMemory"},
+        {"kernel32", "ReadProcessMemory"},
+        {"kernel32", "GetThreadContext"},
+        {"kernel32", "SetThreadContext"},
+        {"kernel32", "ResumeThread"}},
+       {}},
+      {"an updater", {{"urlmon", "URLDownloadToFileA"}, {"kernel32", "GetTempPathA"}}, {}},
+  };
+  return tables;
+}
+
+TEST(BuiltinRulesTest, SeeMalwareHabitsWithTheirTechniqueAndBenignProgramsWithout) {
+  ImageMatcher images;
+  for (const TableCase& table : Tables()) {
+    SCOPED_TRACE(table.what);
+    std::set<std::string> techniques;
+    std::string fired;
+    for (const Capability& capability : images.Match(table.declares)) {
+      fired += " '" + capability.rule->name + "'";
+      for (const std::string& entry : capability.rule->attack) techniques.insert(std::string(AttackId(entry)));
+    }
+    EXPECT_EQ(techniques, table.techniques) << "rules that fired:" << fired;
   }
 }
 

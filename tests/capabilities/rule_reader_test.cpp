@@ -62,6 +62,14 @@ TEST(RuleReaderTest, ReadsEveryPartOfARule) {
   EXPECT_EQ(std::get<Rule>(read), expected);
 }
 
+TEST(RuleReaderTest, ReadsAnOrdinalAsAFunctionName) {
+  // A "#" inside a plain YAML scalar starts no comment: `comctl32.#413` is the
+  // declare by ordinal, whole.
+  const auto read = ReadRule(FeaturesText("    - api: comctl32.#413\n"), "ordinal.yml");
+  ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
+  EXPECT_EQ(std::get<Rule>(read).features, Api("comctl32.#413", 7));
+}
+
 TEST(RuleReaderTest, ReadsOneDocumentBetweenItsMarkers) {
   const std::string text = FeaturesText("    - api: X\n");
   for (const std::string& marked : {"---\n" + text, "---\n" + text + "...\n", "--- # a comment\n" + text + "...\n"}) {

@@ -54,6 +54,7 @@ const RuleSet& SemanticsRules() {
       MakeRule("each once", And({Api("Shared"), Or({Api("shared"), Library("shared.dll")})})),
       MakeRule("no beta", Not(Api("Beta"))),
       MakeRule("match of a not", And({Api("Gamma"), MatchRule("no beta")})),
+      MakeRule("by ordinal", Api("comctl32.#413")),
   });
   return rules;
 }
@@ -102,6 +103,9 @@ TEST(RuleSetTest, MatchesAsTheRulesSay) {
       {"a rule of a not, with what it excludes", {{"Beta"}}, "no beta", false, {}},
       {"match of a rule that fires untouched", {{"Gamma"}}, "match of a not", true, {0}},
       {"match of a rule that the declares turn off", {{"Gamma"}, {"Beta"}}, "match of a not", false, {}},
+      {"a declare by ordinal", {{"#410", "comctl32.dll"}, {"#413", "COMCTL32"}}, "by ordinal", true, {1}},
+      {"the ordinal in another library", {{"#413", "shell32.dll"}}, "by ordinal", false, {}},
+      {"another ordinal", {{"#4130", "comctl32.dll"}, {"#41", "comctl32.dll"}}, "by ordinal", false, {}},
   };
   // One matcher for every case: what one table leaves behind must not show in the next.
   Matcher matcher(SemanticsRules());

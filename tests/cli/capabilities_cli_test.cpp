@@ -27,7 +27,8 @@ class CapabilitiesCliTest : public WorkDirTest {
 
 constexpr const char* kHollowing =
     "{\"rule\":\"hollow out a new process\",\"namespace\":\"host-interaction/process/inject\",\"attack\":["
-    "\"Defense Evasion::Process Injection::Process Hollowing [T1055.012]\"],\"mbc\":[],\"declares\":["
+    "\"Defense Evasion::Process Injection::Process Hollowing [T1055.012]\"],\"mbc\":["
+    "\"Defense Evasion::Process Injection::Process Hollowing [E1055.012]\"],\"declares\":["
     "{\"function\":\"CreateProcessA\",\"library\":\"kernel32.dll\"},"
     "{\"function\":\"NtUnmapViewOfSection\",\"library\":\"ntdll.dll\"},"
     "{\"function\":\"WriteProcessMemory\",\"library\":\"kernel32.dll\"},"

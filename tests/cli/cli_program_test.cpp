@@ -402,6 +402,41 @@ TEST_F(CliProgramTest, YaraRulesCompileAndMatchTheirImages) {
   EXPECT_FALSE(std::getline(lines, extra)) << "a text file matched: " << extra;
 }
 
+// The archive library is loaded only by a run that reads archives, and a
+// machine without it is told which package to install; the program itself
+// needs no archive or YAML library to start.
+TEST_F(CliProgramTest, TheArchiveLibraryIsLoadedOnlyForArchives) {
+  WriteStandardFiles();
+  const fixtures::FixtureFolder dir("brasq-library");
+  ASSERT_TRUE(fixtures::MakeArchives(dir, {"plain.zip"}));
+  const std::string zip = "'" + (dir.Path() / "plain.zip").string() + "'";
+  const std::string missing = "BRASQ_ARCHIVE_LIBRARY=/nonexistent/libarchive.so.13 ";
+
+  ProgramRun run = RunScript(missing + "\"$CLI\" --archives -f jsonl sample.exe " + zip);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "brasquellotherin-cli: --archives: archives are read with the archive library "
+            "/nonexistent/libarchive.so.13, which could not be loaded (/nonexistent/libarchive.so.13: cannot open "
+            "shared object file: No such file or directory); install the Debian package libarchive13\n");
+
+  run = RunScript(missing + "\"$CLI\" -f jsonl sample.exe");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("{\"path\":\"sample.exe\",\"status\":\"ok\"", 0), 0u) << run.out;
+
+  // plain.zip holds the sample and a text file, which is no image.
+  run = RunScript("\"$CLI\" --archives -f jsonl " + zip);
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_NE(run.out.find("plain.zip!sample.exe\",\"archive\""), std::string::npos) << run.out;
+
+  run = RunScript("readelf -d \"$CLI\" | grep NEEDED");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_NE(run.out.find("libc.so"), std::string::npos) << run.out;
+  for (const char* library : {"libarchive", "yaml", "libxml2", "libicu", "liblzma", "libzstd"}) {
+    EXPECT_EQ(run.out.find(library), std::string::npos) << library << " is linked:\n" << run.out;
+  }
+}
+
 TEST_F(CliProgramTest, AZipBombEndsAsTooLargeInBoundedTimeAndMemory) {
   if (fixtures::kAddressSanitizer) GTEST_SKIP() << kBoundUnderAsan;
   const fixtures::FixtureFolder dir("brasq-bomb");

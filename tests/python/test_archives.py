@@ -3,6 +3,9 @@ line's --archives record of it and as the file it was made from, with the reason
 not load."""
 
 import base64
+import os
+import subprocess
+import sys
 
 import pytest
 
@@ -179,3 +182,31 @@ def test_scan_passes_the_archive_options_on(archives, jobs):
 def test_scan_with_wrong_archive_options_raises(archives, options, error):
     with pytest.raises(error):
         brasquellotherin.scan([archives / "samples.zip"], **options)
+
+
+def test_without_the_archive_library_reading_archives_says_which_package_is_missing(archives):
+    # In a process of its own: the library is looked for once a process, by the first call that reads
+    # archives; loading files goes on without it.
+    script = """
+import sys
+import brasquellotherin
+for call in (lambda: brasquellotherin.load_archive(sys.argv[1]),
+             lambda: brasquellotherin.load_archive_bytes(b"PK"),
+             lambda: brasquellotherin.scan([sys.argv[1]], archives=True)):
+    try:
+        call()
+        print("no error")
+    except RuntimeError as error:
+        print(error)
+print(brasquellotherin.load(sys.argv[2]).status)
+"""
+    environment = dict(os.environ, BRASQ_ARCHIVE_LIBRARY="/nonexistent/libarchive.so.13",
+                       PYTHONPATH=os.pathsep.join(sys.path))
+    run = subprocess.run([sys.executable, "-c", script, str(archives / "samples.zip"),
+                          str(archives / "sample.exe")], env=environment,
+                         capture_output=True, text=True, check=True)
+    problem = ("archives are read with the archive library /nonexistent/libarchive.so.13, which could not be "
+               "loaded (/nonexistent/libarchive.so.13: cannot open shared object file: No such file or directory); "
+               "install the Debian package libarchive13")
+    assert run.stdout.splitlines() == [f"load_archive(): {problem}", f"load_archive_bytes(): {problem}",
+                                       f"scan(): {problem}", "ok"]

@@ -68,7 +68,7 @@ def test_the_builtin_rules_name_a_process_hollowing_with_its_declares(hollow):
     [hollowing] = [c for c in result.capabilities if c.rule == "hollow out a new process"]
     assert hollowing.namespace == "host-interaction/process/inject"
     assert any("T1055.012" in entry for entry in hollowing.attack)
-    assert hollowing.mbc == []
+    assert hollowing.mbc == ["Defense Evasion::Process Injection::Process Hollowing [E1055.012]"]
     assert names(hollowing.declares) == HOLLOWING
     # The declares are the Result's own rows.
     assert all(d in result.declares for d in hollowing.declares)
@@ -249,5 +249,5 @@ def test_capabilities_are_values(hollow):
         result.capabilities = []
     assert repr(first).startswith(
         "Capability(rule='hollow out a new process', namespace='host-interaction/process/inject', attack=[")
-    assert repr(first).endswith(", mbc=[], declares=[" + ", ".join(
+    assert repr(first).endswith(", mbc=[" + repr(first.mbc[0]) + "], declares=[" + ", ".join(
         f"Declare(function={f!r}, library={l!r})" for f, l in HOLLOWING) + "])")

@@ -48,7 +48,10 @@ def spelled_record(result, record_of_path, hashes):
     record = {key: record_of_path[key] for key in ("path", "path_bytes") if key in record_of_path}
     record.update({
         "status": result.status,
-        "imports": [{"function": d.function, "library": d.library} for d in result.declares],
+        "imports": [
+            {"function": d.function, **({"ordinal": d.ordinal} if d.ordinal is not None else {}), "library": d.library}
+            for d in result.declares
+        ],
     })
     if result.status == "ok":
         assert (result.message, result.reason) == (None, None)

@@ -34,6 +34,12 @@ const HashCase kCases[] = {
      {{"MixedCase", "@AZ[`az{aBcDeFgHiJkLmNoPqRsTuVwXyZ"}},
      "7f58b2e3833755d58c8ff6f2372153dc"},
     {"empty_library_name", {{"", "F"}}, "080140a463ef48d7305b3a11330fc327"},
+    // A declare by ordinal is hashed as its function "#N" ("comctl32.#413").
+    {"by_ordinal", {{"comctl32", std::nullopt, fixtures::kDeclareType, 413}}, "eef11a65e8ec7e9c44a18eca58b3bf85"},
+    {"by_ordinal_among_named",
+     {{"user32", "MessageBoxA"}, {"comctl32", std::nullopt, fixtures::kDeclareType, 413},
+      {"Shell32", std::nullopt, fixtures::kDeclareType, 680}},
+     "97d23ab46d6bae793435f4f2f2d77fff"},
     {"no_rows", {}, nullptr},
     {"only_entries_that_are_no_declares", {{"kernel32", "F", 6}}, nullptr},
 };

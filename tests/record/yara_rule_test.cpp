@@ -91,6 +91,8 @@ TEST(YaraRule, MajorityOfTheDistinctNames) {
       {{Entry("k.dll", "F"), Entry("k.dll", "F"), Entry("k.dll", "G")}, " and 2 of them\n"},
       {{Entry("a.dll", "F"), Entry("b.dll", "G")}, " and 3 of them\n"},
       {{Entry("", "F"), Entry(".dll", "")}, " and 1 of them\n"},  // names without bytes are passed over
+      // A declare by ordinal has no stored function name to look for.
+      {{Entry("k.dll", "F"), Declare{"#413", "comctl32.dll", 413}}, " and 2 of them\n"},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> rule = YaraRule(kSampleHash, c.declares);
@@ -101,7 +103,7 @@ TEST(YaraRule, MajorityOfTheDistinctNames) {
 
 TEST(YaraRule, NoneWithoutANameToLookFor) {
   EXPECT_EQ(YaraRule(kSampleHash, {}), std::nullopt);
-  const std::vector<Declare> nameless = {Entry(".dll", ""), Entry("", "")};
+  const std::vector<Declare> nameless = {Entry(".dll", ""), Entry("", ""), Declare{"#413", ".dll", 413}};
   EXPECT_EQ(YaraRule(kSampleHash, nameless), std::nullopt);
 }
 
