@@ -51,6 +51,10 @@ class MemberVisitor {
   ~MemberVisitor() = default;
 };
 
+// Whether this build reads archives at all; without the archive library every
+// content is "no archive" to ReadArchive.
+bool ReadsArchives();
+
 // Reads an opened file as an archive when its content is one, handing its
 // members to `visitor`. False, with nothing handed over, when it is no archive
 // or lists no regular member (an empty tar, or a file that starts with a block

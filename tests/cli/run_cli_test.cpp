@@ -17,7 +17,7 @@ namespace {
 
 using fixtures::StoredDeclare;
 
-const std::string kUsage = Str(kUsageLine) + "\n" + Str(kHelpPointer) + "\n";
+const std::string kUsage = UsageText() + "\n" + Str(kHelpPointer) + "\n";
 
 const std::string kCsvHeader = "path,function,library,declhash,status,reason\r\n";
 const std::string kSampleCsv = kCsvHeader +
@@ -484,6 +484,10 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndShowTheUsageAndWhereHelpIs) {
 #ifdef _WIN32
       {{"--archives", "sample.exe"}, "option '--archives' is not in this build (it has no archive library)"},
       {{"sample.exe", "-a"}, "option '--archives' is not in this build (it has no archive library)"},
+      {{"--no-builtin-rules", "sample.exe"}, "option '--no-builtin-rules' is not in this build (it has no YAML library)"},
+#else
+      {{"--no-builtin-rules", "sample.exe"},
+       "option '--no-builtin-rules' leaves no rules to match: give rule files with --rules PATH"},
 #endif
   };
   for (const UsageCase& c : cases) {
