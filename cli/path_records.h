@@ -18,8 +18,8 @@ namespace brasq::cli {
 
 class PathRecords final : private scan::RecordVisitor {
  public:
-  // `options` (the run's, which asks for the declare hash when the format
-  // shows it or the summary counts it) outlive it. `standardInput` is read for
+  // `options` are the run's, which ask for the declare hash when the format
+  // shows it or the summary counts it. `standardInput` is read for
   // the PATH "-"; `stop` is set when the run ends early, and a record then
   // ends at its next row group. With `summarize`, each record's outcome
   // carries the facts the run's summary counts.

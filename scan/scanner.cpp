@@ -1,5 +1,8 @@
 #include "scan/scanner.h"
 
+#include <type_traits>
+#include <utility>
+
 #include "archives/content_loader.h"
 #include "platform/path_utf8.h"
 #include "platform/utf8.h"

@@ -5,11 +5,13 @@
 // status) is tested in tests/cli.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "capabilities/rule.h"
+#include "record/fixed_width_row.h"
 #include "record/jsonl_record.h"
 #include "record/record_format.h"
 #include "record/yara_rule.h"
@@ -139,6 +141,74 @@ TEST(RecordFormatsTest, EachFormatWritesEachRecordExactly) {
     EXPECT_EQ(Written(*MakeYaraFormat(), c.record),
               rule ? YaraRule(*c.record.declareHash, c.record.result.declares).value_or("") : "");
   }
+}
+
+// The rows of the text format: a function padded to the width the window's
+// copy has, or followed by one space when it is as wide or wider.
+TEST(RecordFormatsTest, TextPadsFunctionNamesToTheirWidthOrOneSpace) {
+  const std::string a(kFunctionFieldWidth - 1, 'A'), b(kFunctionFieldWidth, 'B'), c(kFunctionFieldWidth + 1, 'C');
+  const std::vector<Declare> declares = {{a, "k.dll"}, {b, "k.dll"}, {c, "k.dll"}, {"", "Lib.DLL"}};
+  const LoadResult result{LoadStatus::Loaded, std::nullopt, declares};
+  EXPECT_EQ(Written(*MakeTextFormat(), {"widths.exe", {}, {}, result, {}, std::nullopt, {}, {}}),
+            a + " k.dll\n" + b + " k.dll\n" + c + " k.dll\n" + std::string(kFunctionFieldWidth, ' ') + "Lib.DLL\n");
+}
+
+// Names may hold any byte but zero. Text, read on a terminal, shows control
+// characters as escapes (padded by what is seen), so that no name can forge a
+// row or drive the terminal; JSON escapes what JSON requires; CSV quotes.
+TEST(RecordFormatsTest, EachFormatWritesHostileNamesItsOwnWay) {
+  const std::string forgedRow = "Sleep\nFakeFunction" + std::string(38, ' ') + "evil.dll";
+  const std::vector<Declare> declares = {{"say \"hi\" \\ now", "lib\"q.dll"},
+                                         {"\x01\x02\x1f\x7f end", "k.dll"},
+                                         {"\b\f\n\r\t", "k.dll"},
+                                         {"a,b", "k.dll"},
+                                         {"say \"hi\"", "k.dll"},
+                                         {"two\nlines", "k.dll"},
+                                         {"cr\rhere", "k.dll"},
+                                         {"plain", "x,y.dll"},
+                                         {forgedRow, "kernel32.dll"},
+                                         {"\x1b[2J\x1b[HMessageBoxA", "user32\x1b]0;pwned\x07.dll"},
+                                         {"not\\x1b an escape", "k.dll"}};
+  const LoadResult result{LoadStatus::Loaded, std::nullopt, declares};
+  const scan::Record record{"we,ird.exe", {}, {}, result, {}, kHash, {}, {}};
+  const auto textRow = [](const std::string& function, const std::string& library) {
+    return function + std::string(function.size() < kFunctionFieldWidth ? kFunctionFieldWidth - function.size() : 1, ' ') +
+           library + "\n";
+  };
+  EXPECT_EQ(Written(*MakeTextFormat(), record),
+            textRow("say \"hi\" \\\\ now", "lib\"q.dll") + textRow("\\x01\\x02\\x1f\\x7f end", "k.dll") +
+                textRow("\\x08\\x0c\\n\\r\\t", "k.dll") + textRow("a,b", "k.dll") + textRow("say \"hi\"", "k.dll") +
+                textRow("two\\nlines", "k.dll") + textRow("cr\\rhere", "k.dll") + textRow("plain", "x,y.dll") +
+                textRow("Sleep\\nFakeFunction" + std::string(38, ' ') + "evil.dll", "kernel32.dll") +
+                textRow("\\x1b[2J\\x1b[HMessageBoxA", "user32\\x1b]0;pwned\\x07.dll") +
+                textRow("not\\\\x1b an escape", "k.dll"));
+  const std::string hash(kHash);
+  EXPECT_EQ(Written(*MakeJsonlFormat(), record),
+            "{\"path\":\"we,ird.exe\",\"status\":\"ok\",\"imports\":["
+            "{\"function\":\"say \\\"hi\\\" \\\\ now\",\"library\":\"lib\\\"q.dll\"},"
+            "{\"function\":\"\\u0001\\u0002\\u001f\x7f end\",\"library\":\"k.dll\"},"
+            "{\"function\":\"\\b\\f\\n\\r\\t\",\"library\":\"k.dll\"},"
+            "{\"function\":\"a,b\",\"library\":\"k.dll\"},"
+            "{\"function\":\"say \\\"hi\\\"\",\"library\":\"k.dll\"},"
+            "{\"function\":\"two\\nlines\",\"library\":\"k.dll\"},"
+            "{\"function\":\"cr\\rhere\",\"library\":\"k.dll\"},"
+            "{\"function\":\"plain\",\"library\":\"x,y.dll\"},"
+            "{\"function\":\"Sleep\\nFakeFunction" + std::string(38, ' ') +
+                "evil.dll\",\"library\":\"kernel32.dll\"},"
+                "{\"function\":\"\\u001b[2J\\u001b[HMessageBoxA\",\"library\":\"user32\\u001b]0;pwned\\u0007.dll\"},"
+                "{\"function\":\"not\\\\x1b an escape\",\"library\":\"k.dll\"}],\"declhash\":\"" + hash + "\"}\n");
+  EXPECT_EQ(Written(*MakeCsvFormat(), record),
+            "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\"," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"a,b\",k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"two\nlines\",k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"cr\rhere\",k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",plain,\"x,y.dll\"," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"" + forgedRow + "\",kernel32.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",not\\x1b an escape,k.dll," + hash + ",ok,\r\n");
 }
 
 // The records' rows are written a piece at a time, but the declare hash only
