@@ -8,6 +8,7 @@
 
 #include "archives/archive_reader.h"
 #include "capabilities/rule_files.h"
+#include "cli/exit_status.h"
 #include "cli/run_summary.h"
 #include "platform/utf8.h"
 #include "record/fixed_width_row.h"
@@ -78,7 +79,7 @@ constexpr const char* kFormatNames[] = {"text", "jsonl", "csv", "yara"};
 // The usage line, made from the options as Describe adds them, in its order:
 // each option with its value's name, those that may be given again followed
 // by "...". An option the build has not is parsed (its usage error says so)
-// but neither named here nor shown in the help.
+// and its help says so, but it is not named here.
 class UsageLine {
  public:
   // `value` names the option's value where its type name does not say it all.
@@ -91,8 +92,10 @@ class UsageLine {
     text_ += " [" + names + (value.empty() ? "" : " " + value) + "]" + (repeated ? "..." : "");
     return option;
   }
-  // Leaves `option` out of the usage line and the help: this build has not got it.
-  static void Hide(CLI::Option* option) { option->group(""); }
+  // Marks in the help an option this build has not got (and leaves it out of
+  // the usage line). It stays in its group: CLI11 names an option without one
+  // nowhere, not even in its errors.
+  static void Absent(CLI::Option* option) { option->description(option->get_description() + "\n(not in this build)"); }
 
   std::string Text() const { return "Usage: " + std::string(kProgramName) + text_ + " [--] PATH..."; }
 
@@ -122,24 +125,28 @@ constexpr const char* kDescription =
     "Lists the DLL functions that Visual Basic 6 images (exe, dll, ocx) declare\n"
     "with Declare ... Lib, one row a function, in the order of the image's table.\n";
 
-constexpr const char* kNotes =
-    "Every argument that does not start with \"-\" is a PATH, also on Windows\n"
-    "one that starts with \"/\". On Windows, double quotes in a path are\n"
-    "removed before it is opened;\n"
-    "elsewhere, where a file name may hold one, a path is used as given. Output\n"
-    "is UTF-8 and is written as each file finishes. A path that is not loaded\n"
-    "gets \"PATH: MESSAGE\" on standard error (unless -q), and the run goes\n"
-    "on. A list line longer than the longest path the system accepts is\n"
-    "reported as an error, cut short. In text output and on standard error,\n"
-    "control characters are written as escapes (\\n, \\t, \\x1b, \\u009b,\n"
-    "\\u202e ...) and a backslash as \\\\.\n"
-    "\n"
-    "Exit status: 0 when every path loaded, 1 when any was rejected or failed,\n"
-    "2 on a usage error, 3 when the run could not complete (the path list\n"
-    "could not be opened or read to its end, or standard output or the\n"
-    "summary file could not be written). When the reader of standard output\n"
-    "goes away (a closed pipe), the run stops quietly with 141, the status\n"
-    "of a program that SIGPIPE ended.\n";
+// The notes after the options, the exit statuses spelled from their constants.
+std::string Notes() {
+  const auto status = [](int value) { return std::to_string(value); };
+  return "Every argument that does not start with \"-\" is a PATH, also on Windows\n"
+         "one that starts with \"/\". On Windows, double quotes in a path are\n"
+         "removed before it is opened;\n"
+         "elsewhere, where a file name may hold one, a path is used as given. Output\n"
+         "is UTF-8 and is written as each file finishes. A path that is not loaded\n"
+         "gets \"PATH: MESSAGE\" on standard error (unless -q), and the run goes\n"
+         "on. A list line longer than the longest path the system accepts is\n"
+         "reported as an error, cut short. In text output and on standard error,\n"
+         "control characters are written as escapes (\\n, \\t, \\x1b, \\u009b,\n"
+         "\\u202e ...) and a backslash as \\\\.\n"
+         "\n"
+         "Exit status: " + status(kExitLoaded) + " when every path loaded, " + status(kExitNotLoaded) +
+         " when any was rejected or failed,\n" + status(kExitUsage) + " on a usage error, " +
+         status(kExitIncomplete) + " when the run could not complete (the path list\n"
+         "could not be opened or read to its end, or standard output or the\n"
+         "summary file could not be written). When the reader of standard output\n"
+         "goes away (a closed pipe), the run stops quietly with " + status(kExitOutputClosed) + ", the status\n"
+         "of a program that SIGPIPE ended.\n";
+}
 
 // The options, documented as --help shows them, in the order of the usage
 // line; each writes into `options` or, for those that need turning into their
@@ -148,7 +155,7 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
   // A path from the drive's root, and every path under Wine, starts with "/".
   app.allow_windows_style_options(false);
   app.description(kDescription);
-  app.footer(kNotes);
+  app.footer(Notes());
   app.set_help_flag("-h,--help", "show this help and exit");
   app.set_version_flag("--version", std::string(), "show the version and exit");
   UsageLine usage;
@@ -243,7 +250,7 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
     usage.Add(archives[1], {}, /*repeated=*/true);
     usage.Add(archives[2]);
   } else {
-    for (CLI::Option* option : archives) UsageLine::Hide(option);
+    for (CLI::Option* option : archives) UsageLine::Absent(option);
   }
 
   constexpr const char* kCapabilities = "Capabilities";
@@ -273,7 +280,7 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
     usage.Add(ruleFiles[0], {}, /*repeated=*/true);
     usage.Add(ruleFiles[1]);
   } else {
-    for (CLI::Option* option : ruleFiles) UsageLine::Hide(option);
+    for (CLI::Option* option : ruleFiles) UsageLine::Absent(option);
   }
 
   constexpr const char* kSummary = "Summary";

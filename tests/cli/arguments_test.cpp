@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "archives/archive_reader.h"
+#include "capabilities/rule_files.h"
 #include "cli/arguments.h"
 #include "platform/path_utf8.h"
 #include "platform/worker_threads.h"
@@ -143,7 +145,7 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
     EXPECT_NE(help.find(entry), std::string::npos) << entry;
   }
   // The usage line names every option the parser knows, as the help lists
-  // them, but the two that end the run at once.
+  // them, but the two that end the run at once and those the build has not.
   std::istringstream entries(help);
   int options = 0;
   for (std::string line; std::getline(entries, line);) {
@@ -151,6 +153,10 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
     const std::size_t start = line.find("--");
     const std::string name = line.substr(start, line.find(' ', start) - start);
     if (name == "--help" || name == "--version") continue;
+    if (!archives::ReadsArchives() && (name == "--archives" || name == "--password" || name == "--max-member-size")) {
+      continue;
+    }
+    if (!capabilities::ReadsRuleFiles() && (name == "--rules" || name == "--no-builtin-rules")) continue;
     ++options;
     const std::size_t at = kUsageLine.find(name);
     const bool whole =
@@ -173,10 +179,13 @@ TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
             "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] "
             "[--paths-from FILE|-] [-c|--capabilities] [--summary] [--summary-file FILE] [--stdin-name NAME] "
             "[-q|--quiet] [--] PATH...");
+  // The help still lists them, each saying it is not in this build.
   const std::string help = HelpText();
-  for (const char* absent : {"--archives", "--password", "--max-member-size", "--rules", "--no-builtin-rules"}) {
-    EXPECT_EQ(help.find(std::string("  ") + absent), std::string::npos) << absent;
+  std::size_t marked = 0;
+  for (std::size_t at = help.find("(not in this build)"); at != std::string::npos; at = help.find("(not", at + 1)) {
+    ++marked;
   }
+  EXPECT_EQ(marked, 5u);
 #else
   EXPECT_EQ(UsageText(),
             "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] "
