@@ -1,9 +1,12 @@
 #include "archives/archive_library.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <type_traits>
 
+#include "archives/archive_reader.h"
 #include "platform/shared_library.h"
 
 namespace brasq::archives {

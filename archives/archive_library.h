@@ -7,8 +7,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <optional>
-#include <string>
 
 namespace brasq::archives {
 
@@ -54,11 +52,7 @@ struct ArchiveLibrary {
   decltype(&::archive_entry_pathname_utf8) entry_pathname_utf8;
 };
 
-// Why archives cannot be read on this machine: the library that could not be
-// loaded, the dynamic linker's reason and the package to install; nothing when
-// they can. The library is loaded on the first call, from any thread, and stays
-// for the life of the process. A front end asks before it reads an archive.
-std::optional<std::string> ArchiveLibraryProblem();
+// ArchiveLibraryProblem (archive_reader.h) loads the library on its first call.
 
 // The library's functions. Throws std::runtime_error with the problem above
 // when they are missing: a front end that asked first never sees it.

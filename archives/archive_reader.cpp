@@ -307,12 +307,7 @@ class Walk {
 
 }  // namespace
 
-std::string JoinMemberPath(std::string_view archive, std::string_view member) {
-  std::string path;
-  path.reserve(archive.size() + 1 + member.size());
-  path.append(archive).append(1, '!').append(member);
-  return path;
-}
+bool ReadsArchives() { return true; }
 
 bool ReadArchive(ByteSource& opened, const ArchiveOptions& options, MemberVisitor& visitor) {
   return Walk(options, visitor).Read(opened);

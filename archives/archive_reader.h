@@ -4,6 +4,7 @@
 // kDeepestArchive archives deep. Nothing is written anywhere: a member's name
 // is only passed on, never used as a path.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,16 @@ class MemberVisitor {
  protected:
   ~MemberVisitor() = default;
 };
+
+// Whether this build reads archives at all; without the archive library every
+// content is "no archive" to ReadArchive.
+bool ReadsArchives();
+
+// Why archives cannot be read on this machine: the library that could not be
+// loaded, the dynamic linker's reason and the package to install; nothing when
+// they can. The library is loaded on the first call, from any thread, and stays
+// for the life of the process. A front end asks before it reads an archive.
+std::optional<std::string> ArchiveLibraryProblem();
 
 // Reads an opened file as an archive when its content is one, handing its
 // members to `visitor`. False, with nothing handed over, when it is no archive

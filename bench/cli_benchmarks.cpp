@@ -14,7 +14,7 @@
 #include "bench/bench_images.h"
 #include "bench/one_core.h"
 #include "capabilities/rule_files.h"
-#include "record/declare_hash.h"
+#include "scan/declare_hash.h"
 #include "cli/exit_status.h"
 #include "cli/run_cli.h"
 #include "platform/byte_stream.h"
@@ -75,7 +75,7 @@ void DeclareHashes(benchmark::State& state, const std::vector<PathText>& paths) 
   Loader loader;
   for (const PathText& path : paths) loaded.emplace_back(loader.Load(path));
   for (auto _ : state) {
-    for (const OwnedResult& result : loaded) benchmark::DoNotOptimize(record::DeclareHash(result.Declares()));
+    for (const OwnedResult& result : loaded) benchmark::DoNotOptimize(scan::DeclareHash(result.Declares()));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
 }

@@ -85,6 +85,8 @@ std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathTex
   return rules;
 }
 
+bool ReadsRuleFiles() { return true; }
+
 std::variant<RuleSet, RuleError> LoadRuleSet(std::span<const PathText> paths, bool builtin) {
   auto read = ReadRuleFiles(paths);
   if (auto* error = std::get_if<RuleError>(&read)) return std::move(*error);

@@ -1,6 +1,7 @@
 #pragma once
 // Rule files read from disk, and the rule set of a run: the built-in rules,
-// those of the files, or both. Built where there is a YAML library.
+// those of the files, or both. Read where there is a YAML library; elsewhere
+// (no_rule_files.cpp) every reading fails, and ReadsRuleFiles says so first.
 #include <span>
 #include <variant>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "platform/path_text.h"
 
 namespace brasq::capabilities {
+
+// Whether this build reads rule files at all.
+bool ReadsRuleFiles();
 
 // The rules of `paths`, in their order: a path is a rule file, or a folder
 // whose *.yml files, in its subfolders too, are read in path order. The first

@@ -6,8 +6,12 @@
 #include <charconv>
 #include <limits>
 
+#include "archives/archive_reader.h"
+#include "capabilities/rule_files.h"
+#include "cli/exit_status.h"
 #include "cli/run_summary.h"
 #include "platform/utf8.h"
+#include "record/fixed_width_row.h"
 #include "platform/worker_threads.h"
 
 namespace brasq::cli {
@@ -63,196 +67,257 @@ struct Texts {
   std::vector<std::string> paths;
   std::string pathsFrom;
   std::string stdinName;
+  bool archives = false;
+  archives::ArchiveOptions archiveOptions;  // its passwords apart from their default
   std::vector<std::string> passwords;
   std::vector<std::string> ruleFiles;
   std::string summaryFile;
+};
+
+constexpr const char* kFormatNames[] = {"text", "jsonl", "csv", "yara"};
+
+// The usage line, made from the options as Describe adds them, in its order:
+// each option with its value's name, those that may be given again followed
+// by "...". An option the build has not is parsed (its usage error says so)
+// and its help says so, but it is not named here.
+class UsageLine {
+ public:
+  // `value` names the option's value where its type name does not say it all.
+  CLI::Option* Add(CLI::Option* option, std::string value = {}, bool repeated = false) {
+    std::string names;
+    for (const std::string& name : option->get_snames()) names += "-" + name + "|";
+    for (const std::string& name : option->get_lnames()) names += "--" + name + "|";
+    names.pop_back();
+    if (value.empty() && option->get_type_size() != 0) value = option->get_type_name();
+    text_ += " [" + names + (value.empty() ? "" : " " + value) + "]" + (repeated ? "..." : "");
+    return option;
+  }
+  // Marks in the help an option this build has not got (and leaves it out of
+  // the usage line). It stays in its group: CLI11 names an option without one
+  // nowhere, not even in its errors.
+  static void Absent(CLI::Option* option) { option->description(option->get_description() + "\n(not in this build)"); }
+
+  std::string Text() const { return "Usage: " + std::string(kProgramName) + text_ + " [--] PATH..."; }
+
+ private:
+  std::string text_;
 };
 
 // --help as this program has always laid it out: the usage line first, then
 // what it does, the options, and the notes.
 class HelpFormatter final : public CLI::Formatter {
  public:
-  HelpFormatter() { column_width(24); }
+  explicit HelpFormatter(std::string usage) : usage_(std::move(usage)) { column_width(24); }
   std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override {
-    return std::string(kUsageLine) + "\n\n" + app->get_description() + make_positionals(app) +
-           make_groups(app, mode) + "\n" + make_footer(app);
+    return usage_ + "\n\n" + app->get_description() + make_positionals(app) + make_groups(app, mode) + "\n" +
+           make_footer(app);
   }
   std::string make_option_name(const CLI::Option* option, bool positional) const override {
     return positional ? option->get_name(true, false)
                       : CLI::detail::find_and_replace(option->get_name(false, true), ",", ", ");
   }
+
+ private:
+  std::string usage_;
 };
 
 constexpr const char* kDescription =
     "Lists the DLL functions that Visual Basic 6 images (exe, dll, ocx) declare\n"
     "with Declare ... Lib, one row a function, in the order of the image's table.\n";
 
-constexpr const char* kNotes =
-    "Every argument that does not start with \"-\" is a PATH, also on Windows\n"
-    "one that starts with \"/\". On Windows, double quotes in a path are\n"
-    "removed before it is opened;\n"
-    "elsewhere, where a file name may hold one, a path is used as given. Output\n"
-    "is UTF-8 and is written as each file finishes. A path that is not loaded\n"
-    "gets \"PATH: MESSAGE\" on standard error (unless -q), and the run goes\n"
-    "on. A list line longer than the longest path the system accepts is\n"
-    "reported as an error, cut short. In text output and on standard error,\n"
-    "control characters are written as escapes (\\n, \\t, \\x1b, \\u009b,\n"
-    "\\u202e ...) and a backslash as \\\\.\n"
-    "\n"
-    "Exit status: 0 when every path loaded, 1 when any was rejected or failed,\n"
-    "2 on a usage error, 3 when the run could not complete (the path list\n"
-    "could not be opened or read to its end, or standard output or the\n"
-    "summary file could not be written). When the reader of standard output\n"
-    "goes away (a closed pipe), the run stops quietly with 141, the status\n"
-    "of a program that SIGPIPE ended.\n";
+// The notes after the options, the exit statuses spelled from their constants.
+std::string Notes() {
+  const auto status = [](int value) { return std::to_string(value); };
+  return "Every argument that does not start with \"-\" is a PATH, also on Windows\n"
+         "one that starts with \"/\". On Windows, double quotes in a path are\n"
+         "removed before it is opened;\n"
+         "elsewhere, where a file name may hold one, a path is used as given. Output\n"
+         "is UTF-8 and is written as each file finishes. A path that is not loaded\n"
+         "gets \"PATH: MESSAGE\" on standard error (unless -q), and the run goes\n"
+         "on. A list line longer than the longest path the system accepts is\n"
+         "reported as an error, cut short. In text output and on standard error,\n"
+         "control characters are written as escapes (\\n, \\t, \\x1b, \\u009b,\n"
+         "\\u202e ...) and a backslash as \\\\.\n"
+         "\n"
+         "Exit status: " + status(kExitLoaded) + " when every path loaded, " + status(kExitNotLoaded) +
+         " when any was rejected or failed,\n" + status(kExitUsage) + " on a usage error, " +
+         status(kExitIncomplete) + " when the run could not complete (the path list\n"
+         "could not be opened or read to its end, or standard output or the\n"
+         "summary file could not be written). When the reader of standard output\n"
+         "goes away (a closed pipe), the run stops quietly with " + status(kExitOutputClosed) + ", the status\n"
+         "of a program that SIGPIPE ended.\n";
+}
 
-// The options, documented as --help shows them; each writes into `options`
-// or, for those that need turning into their field, into `texts`.
-void Describe(CLI::App& app, RunOptions& options, Texts& texts) {
-  app.formatter(std::make_shared<HelpFormatter>());
+// The options, documented as --help shows them, in the order of the usage
+// line; each writes into `options` or, for those that need turning into their
+// field, into `texts`. Gives the usage line.
+std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
   // A path from the drive's root, and every path under Wine, starts with "/".
   app.allow_windows_style_options(false);
   app.description(kDescription);
-  app.footer(kNotes);
+  app.footer(Notes());
   app.set_help_flag("-h,--help", "show this help and exit");
   app.set_version_flag("--version", std::string(), "show the version and exit");
+  UsageLine usage;
 
   app.add_option("PATH", texts.paths,
                  "a file to load; - reads one image from standard input\n"
                  "(and may then not be the --paths-from list too)")
       ->type_name("");
-  app.add_option("-f,--format", texts.format,
-                 "text (the default): the function name padded to 50\n"
-                 "characters, then the library, or \"(no declares)\";\n"
-                 "with two or more PATHs, -r, --paths-from or -a, each\n"
-                 "loaded file's rows follow a line \"==> PATH <==\" and a\n"
-                 "blank line separates files;\n"
-                 "jsonl: one JSON object a path, in input order:\n"
-                 "{\"path\", \"status\": \"ok\"|\"rejected\"|\"error\",\n"
-                 "\"imports\": [{\"function\", \"library\"}, ...]},\n"
-                 "\"declhash\" for a loaded path (null without rows),\n"
-                 "\"message\" and \"reason\" for a path that did not load;\n"
-                 "csv: RFC 4180 with the header\n"
-                 "path,function,library,declhash,status,reason and one\n"
-                 "record a row, or one without names for a path that\n"
-                 "did not load or declares nothing;\n"
-                 "yara: for each loaded image with declares, a YARA\n"
-                 "rule vb6_declares_DECLHASH matching MZ files that hold\n"
-                 "most of its declared names (one rule a declare hash)")
-      ->check(CLI::IsMember({"text", "jsonl", "csv", "yara"}).description(""))
-      ->type_name("FORMAT");
-  app.add_flag("--hashes", options.hashes,
-               "also give the MD5, SHA-1 and SHA-256 of each file's\n"
-               "bytes (an archive member's, standard input's), which\n"
-               "reads every file whole: jsonl \"md5\", \"sha1\",\n"
-               "\"sha256\"; csv last columns; text a line \"sha256: HEX\"\n"
-               "under the heading")
-      ->disable_flag_override();
-  app.add_option("-j,--jobs", options.jobs,
-                 "load N files at a time on N threads (1 to " + std::to_string(kMostWorkers) + "; the\n"
-                 "default is the number of processors); the output is\n"
-                 "the same, in input order, whatever N")
-      ->transform(DecimalIn(1, kMostWorkers))
-      ->type_name("N");
-  app.add_flag("-r,--recursive", options.recursive,
-               "a PATH that is a folder loads its regular files, in\n"
-               "the byte order of their names, depth first; symbolic\n"
-               "links to folders are not followed")
-      ->disable_flag_override();
-  app.add_option("--paths-from", texts.pathsFrom,
-                 "also load the paths listed in FILE, one a line (a\n"
-                 "trailing CR is dropped, empty lines are skipped; on\n"
-                 "Windows the lines are read as UTF-8); \"-\" reads\n"
-                 "standard input; these paths come after the PATH\n"
-                 "operands, and are read as the run goes")
-      ->check(kNotEmpty)
-      ->type_name("FILE");
-  app.add_option("--stdin-name", texts.stdinName,
-                 "the path the image read from the PATH - is reported\n"
-                 "under, in every format and on standard error\n"
-                 "(default: -)")
-      ->check(kNotEmpty)
-      ->type_name("NAME");
-  app.add_flag("-q,--quiet", options.quiet,
-               "no line on standard error for each path that did not\n"
-               "load; the records and the exit status still tell")
-      ->disable_flag_override();
+  std::string formats;
+  for (const char* name : kFormatNames) formats += (formats.empty() ? "" : "|") + std::string(name);
+  usage.Add(app.add_option("-f,--format", texts.format,
+                           "text (the default): the function name padded to " +
+                               std::to_string(record::kFunctionFieldWidth) + "\n"
+                               "characters, then the library, or \"(no declares)\";\n"
+                               "with two or more PATHs, -r, --paths-from or -a, each\n"
+                               "loaded file's rows follow a line \"==> PATH <==\" and a\n"
+                               "blank line separates files;\n"
+                               "jsonl: one JSON object a path, in input order:\n"
+                               "{\"path\", \"status\": \"ok\"|\"rejected\"|\"error\",\n"
+                               "\"imports\": [{\"function\", \"library\"}, ...]},\n"
+                               "\"declhash\" for a loaded path (null without rows),\n"
+                               "\"message\" and \"reason\" for a path that did not load;\n"
+                               "csv: RFC 4180 with the header\n"
+                               "path,function,library,declhash,status,reason and one\n"
+                               "record a row, or one without names for a path that\n"
+                               "did not load or declares nothing;\n"
+                               "yara: for each loaded image with declares, a YARA\n"
+                               "rule vb6_declares_DECLHASH matching MZ files that hold\n"
+                               "most of its declared names (one rule a declare hash)")
+                ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFormatNames), std::end(kFormatNames)))
+                            .description(""))
+                ->type_name("FORMAT"),
+            formats);
+  usage.Add(app.add_flag("--hashes", options.scan.digests,
+                         "also give the MD5, SHA-1 and SHA-256 of each file's\n"
+                         "bytes (an archive member's, standard input's), which\n"
+                         "reads every file whole: jsonl \"md5\", \"sha1\",\n"
+                         "\"sha256\"; csv last columns; text a line \"sha256: HEX\"\n"
+                         "under the heading")
+                ->disable_flag_override());
+  usage.Add(app.add_option("-j,--jobs", options.jobs,
+                           "load N files at a time on N threads (1 to " + std::to_string(kMostWorkers) + "; the\n"
+                           "default is the number of processors); the output is\n"
+                           "the same, in input order, whatever N")
+                ->transform(DecimalIn(1, kMostWorkers))
+                ->type_name("N"));
+  usage.Add(app.add_flag("-r,--recursive", options.recursive,
+                         "a PATH that is a folder loads its regular files, in\n"
+                         "the byte order of their names, depth first; symbolic\n"
+                         "links to folders are not followed")
+                ->disable_flag_override());
+  usage.Add(app.add_option("--paths-from", texts.pathsFrom,
+                           "also load the paths listed in FILE, one a line (a\n"
+                           "trailing CR is dropped, empty lines are skipped; on\n"
+                           "Windows the lines are read as UTF-8); \"-\" reads\n"
+                           "standard input; these paths come after the PATH\n"
+                           "operands, and are read as the run goes")
+                ->check(kNotEmpty)
+                ->type_name("FILE"),
+            "FILE|-");
 
   constexpr const char* kArchives = "Archives";
-  app.add_flag("-a,--archives", options.archives,
-               "a PATH whose content is an archive (zip, 7z, tar, each\n"
-               "maybe compressed, or one gzip, bzip2 or xz file)\n"
-               "loads each of its members from memory as\n"
-               "ARCHIVE!MEMBER, archives in it too, 4 deep at most;\n"
-               "nothing is written to disk"
-#ifdef _WIN32
-               " (not in the Windows build)"
-#endif
-               )
-      ->disable_flag_override()
-      ->group(kArchives);
-  app.add_option("--password", texts.passwords,
-                 "a password to try on an encrypted member; repeat it\n"
-                 "for more, tried in order (default: " + std::string(archives::kDefaultPassword) + ")")
-      ->type_name("PW")
-      ->option_text("PW")  // one value a time, though the field holds many
-      ->allow_extra_args(false)
-      ->group(kArchives);
-  app.add_option("--max-member-size", options.archiveOptions.maxMemberSize,
-                 "the most bytes of a member held in memory, the\n"
-                 "archives that hold it included; a larger member is an\n"
-                 "error record (default: " + std::to_string(archives::kDefaultMaxMemberSize) + ", " +
-                     std::to_string(archives::kDefaultMaxMemberSize >> 20) + " MiB). A PATH's\n"
-                 "members decompress to 4 times it at most")
-      ->transform(DecimalIn(1, std::numeric_limits<std::uint64_t>::max()))
-      ->type_name("BYTES")
-      ->group(kArchives);
+  CLI::Option* const archives[] = {
+      app.add_flag("-a,--archives", texts.archives,
+                   "a PATH whose content is an archive (zip, 7z, tar, each\n"
+                   "maybe compressed, or one gzip, bzip2 or xz file)\n"
+                   "loads each of its members from memory as\n"
+                   "ARCHIVE!MEMBER, archives in it too, " + std::to_string(archives::kDeepestArchive) +
+                       " deep at most;\n"
+                       "nothing is written to disk")
+          ->disable_flag_override()
+          ->group(kArchives),
+      app.add_option("--password", texts.passwords,
+                     "a password to try on an encrypted member; repeat it\n"
+                     "for more, tried in order (default: " + std::string(archives::kDefaultPassword) + ")")
+          ->type_name("PW")
+          ->option_text("PW")  // one value a time, though the field holds many
+          ->allow_extra_args(false)
+          ->group(kArchives),
+      app.add_option("--max-member-size", texts.archiveOptions.maxMemberSize,
+                     "the most bytes of a member held in memory, the\n"
+                     "archives that hold it included; a larger member is an\n"
+                     "error record (default: " + std::to_string(archives::kDefaultMaxMemberSize) + ", " +
+                         std::to_string(archives::kDefaultMaxMemberSize >> 20) + " MiB). A PATH's\n"
+                         "members decompress to " + std::to_string(archives::kDecompressedPerLargestMember) +
+                         " times it at most")
+          ->transform(DecimalIn(1, std::numeric_limits<std::uint64_t>::max()))
+          ->type_name("BYTES")
+          ->group(kArchives)};
+  if (archives::ReadsArchives()) {
+    usage.Add(archives[0]);
+    usage.Add(archives[1], {}, /*repeated=*/true);
+    usage.Add(archives[2]);
+  } else {
+    for (CLI::Option* option : archives) UsageLine::Absent(option);
+  }
 
   constexpr const char* kCapabilities = "Capabilities";
-  app.add_flag("-c,--capabilities", options.capabilities,
-               "also show what the declares say each file can do: the\n"
-               "rules that fire, with their ATT&CK ids (text: a line\n"
-               "\"capability: RULE (NAMESPACE) [IDS]\" after the rows;\n"
-               "jsonl: \"capabilities\" after declhash; csv: a last\n"
-               "column, the rules each row took part in)")
-      ->disable_flag_override()
-      ->group(kCapabilities);
-  app.add_option("--rules", texts.ruleFiles,
-                 "a rule file, or a folder of *.yml rule files, matched\n"
-                 "beside the built-in rules; repeat it for more; implies\n"
-                 "--capabilities. A faulty rule ends the run before any\n"
-                 "load (exit status 2)"
-#ifdef _WIN32
-                 " (not in the Windows build)"
-#endif
-                 )
-      ->type_name("PATH")
-      ->option_text("PATH")
-      ->allow_extra_args(false)
-      ->check(kNotEmpty)
-      ->group(kCapabilities);
-  app.add_flag("--no-builtin-rules", [&options](std::int64_t) { options.builtinRules = false; },
-               "match only the rules given with --rules")
-      ->group(kCapabilities);
+  usage.Add(app.add_flag("-c,--capabilities", options.capabilities,
+                         "also show what the declares say each file can do: the\n"
+                         "rules that fire, with their ATT&CK ids (text: a line\n"
+                         "\"capability: RULE (NAMESPACE) [IDS]\" after the rows;\n"
+                         "jsonl: \"capabilities\" after declhash; csv: a last\n"
+                         "column, the rules each row took part in)")
+                ->disable_flag_override()
+                ->group(kCapabilities));
+  CLI::Option* const ruleFiles[] = {
+      app.add_option("--rules", texts.ruleFiles,
+                     "a rule file, or a folder of *.yml rule files, matched\n"
+                     "beside the built-in rules; repeat it for more; implies\n"
+                     "--capabilities. A faulty rule ends the run before any\n"
+                     "load (exit status 2)")
+          ->type_name("PATH")
+          ->option_text("PATH")
+          ->allow_extra_args(false)
+          ->check(kNotEmpty)
+          ->group(kCapabilities),
+      app.add_flag("--no-builtin-rules", [&options](std::int64_t) { options.builtinRules = false; },
+                   "match only the rules given with --rules")
+          ->group(kCapabilities)};
+  if (capabilities::ReadsRuleFiles()) {
+    usage.Add(ruleFiles[0], {}, /*repeated=*/true);
+    usage.Add(ruleFiles[1]);
+  } else {
+    for (CLI::Option* option : ruleFiles) UsageLine::Absent(option);
+  }
 
   constexpr const char* kSummary = "Summary";
-  app.add_flag("--summary", options.summary,
-               "after the records, write to standard error the\n"
-               "records by status and by reason code, files and\n"
-               "archive members, the " + std::to_string(kSummaryShown) + " declare hashes shared by\n"
-               "the most records (with " + std::to_string(kPathsPerHash) + " of their paths each), the\n"
-               + std::to_string(kSummaryShown) + " functions and libraries declared in the most\n"
-               "records (libraries in lower case without \".dll\"),\n"
-               "and with --capabilities the records each rule fired\n"
-               "on; standard output is unchanged")
-      ->disable_flag_override()
-      ->group(kSummary);
-  app.add_option("--summary-file", texts.summaryFile,
-                 "write the same summary as one JSON object to FILE\n"
-                 "(replaced); with or without --summary")
-      ->check(kNotEmpty)
-      ->type_name("FILE")
-      ->group(kSummary);
+  usage.Add(app.add_flag("--summary", options.summary,
+                         "after the records, write to standard error the\n"
+                         "records by status and by reason code, files and\n"
+                         "archive members, the " + std::to_string(kSummaryShown) + " declare hashes shared by\n"
+                         "the most records (with " + std::to_string(kPathsPerHash) + " of their paths each), the\n"
+                         + std::to_string(kSummaryShown) + " functions and libraries declared in the most\n"
+                         "records (libraries in lower case without \".dll\"),\n"
+                         "and with --capabilities the records each rule fired\n"
+                         "on; standard output is unchanged")
+                ->disable_flag_override()
+                ->group(kSummary));
+  usage.Add(app.add_option("--summary-file", texts.summaryFile,
+                           "write the same summary as one JSON object to FILE\n"
+                           "(replaced); with or without --summary")
+                ->check(kNotEmpty)
+                ->type_name("FILE")
+                ->group(kSummary));
+
+  // Listed with the first options in the help (they are in no group), but
+  // last in the usage line.
+  usage.Add(app.add_option("--stdin-name", texts.stdinName,
+                           "the path the image read from the PATH - is reported\n"
+                           "under, in every format and on standard error\n"
+                           "(default: -)")
+                ->check(kNotEmpty)
+                ->type_name("NAME"));
+  usage.Add(app.add_flag("-q,--quiet", options.quiet,
+                         "no line on standard error for each path that did not\n"
+                         "load; the records and the exit status still tell")
+                ->disable_flag_override());
+
+  std::string text = usage.Text();
+  app.formatter(std::make_shared<HelpFormatter>(text));
+  return text;
 }
 
 ParsedArguments UsageError(std::string problem) {
@@ -270,6 +335,13 @@ std::string HelpText() {
   Texts texts;
   Describe(app, options, texts);
   return app.help();
+}
+
+std::string UsageText() {
+  CLI::App app;
+  RunOptions options;
+  Texts texts;
+  return Describe(app, options, texts);
 }
 
 ParsedArguments ParseArguments(std::span<const PathText> args) {
@@ -317,19 +389,23 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
     options.pathsFromStdin = texts.pathsFrom == "-";
     options.pathsFrom = PathFromArgument(texts.pathsFrom);
   }
-  if (!texts.passwords.empty()) options.archiveOptions.passwords = std::move(texts.passwords);
+  if (!texts.passwords.empty()) texts.archiveOptions.passwords = std::move(texts.passwords);
+  if (texts.archives) options.scan.archives = std::move(texts.archiveOptions);
   for (const std::string& path : texts.ruleFiles) options.ruleFiles.push_back(PathFromArgument(path));
   if (!options.ruleFiles.empty()) options.capabilities = true;
   if (app.count("--summary-file") > 0) options.summaryFile = PathFromArgument(texts.summaryFile);
 
   if (options.paths.empty() && !options.pathsFrom) return UsageError("no path given");
-  if (!options.builtinRules && options.ruleFiles.empty()) {
-    return UsageError("option '--no-builtin-rules' needs rules of one's own (--rules PATH)");
+  if (options.scan.archives && !archives::ReadsArchives()) {
+    return UsageError("option '--archives' is not in this build (it has no archive library)");
   }
-#ifdef _WIN32
-  if (options.archives) return UsageError("option '--archives' is not in this build (it has no archive library)");
-  if (!options.ruleFiles.empty()) return UsageError("option '--rules' is not in this build (it has no YAML library)");
-#endif
+  if ((!options.ruleFiles.empty() || !options.builtinRules) && !capabilities::ReadsRuleFiles()) {
+    return UsageError(std::string("option '") + (options.ruleFiles.empty() ? "--no-builtin-rules" : "--rules") +
+                      "' is not in this build (it has no YAML library)");
+  }
+  if (!options.builtinRules && options.ruleFiles.empty()) {
+    return UsageError("option '--no-builtin-rules' leaves no rules to match: give rule files with --rules PATH");
+  }
   const bool readsStdinImage = std::ranges::find(texts.paths, "-") != texts.paths.end();
   if (options.pathsFromStdin && readsStdinImage) {
     return UsageError("standard input cannot be both an image (-) and the path list (--paths-from -)");

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "archives/archive_options.h"
 #include "platform/path_text.h"
+#include "scan/scan_options.h"
 
 namespace brasq::cli {
 
@@ -22,12 +22,12 @@ struct RunOptions {
   bool pathsFromStdin = false;        // the list is standard input ("-")
   bool recursive = false;             // a folder's files are loaded, walked depth first
   unsigned jobs = 1;                  // worker threads; the parser's default is the number of cores
-  bool archives = false;              // archives are opened and their members loaded from memory
   bool quiet = false;                 // no line on standard error for each path that did not load
-  // The passwords (those given, else the default; UTF-8 on Windows, the bytes
-  // given elsewhere) and the largest member.
-  archives::ArchiveOptions archiveOptions;
-  bool hashes = false;               // each record has the MD5, SHA-1 and SHA-256 of its file's bytes
+  // How each path is loaded: with --archives, the archives' passwords (those
+  // given, else the default; UTF-8 on Windows, the bytes given elsewhere) and
+  // largest member; with --hashes, the digests. The run adds the rule set and
+  // whether the declare hash is worked out.
+  scan::ScanOptions scan;
   bool capabilities = false;         // the rules are matched and their capabilities shown
   std::vector<PathText> ruleFiles;   // rule files or folders of them, read beside the built-in rules
   bool builtinRules = true;          // the built-in rules are matched
@@ -47,10 +47,8 @@ struct ParsedArguments {
 ParsedArguments ParseArguments(std::span<const PathText> args);
 
 inline constexpr std::string_view kProgramName = "brasquellotherin-cli";
-inline constexpr std::string_view kUsageLine =
-    "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] [--paths-from FILE|-] "
-    "[-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] [--rules PATH]... "
-    "[--no-builtin-rules] [--summary] [--summary-file FILE] [--stdin-name NAME] [-q|--quiet] [--] PATH...";
+// The usage line, made from the option table: the options this build has.
+std::string UsageText();
 // Follows the usage line of a usage error.
 inline constexpr std::string_view kHelpPointer = "Try 'brasquellotherin-cli --help' for the options.";
 // The full --help text, usage line first.

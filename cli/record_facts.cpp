@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "record/text_pieces.h"
+#include "scan/record.h"
 #include "platform/ascii_case.h"
 #include "record/name_spelling.h"
 
@@ -21,7 +21,7 @@ class DistinctNames {
     const bool cut = stored.size() > kLongestCountedName;
     if (!(cut ? cut_ : whole_).insert(stored.substr(0, kLongestCountedName)).second) return;
     record::NameSpelling::Plain().Append(out_, stored.substr(0, kLongestCountedName));
-    if (cut) out_ += record::kCutShort;
+    if (cut) out_ += scan::kCutShort;
     out_ += '\0';
   }
 

@@ -8,7 +8,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unordered_set>
 #include <variant>
 
 #include "capabilities/rule_set.h"
@@ -17,7 +16,7 @@
 #include "cli/ordered_workers.h"
 #include "cli/output_block.h"
 #include "cli/path_list_reader.h"
-#include "cli/record_maker.h"
+#include "cli/path_records.h"
 #include "cli/run_summary.h"
 #include "cli/path_source.h"
 #include "platform/path_utf8.h"
@@ -25,13 +24,8 @@
 #include "record/record_format.h"
 #include "cli/record_sink.h"
 #include "record/visible_text.h"
-#ifdef BRASQ_ARCHIVES
-#include "archives/archive_library.h"
 #include "archives/archive_reader.h"
-#endif
-#ifdef BRASQ_RULE_FILES
 #include "capabilities/rule_files.h"
-#endif
 
 namespace brasq::cli {
 namespace {
@@ -49,7 +43,7 @@ void WriteRunMessage(std::ostream& err, std::string_view text) {
 
 int ReportUsageError(std::ostream& err, std::string_view problem) {
   WriteRunMessage(err, problem);
-  WriteMessage(err, kUsageLine);
+  WriteMessage(err, UsageText());
   WriteMessage(err, kHelpPointer);
   return kExitUsage;
 }
@@ -63,7 +57,7 @@ int ReportOutputFailure(std::ostream& err, const std::error_code& error) {
 }
 
 std::unique_ptr<record::RecordFormat> MakeFormat(const RunOptions& options) {
-  const record::RecordFields fields{.capabilities = options.capabilities, .digests = options.hashes};
+  const record::RecordFields fields{.capabilities = options.capabilities, .digests = options.scan.digests};
   switch (options.format) {
     case OutputFormat::Text: return record::MakeTextFormat(fields);
     case OutputFormat::Jsonl: return record::MakeJsonlFormat(fields);
@@ -75,26 +69,22 @@ std::unique_ptr<record::RecordFormat> MakeFormat(const RunOptions& options) {
 
 // The rules a run matches: the built-in ones, those of the files given, or
 // both; a fault in a rule file is told as "FILE:LINE: what is wrong".
-std::variant<const capabilities::RuleSet*, std::string> RulesOfRun(
-    const RunOptions& options, [[maybe_unused]] std::optional<capabilities::RuleSet>& read) {
+std::variant<const capabilities::RuleSet*, std::string> RulesOfRun(const RunOptions& options,
+                                                                   std::optional<capabilities::RuleSet>& read) {
   if (!options.capabilities) return static_cast<const capabilities::RuleSet*>(nullptr);
   if (options.ruleFiles.empty()) return &capabilities::BuiltinRuleSet();
-#ifdef BRASQ_RULE_FILES
   std::variant<capabilities::RuleSet, capabilities::RuleError> loaded =
       capabilities::LoadRuleSet(options.ruleFiles, options.builtinRules);
   if (const auto* error = std::get_if<capabilities::RuleError>(&loaded)) return error->Message();
   read.emplace(std::move(std::get<capabilities::RuleSet>(loaded)));
   return &*read;
-#else
-  return std::string("rule files are not read in this build");
-#endif
 }
 
 // Whether the text report shows a heading above each file: when the command
 // line may give more than one, decided before the first load, so that no
 // list line is read ahead to tell.
 bool ShowsHeadings(const RunOptions& options) {
-  return options.paths.size() >= 2 || options.recursive || options.pathsFrom || options.archives;
+  return options.paths.size() >= 2 || options.recursive || options.pathsFrom || options.scan.archives;
 }
 
 // The streams of a run.
@@ -113,14 +103,13 @@ struct Streams {
 class PathRun final : public RecordSink {
  public:
   PathRun(PathSource& source, const RunOptions& options, const capabilities::RuleSet* rules, Streams streams)
-      : source_(source), options_(options), rules_(rules), io_(streams), format_(MakeFormat(options)),
-        progress_(streams.err, streams.errIsTerminal), headings_(ShowsHeadings(options)) {
+      : source_(source), options_(options), scanOptions_(options.scan), io_(streams), format_(MakeFormat(options)),
+        document_(format_->NewDocument(ShowsHeadings(options))), progress_(streams.err, streams.errIsTerminal) {
     // An archive's members are counted as they come.
-    if (!options.pathsFrom && !options.recursive && !options.archives) counts_.total = options.paths.size();
-#ifdef BRASQ_ARCHIVES
-    if (options.archives) archives_.emplace(options.archiveOptions);
-#endif
+    if (!options.pathsFrom && !options.recursive && !options.scan.archives) counts_.total = options.paths.size();
     if (options.summary || options.summaryFile) summary_.emplace(/*countsRules=*/rules != nullptr);
+    scanOptions_.rules = rules;
+    scanOptions_.declareHash = format_->ShowsHash() || summary_.has_value();
   }
 
   // The run's summary, when one was asked for.
@@ -129,7 +118,7 @@ class PathRun final : public RecordSink {
   // Whether every path loaded.
   bool Run() {
     std::string begin;
-    format_->Begin(begin);
+    document_->Begin(begin);
     io_.out.Append(begin);
     if (Loaders() == 1) {
       RunHere();
@@ -151,14 +140,8 @@ class PathRun final : public RecordSink {
     return static_cast<unsigned>(std::clamp<std::size_t>(options_.paths.size(), 1, options_.jobs));
   }
 
-  std::unique_ptr<RecordMaker> MakeRecord() {
-#ifdef BRASQ_ARCHIVES
-    const archives::ArchiveOptions* archives = archives_ ? &*archives_ : nullptr;
-#else
-    const archives::ArchiveOptions* archives = nullptr;
-#endif
-    return std::make_unique<RecordMaker>(*format_, io_.in, stop_, archives, rules_, options_.hashes,
-                                         summary_.has_value());
+  std::unique_ptr<PathRecords> MakeRecords() {
+    return std::make_unique<PathRecords>(*format_, scanOptions_, io_.in, stop_, summary_.has_value());
   }
 
   // The next path, once what is done has reached the reader if the list may
@@ -183,7 +166,7 @@ class PathRun final : public RecordSink {
 
   // One worker: no hand-over, every record written as it is made.
   void RunHere() {
-    const std::unique_ptr<RecordMaker> record = MakeRecord();
+    const std::unique_ptr<PathRecords> record = MakeRecords();
     std::string text;
     while (!io_.out.Error()) {
       const std::optional<RunPath> path = NextPath();
@@ -199,7 +182,7 @@ class PathRun final : public RecordSink {
     OrderedWorkers workers(
         Loaders(),
         [this] {
-          std::shared_ptr<RecordMaker> record = MakeRecord();
+          std::shared_ptr<PathRecords> record = MakeRecords();
           return [record](const RunPath& path, RecordOutput output) { return record->Make(path, output); };
         },
         *this, [this] { FlushOutput(); }, stop_);
@@ -216,27 +199,19 @@ class PathRun final : public RecordSink {
   }
 
   // The records in input order, from one thread at a time. What goes before a record: its message (unless
-  // quiet), and a section's separator and heading.
+  // quiet), and what its document puts there.
   void Open(const PathOutcome& outcome) override {
-    // A rule of a declare hash already written would be a second of one name.
-    dropping_ = format_->OncePerDeclareHash() && !outcome.declareHash.empty() &&
-                !writtenHashes_.insert(outcome.declareHash).second;
     if (!outcome.errorLine.empty() && !options_.quiet) {
       progress_.Clear();
       WriteMessage(io_.err, outcome.errorLine);
     }
-    if (!format_->OpensSection(outcome.status)) return;
-    if (sectionShown_) io_.out.Append(format_->SectionSeparator());
-    sectionShown_ = true;
-    if (headings_) {
-      heading_.clear();
-      format_->Heading(heading_, outcome.path);
-      io_.out.Append(heading_);
-    }
+    before_.clear();
+    keeping_ = document_->Before(before_, {outcome.status, outcome.path, outcome.declareHash});
+    io_.out.Append(before_);
   }
 
   bool Spill(std::string& text) override {
-    if (!dropping_) io_.out.Append(text);
+    if (keeping_) io_.out.Append(text);
     text.clear();
     return !io_.out.Error();
   }
@@ -260,24 +235,18 @@ class PathRun final : public RecordSink {
 
   PathSource& source_;
   const RunOptions& options_;
-  const capabilities::RuleSet* rules_;
+  scan::ScanOptions scanOptions_;
   Streams io_;
   std::unique_ptr<record::RecordFormat> format_;
+  std::unique_ptr<record::DocumentWriter> document_;
   ProgressLine progress_;
   ProgressCounts counts_;
   std::atomic<bool> stop_ = false;
-  const bool headings_;
-  bool sectionShown_ = false;
   bool allLoaded_ = true;
-  std::string heading_;
-  bool dropping_ = false;  // the record being written is left out
-  // The declare hashes of the rules written, with --format yara: 32 bytes each.
-  std::unordered_set<std::string> writtenHashes_;
+  std::string before_;
+  bool keeping_ = true;  // the record being written goes into the document
   std::exception_ptr listFailure_;
   std::optional<RunSummary> summary_;
-#ifdef BRASQ_ARCHIVES
-  std::optional<archives::ArchiveOptions> archives_;
-#endif
 };
 
 int Run(std::span<const PathText> args, Streams io) {
@@ -293,16 +262,14 @@ int Run(std::span<const PathText> args, Streams io) {
       return ReportUsageError(io.err, parsed.problem);
     case Action::Run: {
       const RunOptions& options = parsed.options;
-#ifdef BRASQ_ARCHIVES
       // The archive library is loaded only for a run that reads archives, and
       // a machine without it is told so before any path.
-      if (options.archives) {
+      if (options.scan.archives) {
         if (const std::optional<std::string> problem = archives::ArchiveLibraryProblem()) {
           WriteRunMessage(io.err, "--archives: " + *problem);
           return kExitUsage;
         }
       }
-#endif
       std::optional<capabilities::RuleSet> ruleFiles;
       const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(options, ruleFiles);
       if (const auto* fault = std::get_if<std::string>(&rules)) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "record/text_pieces.h"
+#include "scan/record.h"
 #include "record/json_text.h"
 #include "record/record_format.h"
 #include "record/visible_text.h"
@@ -22,7 +22,7 @@ std::string KeptPath(std::string_view path) {
   if (path.size() <= kLongestKeptPath) return std::string(path);
   std::size_t end = kLongestKeptPath;
   while (end > 0 && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) --end;
-  return std::string(path.substr(0, end)) + std::string(record::kCutShort);
+  return std::string(path.substr(0, end)) + std::string(scan::kCutShort);
 }
 
 std::string Counted(std::uint64_t count, std::string_view noun) {

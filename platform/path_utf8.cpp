@@ -4,6 +4,14 @@
 
 namespace brasq {
 
+std::string LongestPathText() {
+#ifdef _WIN32
+  return std::to_string(kLongestPath) + " UTF-16 units";
+#else
+  return std::to_string(kLongestPath) + " bytes";
+#endif
+}
+
 #ifdef _WIN32
 // wchar_t holds UTF-16 code units on Windows.
 std::string PathToUtf8(PathView path) { return Utf8FromUtf16(std::u16string(path.begin(), path.end())); }

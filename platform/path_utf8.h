@@ -13,16 +13,24 @@
 
 namespace brasq {
 
+// The longest path Windows accepts, in UTF-16 units, its NUL not counted (the
+// lengths of its strings are 16-bit byte counts); known in every build, for
+// the logic of Windows programs tested natively.
+inline constexpr std::size_t kLongestWindowsPath = 32767;
+
 // The longest path the system accepts, in path characters, and the most bytes
 // of UTF-8 that can spell one: 32,767 UTF-16 units on Windows (a unit comes from
 // at most three bytes); elsewhere PATH_MAX bytes less the NUL that it counts.
 #ifdef _WIN32
-inline constexpr std::size_t kLongestPath = 32767;
+inline constexpr std::size_t kLongestPath = kLongestWindowsPath;
 inline constexpr std::size_t kLongestPathUtf8 = 3 * kLongestPath;
 #else
 inline constexpr std::size_t kLongestPath = PATH_MAX - 1;
 inline constexpr std::size_t kLongestPathUtf8 = kLongestPath;
 #endif
+
+// kLongestPath as a message tells it: "32767 UTF-16 units", "4095 bytes".
+std::string LongestPathText();
 
 // The path as UTF-8 text for a report. POSIX paths are bytes: they are read as
 // UTF-8 and any byte that does not decode becomes U+FFFD, so every report stays

@@ -12,50 +12,52 @@
 #include <string_view>
 #include <thread>
 
-#include "analysis/loader.h"
-#include "archives/archive_library.h"
-#include "archives/content_loader.h"
+#include "archives/archive_options.h"
+#include "archives/archive_reader.h"
+#include "platform/worker_threads.h"
 #include "python/arguments.h"
 #include "python/capability_types.h"
 #include "python/declare_row.h"
-#include "python/member_results.h"
+#include "python/load_options.h"
 #include "python/path_argument.h"
 #include "python/result_types.h"
 #include "python/rules_type.h"
 #include "python/scan_iterator.h"
+#include "scan/owned_record.h"
+#include "scan/scanner.h"
 
 namespace brasq::python {
 namespace {
 
 namespace py = pybind11;
 
-// Each Python thread loads with its own loader, which keeps its buffers from
-// one call to the next.
-Loader& ThreadLoader() {
-  thread_local Loader loader;
-  return loader;
+// Scans `input` with `options` on the calling thread, whose scanner keeps its
+// loader's buffers from one call to the next. The GIL is let go of by the
+// caller: the digests are taken inside the load, so they too run without it.
+std::vector<scan::OwnedRecord> ScanHere(const scan::Input& input, const scan::ScanOptions& options) {
+  thread_local scan::Scanner scanner;
+  scanner.SetOptions(options);
+  scan::KeptRecords kept;
+  scanner.Scan(input, kept);
+  return std::move(kept.records);
 }
 
-// The thread's loader, taking the digests of what it loads when `hashes` asks for them.
-Loader& ThreadLoader(bool hashes) {
-  Loader& loader = ThreadLoader();
-  loader.TakeDigests(hashes);
-  return loader;
+// The Results of a call, in order.
+py::list ResultList(const py::str& shown, PathView path, std::vector<scan::OwnedRecord>& records) {
+  py::list results;
+  for (scan::OwnedRecord& record : records) results.append(py::cast(Result::Of(shown, path, std::move(record))));
+  return results;
 }
 
-py::object Load(const py::handle& path, const py::handle& hashesArgument) {
-  const bool hashes = BoolArgument("load", "hashes", hashesArgument);
+py::object Load(const py::handle& path, const py::handle& hashes) {
+  const scan::ScanOptions options = ScanOptionsOf("load", {hashes}, /*archives=*/false);
   PathArgument argument = PathArgumentOf(path);
-  std::optional<OwnedResult> owned;
-  TakenDigests digests;
+  std::vector<scan::OwnedRecord> records;
   {
-    // The digests are taken inside the load, so they too run without the GIL.
     const py::gil_scoped_release release;
-    Loader& loader = ThreadLoader(hashes);
-    owned.emplace(loader.Load(argument.path));
-    digests = TakenDigests::Of(loader, hashes);
+    records = ScanHere({argument.path, PathView(argument.path)}, options);
   }
-  return py::cast(Result(std::move(argument.shown), std::move(argument.path), std::move(*owned), std::move(digests)));
+  return py::cast(Result::Of(argument.shown, argument.path, std::move(records.front())));
 }
 
 // Whether a buffer's items are bytes: an exporter that gives no format gives
@@ -99,117 +101,51 @@ class HeldBuffer {
   Py_buffer view_{};
 };
 
-py::object LoadBytes(const py::handle& data, const py::handle& nameArgument, const py::handle& hashesArgument) {
+py::object LoadBytes(const py::handle& data, const py::handle& nameArgument, const py::handle& hashes) {
   if (!PyUnicode_Check(nameArgument.ptr())) {
     throw py::type_error("load_bytes(): name must be a str, not " + TypeName(nameArgument));
   }
-  const bool hashes = BoolArgument("load_bytes", "hashes", hashesArgument);
+  const scan::ScanOptions options = ScanOptionsOf("load_bytes", {hashes}, /*archives=*/false);
   const py::str name = py::reinterpret_borrow<py::str>(nameArgument);
-  PathText recordPath = FileSystemBytes(name);
-  std::optional<OwnedResult> owned;
-  TakenDigests digests;
+  const PathText path = FileSystemBytes(name);
+  std::vector<scan::OwnedRecord> records;
   {
     const HeldBuffer buffer("load_bytes", data);
     const py::gil_scoped_release release;
-    Loader& loader = ThreadLoader(hashes);
-    owned.emplace(loader.Load(buffer.Bytes()));
-    digests = TakenDigests::Of(loader, hashes);
+    records = ScanHere({path, buffer.Bytes()}, options);
   }
-  return py::cast(Result(name, std::move(recordPath), std::move(*owned), std::move(digests)));
-}
-
-// A password as the archive library takes it: UTF-8 text, ended by a NUL.
-std::string PasswordText(const char* function, const py::handle& password) {
-  Py_ssize_t size = 0;
-  const char* text = PyUnicode_AsUTF8AndSize(password.ptr(), &size);
-  if (text == nullptr) {
-    // A lone surrogate: the UnicodeEncodeError says where.
-    py::raise_from(PyExc_ValueError, (std::string(function) + "(): a password must be valid text").c_str());
-    throw py::error_already_set();
-  }
-  const std::string_view bytes(text, static_cast<std::size_t>(size));
-  if (bytes.find('\0') != std::string_view::npos) {
-    throw py::value_error(std::string(function) + "(): a password cannot hold a NUL character");
-  }
-  return std::string(bytes);
-}
-
-// What load_archive and load_archive_bytes are given beside the archive.
-archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle& passwords,
-                                          const py::handle& maxMemberSize) {
-  // The archive library is loaded by the first call that reads archives.
-  if (const std::optional<std::string> problem = archives::ArchiveLibraryProblem()) {
-    throw std::runtime_error(std::string(function) + "(): " + *problem);
-  }
-  archives::ArchiveOptions options;
-  if (!passwords.is_none()) {
-    if (PyUnicode_Check(passwords.ptr()) || PyBytes_Check(passwords.ptr())) {
-      throw py::type_error(std::string(function) + "(): passwords must be an iterable of str, not one password");
-    }
-    std::vector<std::string> given;
-    for (const py::handle password : py::iter(passwords)) {
-      if (!PyUnicode_Check(password.ptr())) {
-        throw py::type_error(std::string(function) + "(): a password must be a str, not " + TypeName(password));
-      }
-      given.push_back(PasswordText(function, password));
-    }
-    // None given, as none at all: the default.
-    if (!given.empty()) options.passwords = std::move(given);
-  }
-  if (!maxMemberSize.is_none()) {
-    if (!PyLong_Check(maxMemberSize.ptr())) {
-      throw py::type_error(std::string(function) + "(): max_member_size must be an int or None, not " +
-                           TypeName(maxMemberSize));
-    }
-    // The command line's range: any count of bytes from 1.
-    const unsigned long long bytes = PyLong_AsUnsignedLongLong(maxMemberSize.ptr());
-    const bool outOfRange = bytes == static_cast<unsigned long long>(-1) && PyErr_Occurred() != nullptr;
-    if (outOfRange) PyErr_Clear();
-    if (outOfRange || bytes < 1) {
-      throw py::value_error(std::string(function) + "(): max_member_size must be a number of bytes from 1 to " +
-                            std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not " +
-                            py::repr(maxMemberSize).cast<std::string>());
-    }
-    options.maxMemberSize = bytes;
-  }
-  return options;
-}
-
-// The Results of an archive's members, in archive order.
-py::list MemberList(const py::str& shown, const PathText& path, std::vector<MemberResult>& members) {
-  py::list results;
-  for (MemberResult& member : members) results.append(py::cast(MemberResultOf(shown, path, member)));
-  return results;
+  return py::cast(Result::Of(name, path, std::move(records.front())));
 }
 
 py::list LoadArchive(const py::handle& path, const py::handle& passwords, const py::handle& maxMemberSize,
-                     const py::handle& hashesArgument) {
-  const archives::ArchiveOptions options = ArchiveOptionsOf("load_archive", passwords, maxMemberSize);
-  const bool hashes = BoolArgument("load_archive", "hashes", hashesArgument);
+                     const py::handle& hashes) {
+  const scan::ScanOptions options =
+      ScanOptionsOf("load_archive", {hashes, passwords, maxMemberSize}, /*archives=*/true);
   const PathArgument argument = PathArgumentOf(path);
-  MemberResults members(hashes);
+  std::vector<scan::OwnedRecord> records;
   {
     const py::gil_scoped_release release;
-    archives::LoadContent(ThreadLoader(hashes), argument.path, options, members);
+    records = ScanHere({argument.path, PathView(argument.path)}, options);
   }
-  return MemberList(argument.shown, argument.path, members.Results());
+  return ResultList(argument.shown, argument.path, records);
 }
 
 py::list LoadArchiveBytes(const py::handle& data, const py::handle& nameArgument, const py::handle& passwords,
-                          const py::handle& maxMemberSize, const py::handle& hashesArgument) {
+                          const py::handle& maxMemberSize, const py::handle& hashes) {
   if (!PyUnicode_Check(nameArgument.ptr())) {
     throw py::type_error("load_archive_bytes(): name must be a str, not " + TypeName(nameArgument));
   }
-  const archives::ArchiveOptions options = ArchiveOptionsOf("load_archive_bytes", passwords, maxMemberSize);
-  const bool hashes = BoolArgument("load_archive_bytes", "hashes", hashesArgument);
+  const scan::ScanOptions options =
+      ScanOptionsOf("load_archive_bytes", {hashes, passwords, maxMemberSize}, /*archives=*/true);
   const py::str name = py::reinterpret_borrow<py::str>(nameArgument);
-  MemberResults members(hashes);
+  const PathText path = FileSystemBytes(name);
+  std::vector<scan::OwnedRecord> records;
   {
     const HeldBuffer buffer("load_archive_bytes", data);
     const py::gil_scoped_release release;
-    archives::LoadContent(ThreadLoader(hashes), buffer.Bytes(), options, members);
+    records = ScanHere({path, buffer.Bytes()}, options);
   }
-  return MemberList(name, FileSystemBytes(name), members.Results());
+  return ResultList(name, path, records);
 }
 
 py::object Scan(const py::handle& paths, const py::handle& jobs, const py::handle& archives,
@@ -229,17 +165,9 @@ py::object Scan(const py::handle& paths, const py::handle& jobs, const py::handl
     }
     workers = static_cast<unsigned>(wanted);
   }
-  if (!PyBool_Check(archives.ptr())) {
-    throw py::type_error("scan(): archives must be True or False, not " + TypeName(archives));
-  }
-  LoadOptions options;
-  options.digests = BoolArgument("scan", "hashes", hashes);
-  if (archives.ptr() == Py_True) {
-    options.archives = ArchiveOptionsOf("scan", passwords, maxMemberSize);
-  } else if (!passwords.is_none() || !maxMemberSize.is_none()) {
-    throw py::value_error("scan(): passwords and max_member_size are for archives=True");
-  }
-  return py::cast(std::make_unique<ScanIterator>(py::iter(paths), workers, std::move(options)));
+  const scan::ScanOptions options =
+      ScanOptionsOf("scan", {hashes, passwords, maxMemberSize}, BoolArgument("scan", "archives", archives));
+  return py::cast(std::make_unique<ScanIterator>(py::iter(paths), workers, options));
 }
 
 }  // namespace
@@ -280,17 +208,21 @@ PYBIND11_MODULE(_native, module) {
              "first) or a ``name`` that is not a str raises TypeError. With ``hashes=True`` the Result has the\n"
              "``md5``, ``sha1`` and ``sha256`` of the buffer. Other Python threads run while it is read and\n"
              "hashed.");
-  constexpr const char* kArchiveNote =
+  const std::string archiveNote =
       "An archive is recognised by its content, not its name: zip (classic and AES encryption), 7z, and\n"
       "tar, each maybe compressed, or one gzip, bzip2, xz or zstd file. Each regular member is loaded\n"
       "from memory, nothing is written to disk, and gives a Result whose ``path`` is ``ARCHIVE!MEMBER``\n"
       "(the member's path as stored), with ``archive`` and ``member`` (its names, outermost first) apart;\n"
-      "archives inside are opened too, 4 deep at most. Encrypted members\n"
-      "are tried with each of ``passwords`` in order (default: \"infected\"); a password that is not valid\n"
+      "archives inside are opened too, " + std::to_string(brasq::archives::kDeepestArchive) +
+      " deep at most. Encrypted members\n"
+      "are tried with each of ``passwords`` in order (default: \"" + std::string(brasq::archives::kDefaultPassword) +
+      "\"); a password that is not valid\n"
       "text (a lone surrogate) or holds a NUL raises ValueError. A member is held in memory up to\n"
-      "``max_member_size`` bytes (default 256 MiB; from 1 to 2**64 - 1, as on the command line, else\n"
-      "ValueError); larger, it gives an error Result (``member-too-large``). The members decompress to\n"
-      "4 times ``max_member_size`` at most: the member that passes it gives an error Result\n"
+      "``max_member_size`` bytes (default " + std::to_string(brasq::archives::kDefaultMaxMemberSize >> 20) +
+      " MiB; from 1 to 2**64 - 1, as on the command line, else\n"
+      "ValueError); larger, it gives an error Result (``member-too-large``). The members decompress to\n" +
+      std::to_string(brasq::archives::kDecompressedPerLargestMember) +
+      " times ``max_member_size`` at most: the member that passes it gives an error Result\n"
       "(``archive-budget``) and the rest is not read. A member that cannot be read gives an error\n"
       "Result with its reason (``archive-password``, ``archive-damaged`` ...). A zip member's ``path``\n"
       "is its name as the archive library gives it; where that is not as stored, ``to_dict()`` has the\n"
@@ -304,7 +236,7 @@ PYBIND11_MODULE(_native, module) {
              (std::string("load_archive(path: str | bytes | os.PathLike, *, passwords: Iterable[str] | None = None, "
                           "max_member_size: int | None = None, hashes: bool = False) -> list[Result]\n\n"
                           "Loads the members of the archive at ``path``, in archive order. ") +
-              kArchiveNote +
+              archiveNote +
               "\n\n"
               ">>> [r.path for r in brasquellotherin.load_archive(\"samples.zip\")]\n"
               "['samples.zip!sample.exe', 'samples.zip!notes.txt']")
@@ -316,16 +248,19 @@ PYBIND11_MODULE(_native, module) {
                           "None, hashes: bool = False) -> list[Result]\n\n"
                           "Loads the members of an archive held in memory (read in place, only during the call),\n"
                           "named ``name`` in their paths. ") +
-              kArchiveNote)
+              archiveNote)
                  .c_str());
   module.def("scan", &Scan, py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("archives") = false,
              py::arg("passwords") = py::none(), py::arg("max_member_size") = py::none(), py::arg("hashes") = false,
-             "scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None, *, archives: bool = False, "
-             "passwords: Iterable[str] | None = None, max_member_size: int | None = None, hashes: bool = False) -> "
-             "ScanIterator\n\n"
-             "Loads each path of ``paths`` on ``jobs`` worker threads (default: the number of processors;\n"
-             "from 1 to 256, else ValueError) and yields the Results in input order. ``paths`` is read\n"
-             "lazily, as results are taken, with at most four paths a worker in flight, so any number of paths\n"
+             (std::string("scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None, *, archives: "
+                          "bool = False, passwords: Iterable[str] | None = None, max_member_size: int | None = None, "
+                          "hashes: bool = False) -> ScanIterator\n\n"
+                          "Loads each path of ``paths`` on ``jobs`` worker threads (default: the number of "
+                          "processors;\nfrom 1 to ") +
+              std::to_string(brasq::kMostWorkers) +
+              ", else ValueError) and yields the Results in input order. ``paths`` is read\n"
+              "lazily, as results are taken, with at most " + std::to_string(brasq::kPathsInFlightPerWorker) +
+              " paths a worker in flight, so any number of paths\n"
              "(a generator over a database, a list file of millions) runs in bounded memory. The workers work\n"
              "out each declare hash too. With ``jobs=1`` each path is loaded on the calling thread when its\n"
              "result is asked for. The loads run without the GIL, and a wait for a result still takes Ctrl-C\n"
@@ -341,7 +276,8 @@ PYBIND11_MODULE(_native, module) {
              "workers at once, even in the middle of a huge table, and lets go of ``paths``.\n\n"
              ">>> with brasquellotherin.scan(paths, jobs=4) as results:\n"
              "...     for r in results:\n"
-             "...         print(r.path, r.status, r.declhash)");
+             "...         print(r.path, r.status, r.declhash)")
+                 .c_str());
 
   // help() and the reprs of the types name the package, which is what users import.
   for (const char* name : {"Capability", "Declare", "Reason", "Result", "Rules", "ScanIterator", "load", "load_archive",

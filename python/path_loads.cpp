@@ -1,11 +1,18 @@
 #include "python/path_loads.h"
 
-#include "archives/content_loader.h"
-#include "record/declare_hash.h"
-
 namespace brasq::python {
 
-PathLoads::PathLoads(unsigned workers, LoadOptions options) : options_(std::move(options)) {
+namespace {
+
+scan::ScanOptions WithDeclareHash(scan::ScanOptions options) {
+  options.declareHash = true;
+  return options;
+}
+
+}  // namespace
+
+PathLoads::PathLoads(unsigned workers, const scan::ScanOptions& options)
+    : workerOptions_(WithDeclareHash(options)), ownScanner_(options) {
   workers_.Start(workers, [this](unsigned) { Work(); }, [this] { TellToStop(); });
 }
 
@@ -26,17 +33,10 @@ void PathLoads::Stop() {
   window_.clear();
 }
 
-std::vector<MemberResult> PathLoads::Load(Loader& loader, const PathText& path) const {
-  loader.TakeDigests(options_.digests);
-  if (!options_.archives) {
-    std::vector<MemberResult> results;
-    OwnedResult result(loader.Load(path));
-    results.push_back({{}, {}, std::move(result), std::nullopt, {}, TakenDigests::Of(loader, options_.digests)});
-    return results;
-  }
-  MemberResults members(options_.digests, &stopping_);
-  archives::LoadContent(loader, path, *options_.archives, members);
-  return std::move(members.Results());
+std::vector<scan::OwnedRecord> PathLoads::Load(scan::Scanner& scanner, const PathText& path) {
+  scan::KeptRecords kept;
+  scanner.Scan({path, PathView(path)}, kept);
+  return std::move(kept.records);
 }
 
 void PathLoads::Add(PathText path) {
@@ -50,7 +50,9 @@ void PathLoads::Add(PathText path) {
 }
 
 void PathLoads::Work() {
-  Loader loader;
+  // A hostile table takes seconds to hash: here, beside the other loads,
+  // rather than on the caller's thread, and given up when the loads stop.
+  scan::Scanner scanner(workerOptions_, &stopping_);
   for (;;) {
     Job* job = nullptr;
     {
@@ -60,21 +62,16 @@ void PathLoads::Work() {
       job = queue_.front();
       queue_.pop_front();
     }
-    std::optional<std::vector<MemberResult>> results;
+    std::optional<std::vector<scan::OwnedRecord>> records;
     std::exception_ptr error;
     try {
-      results = Load(loader, job->path);
-      // A hostile table takes seconds to hash: here, beside the other loads,
-      // rather than on the caller's thread, and given up when the loads stop.
-      for (MemberResult& member : *results) {
-        member.hash = record::DeclareHash(member.result.Declares(), &stopping_).value_or(std::string());
-      }
+      records = Load(scanner, job->path);
     } catch (...) {
       error = std::current_exception();
     }
     {
       const std::lock_guard lock(mutex_);
-      job->results = std::move(results);
+      job->records = std::move(records);
       job->error = error;
     }
     jobDone_.notify_all();
@@ -91,8 +88,8 @@ std::optional<PathLoaded> PathLoads::TakeOldest(std::chrono::milliseconds most) 
   if (workers_.Empty()) {
     const std::unique_ptr<Job> job = std::move(window_.front());
     window_.pop_front();
-    std::vector<MemberResult> results = Load(ownLoader_, job->path);
-    return PathLoaded{std::move(job->path), std::move(results)};
+    std::vector<scan::OwnedRecord> records = Load(ownScanner_, job->path);
+    return PathLoaded{std::move(job->path), std::move(records)};
   }
   {
     std::unique_lock lock(mutex_);
@@ -103,7 +100,7 @@ std::optional<PathLoaded> PathLoads::TakeOldest(std::chrono::milliseconds most) 
   const std::unique_ptr<Job> job = std::move(window_.front());
   window_.pop_front();
   if (job->error) std::rethrow_exception(job->error);
-  return PathLoaded{std::move(job->path), std::move(*job->results)};
+  return PathLoaded{std::move(job->path), std::move(*job->records)};
 }
 
 }  // namespace brasq::python

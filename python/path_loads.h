@@ -1,6 +1,6 @@
 #pragma once
-// Loads paths on worker threads, each with its own loader, and gives the
-// results back in the order the paths were added. It knows nothing of Python:
+// Scans paths on worker threads, each with its own scanner, and gives the
+// records back in the order the paths were added. It knows nothing of Python:
 // the caller adds paths and takes results, and lets other Python threads run
 // while it waits.
 #include <atomic>
@@ -15,36 +15,26 @@
 #include <string>
 #include <vector>
 
-#include "analysis/loader.h"
-#include "archives/archive_options.h"
 #include "platform/path_text.h"
 #include "platform/worker_threads.h"
-#include "python/member_results.h"
+#include "scan/owned_record.h"
+#include "scan/scan_options.h"
+#include "scan/scanner.h"
 
 namespace brasq::python {
 
-// How each path is loaded.
-struct LoadOptions {
-  // With them, a path whose content is an archive gives a result for each of
-  // its members, loaded from memory.
-  std::optional<archives::ArchiveOptions> archives;
-  // Whether each result has the MD5, SHA-1 and SHA-256 of the bytes it was
-  // loaded from, which reads every byte of each file.
-  bool digests = false;
-};
-
 struct PathLoaded {
   PathText path;
-  // The path's result (under no member name), or with archives one for each
-  // of its members, in archive order. A worker works out each declare hash;
-  // the caller's thread leaves them to the Result.
-  std::vector<MemberResult> results;
+  // The path's record, or with archives one for each of its members, in
+  // archive order. A worker works out each declare hash; the caller's thread
+  // leaves them to the Result.
+  std::vector<scan::OwnedRecord> records;
 };
 
 class PathLoads {
  public:
   // With no workers, TakeOldest loads on the caller's thread.
-  PathLoads(unsigned workers, LoadOptions options);
+  PathLoads(unsigned workers, const scan::ScanOptions& options);
   ~PathLoads();  // stops
   PathLoads(const PathLoads&) = delete;
   PathLoads& operator=(const PathLoads&) = delete;
@@ -69,20 +59,22 @@ class PathLoads {
   struct Job {
     PathText path;
     // Under the mutex, set by the worker:
-    std::optional<std::vector<MemberResult>> results;
+    std::optional<std::vector<scan::OwnedRecord>> records;
     std::exception_ptr error;
 
-    bool Done() const { return results || error; }
+    bool Done() const { return records || error; }
   };
   // Tells the workers to return, without waiting for them.
   void TellToStop();
   void Work();
-  // The results of `path`, each from `loader`, read until the loads stop.
-  std::vector<MemberResult> Load(Loader& loader, const PathText& path) const;
+  // The records of `path`, each from `scanner`, read until the loads stop.
+  static std::vector<scan::OwnedRecord> Load(scan::Scanner& scanner, const PathText& path);
 
-  const LoadOptions options_;
+  // The workers' options work out the declare hash; the caller's thread
+  // leaves it to the Result.
+  const scan::ScanOptions workerOptions_;
   std::deque<std::unique_ptr<Job>> window_;  // in input order; only the caller's thread changes it
-  Loader ownLoader_;                         // the caller's, without workers
+  scan::Scanner ownScanner_;                 // the caller's, without workers
 
   std::mutex mutex_;
   std::condition_variable workReady_;  // a path was added, or the loads stop

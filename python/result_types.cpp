@@ -9,9 +9,10 @@
 #include "python/arguments.h"
 #include "python/capability_types.h"
 #include "python/declare_row.h"
-#include "record/declare_hash.h"
+#include "archives/archive_reader.h"
 #include "record/jsonl_record.h"
 #include "record/record_format.h"
+#include "scan/declare_hash.h"
 
 namespace brasq::python {
 namespace py = pybind11;
@@ -46,23 +47,36 @@ struct ReasonValue {
 
 }  // namespace
 
-Result::Result(py::str shown, PathText recordPath, OwnedResult owned, TakenDigests digests,
-               std::optional<std::string> hash, std::optional<MemberOrigin> member)
-    : shown_(std::move(shown)),
-      recordPath_(std::move(recordPath)),
-      member_(std::move(member)),
-      owned_(std::make_shared<const OwnedResult>(std::move(owned))),
-      digests_(std::move(digests)),
-      hash_(std::move(hash)) {}
+namespace {
+
+// Bytes of a path as os.fsdecode turns them into a str.
+py::str FileSystemText(std::string_view bytes) {
+  const py::object text = py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
+  if (!text) throw py::error_already_set();
+  return py::reinterpret_borrow<py::str>(text);
+}
+
+}  // namespace
+
+Result::Result(py::str shown, std::optional<py::str> archive, scan::OwnedRecord record)
+    : shown_(std::move(shown)), archive_(std::move(archive)), record_(std::move(record)) {}
+
+Result Result::Of(const py::str& shown, PathView path, scan::OwnedRecord record) {
+  if (!record.IsMember()) return Result(shown, std::nullopt, std::move(record));
+  py::str memberShown = FileSystemText(archives::JoinMemberPath(path, record.MemberShown()));
+  return Result(std::move(memberShown), shown, std::move(record));
+}
 
 const std::string& Result::Hash() const {
+  if (record_.DeclareHash()) return *record_.DeclareHash();
   if (!hash_) {
-    const std::span<const Declare> declares = owned_->Declares();
+    const std::span<const Declare> declares = Owned()->Declares();
     std::string hash;
     {
       std::optional<py::gil_scoped_release> release;
       if (WorthLettingGo(declares)) release.emplace();
-      hash = record::DeclareHash(declares).value_or(std::string());
+      hash = scan::DeclareHash(declares).value_or(std::string());
     }
     // Another thread may have set it while this one hashed.
     if (!hash_) hash_ = std::move(hash);
@@ -70,55 +84,50 @@ const std::string& Result::Hash() const {
   return *hash_;
 }
 
-py::object Result::Archive() const { return member_ ? py::object(member_->archive) : py::none(); }
+py::object Result::Archive() const { return archive_ ? py::object(*archive_) : py::none(); }
 
 py::object Result::Member() const {
-  if (!member_) return py::none();
+  if (!record_.IsMember()) return py::none();
   py::list names;
-  for (const std::string& name : member_->names) {
-    // As a path's bytes become its str: os.fsdecode.
-    const py::object text = py::reinterpret_steal<py::object>(
-        PyUnicode_DecodeFSDefaultAndSize(name.data(), static_cast<Py_ssize_t>(name.size())));
-    if (!text) throw py::error_already_set();
-    names.append(text);
-  }
+  // As a path's bytes become its str: os.fsdecode.
+  for (const std::string& name : record_.MemberNames()) names.append(FileSystemText(name));
   return names;
 }
 
-py::str Result::Status() const { return py::str(std::string(record::StatusName(owned_->Status()))); }
+py::str Result::Status() const { return py::str(std::string(record::StatusName(Owned()->Status()))); }
 
 py::object Result::Message() const {
-  if (!owned_->Reason()) return py::none();
-  return py::str(Utf8FromUtf16(MessageText(owned_->Status())));
+  if (!Owned()->Reason()) return py::none();
+  return py::str(std::string(record_.View().message));
 }
 
 py::object Result::Reason() const {
-  const std::optional<LoadReason>& reason = owned_->Reason();
+  const std::optional<LoadReason>& reason = Owned()->Reason();
   if (!reason) return py::none();
   return py::cast(ReasonValue{std::string(ReasonCodeName(reason->code)), reason->detail});
 }
 
 py::list Result::Declares() const {
   py::list rows;
-  for (const Declare& names : owned_->Declares()) rows.append(py::cast(DeclareRow{owned_, names}));
+  for (const Declare& names : Owned()->Declares()) rows.append(py::cast(DeclareRow{Owned(), names}));
   return rows;
 }
 
 py::object Result::DeclHash() const {
-  if (owned_->Reason() || Hash().empty()) return py::none();
+  if (Owned()->Reason() || Hash().empty()) return py::none();
   return py::str(Hash());
 }
 
 py::object Result::Digest(std::string FileDigests::*digest) const {
-  if (!digests_.digests) return py::none();
-  return py::str(*digests_.digests.*digest);
+  if (!record_.Digests()) return py::none();
+  return py::str(*record_.Digests().*digest);
 }
 
 capabilities::OwnedCapabilities Result::Match(const capabilities::RuleSet& rules) const {
   std::optional<py::gil_scoped_release> release;
-  if (WorthLettingGo(owned_->Declares())) release.emplace();
+  if (WorthLettingGo(Owned()->Declares())) release.emplace();
   capabilities::Matcher matcher(rules);
-  return capabilities::OwnedCapabilities(matcher.Match(owned_->View()));
+  return capabilities::OwnedCapabilities(matcher.Match(Owned()->View()));
 }
 
 const capabilities::OwnedCapabilities& Result::BuiltinCapabilities() const {
@@ -130,56 +139,38 @@ const capabilities::OwnedCapabilities& Result::BuiltinCapabilities() const {
   return *builtin_;
 }
 
-py::list Result::Capabilities() const { return CapabilityList(BuiltinCapabilities().Found(), owned_); }
+py::list Result::Capabilities() const { return CapabilityList(BuiltinCapabilities().Found(), Owned()); }
 
 py::list Result::CapabilitiesOf(const capabilities::RuleSet& rules) const {
-  return CapabilityList(Match(rules).Found(), owned_);
+  return CapabilityList(Match(rules).Found(), Owned());
 }
 
 py::object Result::ToDict(bool withCapabilities) const {
-  const std::string hash = Hash();
-  std::span<const capabilities::Capability> found;
-  if (withCapabilities) found = BuiltinCapabilities().Found();
-  const auto record = [&] {
+  scan::Record record = record_.View();
+  record.declareHash = Hash();
+  if (withCapabilities) record.capabilities = {true, BuiltinCapabilities().Found(), nullptr};
+  const auto text = [&] {
     std::optional<py::gil_scoped_release> release;
-    if (WorthLettingGo(owned_->Declares())) release.emplace();
-    const std::span<const capabilities::Capability>* shown = withCapabilities ? &found : nullptr;
-    const std::optional<FileDigests>* digests = digests_.asked ? &digests_.digests : nullptr;
-    if (!member_) return record::JsonlRecord(recordPath_, owned_->View(), hash, {}, shown, {}, digests);
-    return record::JsonlRecord(recordPath_, owned_->View(), hash, member_->storedPath, shown,
-                               {member_->archivePath, member_->names}, digests);
+    if (WorthLettingGo(record.result.declares)) release.emplace();
+    return record::JsonlRecord(record);
   };
   // The record's own text goes once Python's copy is made: for a hostile table
   // it is a gigabyte. Its parse makes Python objects, which needs the GIL.
-  const py::str text(record());
-  return py::module_::import("json").attr("loads")(text);
+  const py::str line(text());
+  return py::module_::import("json").attr("loads")(line);
 }
 
 std::string Result::Repr() const {
   std::string text = "Result(path=" + ReprOf(shown_) + ", status=" + ReprOf(Status());
-  if (owned_->Reason()) return text + ", reason=" + ReprOf(Reason()) + ")";
+  if (Owned()->Reason()) return text + ", reason=" + ReprOf(Reason()) + ")";
   text += ", declhash=" + ReprOf(DeclHash()) + ", declares=[";
-  const std::span<const Declare> declares = owned_->Declares();
+  const std::span<const Declare> declares = Owned()->Declares();
   for (std::size_t i = 0; i < declares.size() && i < kRowsInRepr; ++i) {
     if (i > 0) text += ", ";
-    text += DeclareRow{owned_, declares[i]}.Repr();
+    text += DeclareRow{Owned(), declares[i]}.Repr();
   }
   if (declares.size() > kRowsInRepr) text += ", ... " + std::to_string(declares.size() - kRowsInRepr) + " more";
   return text + "])";
-}
-
-Result MemberResultOf(const py::str& shown, const PathText& path, MemberResult& member) {
-  if (member.name.empty()) {
-    return Result(shown, path, std::move(member.result), std::move(member.digests), std::move(member.hash));
-  }
-  std::string memberPath = archives::JoinMemberPath(path, member.name);
-  const py::object memberShown = py::reinterpret_steal<py::object>(
-      PyUnicode_DecodeFSDefaultAndSize(memberPath.data(), static_cast<Py_ssize_t>(memberPath.size())));
-  if (!memberShown) throw py::error_already_set();
-  std::string stored = member.storedName.empty() ? std::string() : archives::JoinMemberPath(path, member.storedName);
-  return Result(py::reinterpret_borrow<py::str>(memberShown), std::move(memberPath), std::move(member.result),
-                std::move(member.digests), std::move(member.hash),
-                MemberOrigin{shown, path, std::move(member.names), std::move(stored)});
 }
 
 void BindResultTypes(py::module_& module) {

@@ -10,35 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "analysis/owned_result.h"
 #include "capabilities/owned_capabilities.h"
 #include "capabilities/rule_set.h"
 #include "platform/path_text.h"
-#include "python/member_results.h"
+#include "scan/owned_record.h"
 
 namespace brasq::python {
 
-// Where a member of an archive comes from: the archive's path (as given, and
-// as the system takes it) and the member's names from the outermost archive
-// inward, as the archive library gives them; `storedPath` is the member's
-// whole path as stored where the library altered a name (else empty).
-struct MemberOrigin {
-  pybind11::str archive;
-  PathText archivePath;
-  std::vector<std::string> names;
-  std::string storedPath;
-};
-
 class Result {
  public:
-  // `shown` is the path as given (or the name of bytes); `recordPath` its
-  // bytes as the system takes them, which the jsonl record shows as UTF-8.
-  // `digests` are those of the bytes loaded, as far as asked for. `hash` is
-  // the declare hash when it was worked out with the load (empty: none);
-  // otherwise it is worked out when first asked for. `member` is set for a
-  // member of an archive.
-  Result(pybind11::str shown, PathText recordPath, OwnedResult owned, TakenDigests digests,
-         std::optional<std::string> hash = std::nullopt, std::optional<MemberOrigin> member = std::nullopt);
+  // The Result of `record`, one of those of the input `path` (the bytes the
+  // system took), given as `shown`: the input's own under `shown`, a member's
+  // under ARCHIVE!MEMBER decoded as os.fsdecode does. Its declare hash is the
+  // one worked out with the scan, else worked out when first asked for.
+  static Result Of(const pybind11::str& shown, PathView path, scan::OwnedRecord record);
 
   const pybind11::str& Path() const { return shown_; }
   pybind11::object Archive() const;
@@ -68,22 +53,18 @@ class Result {
   // Those of the built-in rules, matched when first asked for.
   const capabilities::OwnedCapabilities& BuiltinCapabilities() const;
 
+  Result(pybind11::str shown, std::optional<pybind11::str> archive, scan::OwnedRecord record);
+
+  // Its result, shared with the Declare rows and Capability values handed out, which view its names.
+  const std::shared_ptr<const OwnedResult>& Owned() const { return record_.Result(); }
+
   pybind11::str shown_;
-  PathText recordPath_;
-  std::optional<MemberOrigin> member_;
-  // Shared with the Declare rows and Capability values handed out, which view its names.
-  std::shared_ptr<const OwnedResult> owned_;
-  TakenDigests digests_;
+  std::optional<pybind11::str> archive_;  // the archive's path as given, for a member
+  scan::OwnedRecord record_;
   // Each set once, with the GIL held.
-  mutable std::optional<std::string> hash_;
+  mutable std::optional<std::string> hash_;  // when not worked out with the scan
   mutable std::optional<capabilities::OwnedCapabilities> builtin_;
 };
-
-// The Result of one of the results a path gave (see MemberResult): under the
-// path's own `shown` text and `path` for the path's own result, else under
-// ARCHIVE!MEMBER, with the archive and the member's names apart and the
-// member's name as stored where the archive library altered it.
-Result MemberResultOf(const pybind11::str& shown, const PathText& path, MemberResult& member);
 
 // Adds Result and Reason to `module`.
 void BindResultTypes(pybind11::module_& module);

@@ -33,10 +33,10 @@ class ScanIterator::Running {
   bool& running_;
 };
 
-ScanIterator::ScanIterator(py::iterator paths, unsigned jobs, LoadOptions options)
+ScanIterator::ScanIterator(py::iterator paths, unsigned jobs, const scan::ScanOptions& options)
     : paths_(std::move(paths)),
       window_(jobs == 1 ? 1 : kPathsInFlightPerWorker * jobs),
-      loads_(jobs == 1 ? 0 : jobs, std::move(options)) {}
+      loads_(jobs == 1 ? 0 : jobs, options) {}
 
 ScanIterator::~ScanIterator() {
   // Python holds the GIL as the object goes.
@@ -86,12 +86,12 @@ py::object ScanIterator::Next() {
   if (closed_) throw py::stop_iteration();
   // The next result of the path in hand, if it has more; else the next path's
   // first (a path whose reading stopped may have none).
-  while (!current_ || givenOfCurrent_ == current_->results.size()) {
+  while (!current_ || givenOfCurrent_ == current_->records.size()) {
     current_.reset();
     TakeNextPath();
   }
-  MemberResult& member = current_->results[givenOfCurrent_++];
-  return py::cast(MemberResultOf(currentShown_, current_->path, member));
+  scan::OwnedRecord& record = current_->records[givenOfCurrent_++];
+  return py::cast(Result::Of(currentShown_, current_->path, std::move(record)));
 }
 
 void ScanIterator::TakeNextPath() {

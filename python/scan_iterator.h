@@ -18,7 +18,7 @@ class ScanIterator {
   // `jobs` from 1 to kMostWorkers; with 1 the caller's thread loads each path as
   // it is asked for, so the iterable is read no further than the results taken.
   // A path gives one result, or with archives one a member, each in turn.
-  ScanIterator(pybind11::iterator paths, unsigned jobs, LoadOptions options);
+  ScanIterator(pybind11::iterator paths, unsigned jobs, const scan::ScanOptions& options);
   ~ScanIterator();  // stops the workers, as Close does
   ScanIterator(const ScanIterator&) = delete;
   ScanIterator& operator=(const ScanIterator&) = delete;

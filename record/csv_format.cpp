@@ -27,21 +27,34 @@ void AppendNameField(std::string& out, std::string_view name) {
   out += '"';
 }
 
-class CsvFormat final : public RecordFormat {
+// The header names the columns, those of the fields asked for included.
+class Header final : public DocumentWriter {
  public:
-  explicit CsvFormat(const RecordFields& fields) : fields_(fields) {}
+  explicit Header(const RecordFields& fields) : fields_(fields) {}
 
-  void Begin(std::string& out) const override {
+  void Begin(std::string& out) override {
     out += "path,function,library,declhash,status,reason";
     if (fields_.digests) out += ",md5,sha1,sha256";
     if (fields_.capabilities) out += ",capabilities";
     out += kRecordEnd;
   }
+
+ private:
+  RecordFields fields_;
+};
+
+class CsvFormat final : public RecordFormat {
+ public:
+  explicit CsvFormat(const RecordFields& fields) : fields_(fields) {}
+
+  std::unique_ptr<DocumentWriter> NewDocument(bool /*headings*/) const override {
+    return std::make_unique<Header>(fields_);
+  }
   bool ShowsHash() const override { return true; }
 
-  void Head(std::string& /*out*/, const RecordView& /*record*/) const override {}
+  void Head(std::string& /*out*/, const scan::Record& /*record*/) const override {}
 
-  void Row(std::string& out, const RecordView& record, std::size_t index) const override {
+  void Row(std::string& out, const scan::Record& record, std::size_t index) const override {
     const Declare& declare = record.result.declares[index];
     AppendCsvField(out, record.path);
     out += ',';
@@ -59,7 +72,7 @@ class CsvFormat final : public RecordFormat {
   // A path without rows still gets its record, so that a table of the
   // records lists every path: a file that did not load (its message also
   // went to standard error) or an image that declares nothing.
-  void Tail(std::string& out, const RecordView& record) const override {
+  void Tail(std::string& out, const scan::Record& record) const override {
     if (!record.result.declares.empty()) return;
     AppendCsvField(out, record.path);
     out += ",,";
@@ -71,17 +84,17 @@ class CsvFormat final : public RecordFormat {
  private:
   // The fields after the names: the declare hash, the status, the reason's
   // code, and the digests when asked for.
-  void AppendOutcome(std::string& out, const RecordView& record) const {
+  void AppendOutcome(std::string& out, const scan::Record& record) const {
     out += ',';
-    out += record.hash;  // hex digits: never quoted
+    out += record.declareHash.value_or("");  // hex digits: never quoted
     out += ',';
     out += StatusName(record.result.status);
     out += ',';
     if (record.result.reason) out += ReasonCodeName(record.result.reason->code);  // letters and '-': never quoted
     if (fields_.digests) {
       // Empty where the bytes could not be read whole.
-      if (record.digests) {
-        AppendPieces(out, {",", record.digests->md5, ",", record.digests->sha1, ",", record.digests->sha256});
+      if (record.digests.read) {
+        AppendPieces(out, {",", record.digests.read->md5, ",", record.digests.read->sha1, ",", record.digests.read->sha256});
       } else {
         out += ",,,";
       }
@@ -89,12 +102,12 @@ class CsvFormat final : public RecordFormat {
   }
 
   // The rules row `index` took part in, joined by ";".
-  static std::string RowCapabilities(const RecordView& record, std::size_t index) {
+  static std::string RowCapabilities(const scan::Record& record, std::size_t index) {
     std::string names;
-    if (!record.rowCapabilities) return names;
-    for (const std::uint32_t fired : record.rowCapabilities->Of(index)) {
+    if (!record.capabilities.rows) return names;
+    for (const std::uint32_t fired : record.capabilities.rows->Of(index)) {
       if (!names.empty()) names += ';';
-      names += record.capabilities[fired].rule->name;
+      names += record.capabilities.found[fired].rule->name;
     }
     return names;
   }

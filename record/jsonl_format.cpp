@@ -16,7 +16,7 @@ class JsonlFormat final : public RecordFormat {
 
   bool ShowsHash() const override { return true; }
 
-  void Head(std::string& out, const RecordView& record) const override {
+  void Head(std::string& out, const scan::Record& record) const override {
     out += "{\"path\":";
     AppendJsonString(out, record.path);
     if (!record.pathBytes.empty()) {
@@ -24,13 +24,13 @@ class JsonlFormat final : public RecordFormat {
       AppendBase64(out, record.pathBytes);
       out += '"';
     }
-    if (!record.member.empty()) {
+    if (record.member.IsMember()) {
       out += ",\"archive\":";
-      AppendJsonString(out, record.archive);
+      AppendJsonString(out, record.member.archive);
       out += ",\"member\":[";
-      for (std::size_t i = 0; i < record.member.size(); ++i) {
+      for (std::size_t i = 0; i < record.member.parts.size(); ++i) {
         if (i > 0) out += ',';
-        AppendJsonString(out, record.member[i]);
+        AppendJsonString(out, record.member.parts[i]);
       }
       out += ']';
     }
@@ -39,7 +39,7 @@ class JsonlFormat final : public RecordFormat {
     out += ",\"imports\":[";
   }
 
-  void Row(std::string& out, const RecordView& record, std::size_t index) const override {
+  void Row(std::string& out, const scan::Record& record, std::size_t index) const override {
     const Declare& declare = record.result.declares[index];
     const bool first = index == 0;
     // The quotes around each name go in with the text beside them; names that
@@ -63,14 +63,14 @@ class JsonlFormat final : public RecordFormat {
     out += "\"}";
   }
 
-  void Tail(std::string& out, const RecordView& record) const override {
+  void Tail(std::string& out, const scan::Record& record) const override {
     out += ']';
     if (record.result.IsLoaded()) {
       out += ",\"declhash\":";
-      if (record.hash.empty()) {
+      if (record.declareHash.value_or("").empty()) {
         out += "null";
       } else {
-        AppendJsonString(out, record.hash);
+        AppendJsonString(out, record.declareHash.value_or(""));
       }
     } else {
       out += ",\"message\":";
@@ -81,7 +81,7 @@ class JsonlFormat final : public RecordFormat {
       AppendJsonString(out, record.result.reason->detail);
       out += '}';
     }
-    if (fields_.digests) AppendDigests(out, record.digests);
+    if (fields_.digests) AppendDigests(out, record.digests.read);
     if (fields_.capabilities) AppendCapabilities(out, record);
     out += "}\n";
   }
@@ -104,10 +104,10 @@ class JsonlFormat final : public RecordFormat {
   }
 
   // "capabilities":[{"rule","namespace","attack":[...],"mbc":[...],"declares":[{"function","library"},...]},...]
-  void AppendCapabilities(std::string& out, const RecordView& record) const {
+  void AppendCapabilities(std::string& out, const scan::Record& record) const {
     out += ",\"capabilities\":[";
     bool firstRule = true;
-    for (const capabilities::Capability& fired : record.capabilities) {
+    for (const capabilities::Capability& fired : record.capabilities.found) {
       out += firstRule ? "{\"rule\":" : ",{\"rule\":";
       firstRule = false;
       AppendJsonString(out, fired.rule->name);

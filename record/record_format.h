@@ -1,8 +1,9 @@
 #pragma once
-// The three output formats of the command line, as the pieces of one path's
-// record: what comes before its rows, each row, and what follows them. A
-// record is written a piece at a time, so a file with tens of thousands of
-// long names is never held whole.
+// The output formats of the command line, as the pieces of one record (a
+// scan::Record): what comes before its rows, each row, and what follows them;
+// and, for a run, the document its records go into. A record is written a
+// piece at a time, so a file with tens of thousands of long names is never
+// held whole.
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -10,34 +11,12 @@
 #include <string_view>
 
 #include "analysis/load_result.h"
-#include "capabilities/capability.h"
-#include "platform/file_digests.h"
+#include "scan/record.h"
 
 namespace brasq::record {
 
 // The status of a record: "ok", "rejected" or "error".
 std::string_view StatusName(LoadStatus status);
-
-// One path's load, as its record shows it.
-struct RecordView {
-  std::string_view path;       // UTF-8, as given (quotes not stripped)
-  std::string_view pathBytes;  // the path's own bytes when `path` could not spell them exactly; else empty
-  const LoadResult& result;
-  std::string_view message;    // UTF-8 text of the load's message; empty when loaded
-  std::string_view hash;       // the declare hash, when the format shows it and there are rows
-  // With capabilities asked for: the rules that fired (none for a load that
-  // failed), in report order, and for each row the ones it took part in.
-  std::span<const capabilities::Capability> capabilities = {};
-  const capabilities::DeclareCapabilities* rowCapabilities = nullptr;
-  // With digests asked for: those of the file's bytes, or none when they
-  // could not be read (a file that did not open).
-  const FileDigests* digests = nullptr;
-  // For a member of an archive: the outer file's path, spelled as `path` is,
-  // and the member's names (UTF-8) from the outermost archive inward, which
-  // `path` joins to it with '!'. Empty for any other path.
-  std::string_view archive = {};
-  std::span<const std::string> member = {};
-};
 
 // What the records of a run hold beyond their rows, as its options ask.
 struct RecordFields {
@@ -45,28 +24,43 @@ struct RecordFields {
   bool digests = false;       // the MD5, SHA-1 and SHA-256 of the file's bytes
 };
 
+// What a document needs to know of a record before its text.
+struct RecordStart {
+  LoadStatus status = LoadStatus::Loaded;
+  std::string_view path;         // UTF-8, as the record shows it
+  std::string_view declareHash;  // empty when none
+};
+
+// The document of one run, its records given in output order by one thread at
+// a time: what goes before the first, between them, and which are left out.
+class DocumentWriter {
+ public:
+  virtual ~DocumentWriter() = default;
+
+  // Once, before the first record (the CSV header).
+  virtual void Begin(std::string& /*out*/) {}
+  // Before each record: what goes ahead of it (the text format's section
+  // separator and heading); false when the record is left out of the document
+  // (YARA refuses two rules of one name).
+  virtual bool Before(std::string& /*out*/, const RecordStart& /*start*/) { return true; }
+};
+
 class RecordFormat {
  public:
   virtual ~RecordFormat() = default;
 
-  // Once, before the first record (the CSV header).
-  virtual void Begin(std::string& /*out*/) const {}
-  // Whether records show the declare hash (then the run works it out first).
+  // A document for one run; `headings`: the text format shows a heading above
+  // each file (the run may give more than one).
+  virtual std::unique_ptr<DocumentWriter> NewDocument(bool /*headings*/) const {
+    return std::make_unique<DocumentWriter>();
+  }
+  // Whether records show the declare hash (then the scan works it out).
   virtual bool ShowsHash() const { return false; }
-  virtual void Head(std::string& out, const RecordView& record) const = 0;
+  // The pieces of one record; each may be called from any thread.
+  virtual void Head(std::string& out, const scan::Record& record) const = 0;
   // The row of declare `index` of the record's result.
-  virtual void Row(std::string& out, const RecordView& record, std::size_t index) const = 0;
-  virtual void Tail(std::string& out, const RecordView& record) const = 0;
-
-  // Sections (the text format's files): whether a record of `status` begins
-  // one, its heading when the run shows headings, and what goes before every
-  // section but the first.
-  virtual bool OpensSection(LoadStatus /*status*/) const { return false; }
-  virtual void Heading(std::string& /*out*/, std::string_view /*path*/) const {}
-  virtual std::string_view SectionSeparator() const { return {}; }
-  // Whether a record whose declare hash an earlier record had is left out
-  // (YARA refuses two rules of one name).
-  virtual bool OncePerDeclareHash() const { return false; }
+  virtual void Row(std::string& out, const scan::Record& record, std::size_t index) const = 0;
+  virtual void Tail(std::string& out, const scan::Record& record) const = 0;
 };
 
 // Rows as the window's copy lays them out, "(no declares)" for a loaded image

@@ -9,35 +9,54 @@ namespace {
 
 constexpr std::string_view kNoDeclares = "(no declares)\n";
 
+// Each loaded file is a section, under a heading "==> PATH <==" when the run
+// shows headings; as `head` does, a blank line goes before every section but
+// the first. A path that did not load has no section.
+class Sections final : public DocumentWriter {
+ public:
+  explicit Sections(bool headings) : headings_(headings) {}
+
+  bool Before(std::string& out, const RecordStart& start) override {
+    if (start.status != LoadStatus::Loaded) return true;
+    if (sectionShown_) out += '\n';
+    sectionShown_ = true;
+    if (headings_) {
+      out += "==> ";
+      out += VisibleUtf8(start.path);
+      out += " <==\n";
+    }
+    return true;
+  }
+
+ private:
+  const bool headings_;
+  bool sectionShown_ = false;
+};
+
 class TextFormat final : public RecordFormat {
  public:
   explicit TextFormat(const RecordFields& fields) : fields_(fields) {}
 
-  // As `head` does: a blank line goes before every heading but the first shown.
-  bool OpensSection(LoadStatus status) const override { return status == LoadStatus::Loaded; }
-  void Heading(std::string& out, std::string_view path) const override {
-    out += "==> ";
-    out += VisibleUtf8(path);
-    out += " <==\n";
+  std::unique_ptr<DocumentWriter> NewDocument(bool headings) const override {
+    return std::make_unique<Sections>(headings);
   }
-  std::string_view SectionSeparator() const override { return "\n"; }
 
   // A path that did not load has no rows; its message went to standard error.
   // A loaded file's section begins with its SHA-256 when digests are asked for.
-  void Head(std::string& out, const RecordView& record) const override {
-    if (!fields_.digests || !record.result.IsLoaded() || !record.digests) return;
+  void Head(std::string& out, const scan::Record& record) const override {
+    if (!fields_.digests || !record.result.IsLoaded() || !record.digests.read) return;
     out += "sha256: ";
-    out += record.digests->sha256;
+    out += record.digests.read->sha256;
     out += '\n';
   }
 
   // An image without rows says so, rather than leave an empty section (or,
   // for a single path, no output at all). After the rows, a line for each
   // rule that fired: "capability: RULE (NAMESPACE) [T1055.012, T1106]".
-  void Tail(std::string& out, const RecordView& record) const override {
+  void Tail(std::string& out, const scan::Record& record) const override {
     if (record.result.IsLoaded() && record.result.declares.empty()) out += kNoDeclares;
     if (!fields_.capabilities) return;
-    for (const capabilities::Capability& fired : record.capabilities) {
+    for (const capabilities::Capability& fired : record.capabilities.found) {
       out += "capability: ";
       out += VisibleUtf8(fired.rule->name);
       out += " (";
@@ -56,7 +75,7 @@ class TextFormat final : public RecordFormat {
   }
 
   // The names are escaped before the padding, which so counts what is seen.
-  void Row(std::string& out, const RecordView& record, std::size_t index) const override {
+  void Row(std::string& out, const scan::Record& record, std::size_t index) const override {
     const Declare& declare = record.result.declares[index];
     const std::size_t shown = NameSpelling::Visible().Append(out, declare.function);
     out.append(std::max(shown + 1, kFunctionFieldWidth) - shown, ' ');

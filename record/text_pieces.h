@@ -8,10 +8,6 @@
 
 namespace brasq::record {
 
-// Follows what is left of a text cut short: a list line too long for a path,
-// a name or path cut to fit a summary.
-inline constexpr std::string_view kCutShort = "\u2026";  // …
-
 inline void AppendPieces(std::string& out, std::initializer_list<std::string_view> pieces) {
   std::size_t size = 0;
   for (const std::string_view piece : pieces) size += piece.size();

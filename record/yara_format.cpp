@@ -1,8 +1,23 @@
+#include <string>
+#include <unordered_set>
+
 #include "record/record_format.h"
 #include "record/yara_rule.h"
 
 namespace brasq::record {
 namespace {
+
+// YARA refuses two rules of one name: a record whose declare hash an earlier
+// record had is left out.
+class OncePerDeclareHash final : public DocumentWriter {
+ public:
+  bool Before(std::string& /*out*/, const RecordStart& start) override {
+    return start.declareHash.empty() || written_.insert(std::string(start.declareHash)).second;
+  }
+
+ private:
+  std::unordered_set<std::string> written_;  // 32 bytes each
+};
 
 // A rule a record, written once its rows are known; a path that did not load
 // has none (its message goes to standard error), nor has an image without
@@ -10,12 +25,14 @@ namespace {
 class YaraFormat final : public RecordFormat {
  public:
   bool ShowsHash() const override { return true; }
-  bool OncePerDeclareHash() const override { return true; }
-  void Head(std::string& /*out*/, const RecordView& /*record*/) const override {}
-  void Row(std::string& /*out*/, const RecordView& /*record*/, std::size_t /*index*/) const override {}
-  void Tail(std::string& out, const RecordView& record) const override {
-    if (!record.result.IsLoaded() || record.hash.empty()) return;
-    if (const std::optional<std::string> rule = YaraRule(record.hash, record.result.declares)) out += *rule;
+  std::unique_ptr<DocumentWriter> NewDocument(bool /*headings*/) const override {
+    return std::make_unique<OncePerDeclareHash>();
+  }
+  void Head(std::string& /*out*/, const scan::Record& /*record*/) const override {}
+  void Row(std::string& /*out*/, const scan::Record& /*record*/, std::size_t /*index*/) const override {}
+  void Tail(std::string& out, const scan::Record& record) const override {
+    if (!record.result.IsLoaded() || record.declareHash.value_or("").empty()) return;
+    if (const std::optional<std::string> rule = YaraRule(record.declareHash.value_or(""), record.result.declares)) out += *rule;
   }
 };
 

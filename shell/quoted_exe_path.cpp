@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/path_utf8.h"
+
 namespace brasq {
 namespace {
 
 // MAX_PATH: the buffer that holds every ordinary path at the first try.
 constexpr std::size_t kFirstBufferSize = 260;
-// The longest path Windows can name, in UTF-16 code units (a 16-bit byte count).
-constexpr std::size_t kLongestPath = 32768;
+// A buffer that holds the longest path Windows can name and its NUL.
+constexpr std::size_t kLongestBuffer = kLongestWindowsPath + 1;
 
 }  // namespace
 
@@ -22,8 +24,8 @@ std::optional<std::u16string> QuotedExePath(RegistryService& registry) {
       return u"\"" + buffer + u"\"";
     }
     // The name filled the buffer and was cut: try again with a larger one.
-    if (buffer.size() == kLongestPath) return std::nullopt;
-    buffer.assign(std::min(buffer.size() * 2, kLongestPath), u'\0');
+    if (buffer.size() == kLongestBuffer) return std::nullopt;
+    buffer.assign(std::min(buffer.size() * 2, kLongestBuffer), u'\0');
   }
 }
 

@@ -5,13 +5,11 @@
 #include <string_view>
 
 #include "platform/folder_handle.h"
+#include "platform/path_utf8.h"
 #include "platform/system_file.h"
 
 namespace brasq {
 namespace {
-
-// The most UTF-16 units a path of the system's own strings can hold.
-constexpr std::size_t kLongestPath = 32767;
 
 // A wildcard or a NUL would make the system name some other file.
 bool IsUsablePath(const PathText& path) {

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "archives/archive_reader.h"
+#include "capabilities/rule_files.h"
 #include "cli/arguments.h"
 #include "platform/path_utf8.h"
 #include "platform/worker_threads.h"
@@ -25,9 +27,14 @@ std::string Fields(const RunOptions& o) {
   text << "format=" << static_cast<int>(o.format) << " paths=[";
   for (const PathText& path : o.paths) text << PathToUtf8(path) << ';';
   text << "] from=" << (o.pathsFrom ? PathToUtf8(*o.pathsFrom) : "(none)") << " stdin=" << o.pathsFromStdin
-       << " recursive=" << o.recursive << " jobs=" << o.jobs << " archives=" << o.archives << " passwords=[";
-  for (const std::string& password : o.archiveOptions.passwords) text << password << ';';
-  text << "] max=" << o.archiveOptions.maxMemberSize << " summary=" << o.summary
+       << " recursive=" << o.recursive << " jobs=" << o.jobs << " hashes=" << o.scan.digests
+       << " archives=" << o.scan.archives.has_value();
+  if (o.scan.archives) {
+    text << " passwords=[";
+    for (const std::string& password : o.scan.archives->passwords) text << password << ';';
+    text << "] max=" << o.scan.archives->maxMemberSize;
+  }
+  text << " summary=" << o.summary
        << " summaryFile=" << (o.summaryFile ? PathToUtf8(*o.summaryFile) : "(none)")
        << " stdin-name=" << PathToUtf8(o.stdinName) << " quiet=" << o.quiet;
   return text.str();
@@ -70,20 +77,24 @@ TEST(ParseArgumentsTest, EachOptionInEachSpellingSetsItsField) {
       // Decimal, whatever C's own reading of a leading zero.
       {{"--jobs", "010", "a.exe"}, [&](RunOptions& o) { o.jobs = 10, o.paths = paths({"a.exe"}); }},
 #ifndef _WIN32  // the Windows build reads no archives: a usage error there
-      {{"-a", "z.zip"}, [&](RunOptions& o) { o.archives = true, o.paths = paths({"z.zip"}); }},
-      {{"--archives", "z.zip"}, [&](RunOptions& o) { o.archives = true, o.paths = paths({"z.zip"}); }},
+      {{"-a", "z.zip"}, [&](RunOptions& o) { o.scan.archives.emplace(), o.paths = paths({"z.zip"}); }},
+      {{"--archives", "z.zip"}, [&](RunOptions& o) { o.scan.archives.emplace(), o.paths = paths({"z.zip"}); }},
+      {{"--password", "b", "z.zip", "--password=a b", "-a", "--password", ""},
+       [&](RunOptions& o) { o.scan.archives.emplace().passwords = {"b", "a b", ""}, o.paths = paths({"z.zip"}); }},
+      {{"-a", "--password", "infected", "z.zip"},
+       [&](RunOptions& o) { o.scan.archives.emplace(), o.paths = paths({"z.zip"}); }},
+      {{"--max-member-size", "1", "z.zip", "-a"},
+       [&](RunOptions& o) { o.scan.archives.emplace().maxMemberSize = 1, o.paths = paths({"z.zip"}); }},
+      {{"-a", "--max-member-size=18446744073709551615", "z.zip"},
+       [&](RunOptions& o) { o.scan.archives.emplace().maxMemberSize = 18446744073709551615u, o.paths = paths({"z.zip"}); }},
 #endif
-      {{"--password", "b", "z.zip", "--password=a b", "--password", ""},
-       [&](RunOptions& o) { o.archiveOptions.passwords = {"b", "a b", ""}, o.paths = paths({"z.zip"}); }},
-      {{"--password", "infected", "z.zip"},
-       [&](RunOptions& o) { o.paths = paths({"z.zip"}); }},
-      {{"--max-member-size", "1", "z.zip"}, [&](RunOptions& o) { o.archiveOptions.maxMemberSize = 1, o.paths = paths({"z.zip"}); }},
+      // Without --archives they are read, and left unused.
+      {{"--password", "b", "--max-member-size", "1", "z.zip"}, [&](RunOptions& o) { o.paths = paths({"z.zip"}); }},
+      {{"--hashes", "a.exe"}, [&](RunOptions& o) { o.scan.digests = true, o.paths = paths({"a.exe"}); }},
       {{"--summary", "a.exe"}, [&](RunOptions& o) { o.summary = true, o.paths = paths({"a.exe"}); }},
       {{"a.exe", "--summary-file", "s.json"}, [&](RunOptions& o) { o.summaryFile = Arg("s.json"), o.paths = paths({"a.exe"}); }},
       {{"--summary-file=s.json", "--summary", "a.exe"},
        [&](RunOptions& o) { o.summaryFile = Arg("s.json"), o.summary = true, o.paths = paths({"a.exe"}); }},
-      {{"--max-member-size=18446744073709551615", "z.zip"},
-       [&](RunOptions& o) { o.archiveOptions.maxMemberSize = 18446744073709551615u, o.paths = paths({"z.zip"}); }},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -126,14 +137,15 @@ TEST(ParseArgumentsTest, HelpAndVersionWinOverEverythingElse) {
 // value's name, the usage line first.
 TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
   const std::string help = HelpText();
-  EXPECT_EQ(help.substr(0, kUsageLine.size() + 1), std::string(kUsageLine) + "\n");
+  const std::string kUsageLine = UsageText();
+  EXPECT_EQ(help.substr(0, kUsageLine.size() + 1), kUsageLine + "\n");
   for (const char* entry : {"\n  PATH ", "\n  -f, --format FORMAT ", "\n  -j, --jobs N ", "\n  -r, --recursive ",
                             "\n  --paths-from FILE ", "\n  --stdin-name NAME ", "\n  -q, --quiet ", "\n  -h, --help ",
                             "\n  --version ", "\nExit status: "}) {
     EXPECT_NE(help.find(entry), std::string::npos) << entry;
   }
   // The usage line names every option the parser knows, as the help lists
-  // them, but the two that end the run at once.
+  // them, but the two that end the run at once and those the build has not.
   std::istringstream entries(help);
   int options = 0;
   for (std::string line; std::getline(entries, line);) {
@@ -141,9 +153,14 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
     const std::size_t start = line.find("--");
     const std::string name = line.substr(start, line.find(' ', start) - start);
     if (name == "--help" || name == "--version") continue;
+    if (!archives::ReadsArchives() && (name == "--archives" || name == "--password" || name == "--max-member-size")) {
+      continue;
+    }
+    if (!capabilities::ReadsRuleFiles() && (name == "--rules" || name == "--no-builtin-rules")) continue;
     ++options;
     const std::size_t at = kUsageLine.find(name);
-    const bool whole = at != std::string_view::npos && (kUsageLine[at + name.size()] == ' ' || kUsageLine[at + name.size()] == ']');
+    const bool whole =
+        at != std::string::npos && (kUsageLine[at + name.size()] == ' ' || kUsageLine[at + name.size()] == ']');
     EXPECT_TRUE(whole) << name << " is not in the usage line";
   }
   EXPECT_GE(options, 9);
@@ -152,6 +169,30 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
   for (std::string line; std::getline(lines, line);) {
     EXPECT_LE(line.size(), 80u) << line;
   }
+}
+
+// The usage line is made from the option table: each option as the table
+// names it, its value, "..." for one given again; only what this build has.
+TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
+#ifdef _WIN32
+  EXPECT_EQ(UsageText(),
+            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] "
+            "[--paths-from FILE|-] [-c|--capabilities] [--summary] [--summary-file FILE] [--stdin-name NAME] "
+            "[-q|--quiet] [--] PATH...");
+  // The help still lists them, each saying it is not in this build.
+  const std::string help = HelpText();
+  std::size_t marked = 0;
+  for (std::size_t at = help.find("(not in this build)"); at != std::string::npos; at = help.find("(not", at + 1)) {
+    ++marked;
+  }
+  EXPECT_EQ(marked, 5u);
+#else
+  EXPECT_EQ(UsageText(),
+            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] "
+            "[--paths-from FILE|-] [-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] "
+            "[--rules PATH]... [--no-builtin-rules] [--summary] [--summary-file FILE] [--stdin-name NAME] "
+            "[-q|--quiet] [--] PATH...");
+#endif
 }
 
 }  // namespace

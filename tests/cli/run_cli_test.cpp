@@ -17,7 +17,7 @@ namespace {
 
 using fixtures::StoredDeclare;
 
-const std::string kUsage = Str(kUsageLine) + "\n" + Str(kHelpPointer) + "\n";
+const std::string kUsage = UsageText() + "\n" + Str(kHelpPointer) + "\n";
 
 const std::string kCsvHeader = "path,function,library,declhash,status,reason\r\n";
 const std::string kSampleCsv = kCsvHeader +
@@ -249,86 +249,11 @@ TEST_F(RunCliTest, QuotesInAPathAreRemovedOnlyOnWindows) {
   ExpectCommands(cases, "\"sample.exe\"\n");
 }
 
-TEST_F(RunCliTest, TextPadsFunctionNamesTo50CharactersOrOneSpace) {
-  WriteImage(
-      "widths.exe",
-      Declaring(
-          {{"k", std::string(49, 'A')}, {"k", std::string(50, 'B')}, {"k", std::string(51, 'C')}, {"Lib.DLL", ""}}));
-  EXPECT_EQ(RunCommand({"widths.exe"}).out, std::string(49, 'A') + " k.dll\n" + std::string(50, 'B') + " k.dll\n" +
-                                                std::string(51, 'C') + " k.dll\n" + std::string(50, ' ') + "Lib.DLL\n");
-}
-
 struct NamesCase {
   const char* format;
   std::string out;
 };
 
-// Names may hold any byte but zero. Text, read on a terminal, shows control
-// characters as escapes (padded by what is seen), so that no name can forge a
-// row or drive the terminal; JSON escapes what JSON requires; CSV quotes.
-TEST_F(RunCliTest, EachFormatWritesHostileNamesItsOwnWay) {
-  const std::string forgedRow = "Sleep\nFakeFunction" + std::string(38, ' ') + "evil.dll";
-  WriteImage("we,ird.exe", Declaring({{"lib\"q", "say \"hi\" \\ now"},
-                                      {"k", "\x01\x02\x1f\x7f end"},
-                                      {"k", "\b\f\n\r\t"},
-                                      {"k", "a,b"},
-                                      {"k", "say \"hi\""},
-                                      {"k", "two\nlines"},
-                                      {"k", "cr\rhere"},
-                                      {"x,y", "plain"},
-                                      {"kernel32", forgedRow},
-                                      {"user32\x1b]0;pwned\x07", "\x1b[2J\x1b[HMessageBoxA"},
-                                      {"k", "not\\x1b an escape"}}));
-  const NamesCase cases[] = {
-      {"text", TextRow("say \"hi\" \\\\ now", "lib\"q.dll") + TextRow("\\x01\\x02\\x1f\\x7f end", "k.dll") +
-                   TextRow("\\x08\\x0c\\n\\r\\t", "k.dll") + TextRow("a,b", "k.dll") + TextRow("say \"hi\"", "k.dll") +
-                   TextRow("two\\nlines", "k.dll") + TextRow("cr\\rhere", "k.dll") + TextRow("plain", "x,y.dll") +
-                   TextRow("Sleep\\nFakeFunction" + std::string(38, ' ') + "evil.dll", "kernel32.dll") +
-                   TextRow("\\x1b[2J\\x1b[HMessageBoxA", "user32\\x1b]0;pwned\\x07.dll") +
-                   TextRow("not\\\\x1b an escape", "k.dll")},
-      {"jsonl",
-       "{\"path\":\"we,ird.exe\",\"status\":\"ok\",\"imports\":["
-       "{\"function\":\"say \\\"hi\\\" \\\\ now\",\"library\":\"lib\\\"q.dll\"},"
-       "{\"function\":\"\\u0001\\u0002\\u001f\x7f end\",\"library\":\"k.dll\"},"
-       "{\"function\":\"\\b\\f\\n\\r\\t\",\"library\":\"k.dll\"},"
-       "{\"function\":\"a,b\",\"library\":\"k.dll\"},"
-       "{\"function\":\"say \\\"hi\\\"\",\"library\":\"k.dll\"},"
-       "{\"function\":\"two\\nlines\",\"library\":\"k.dll\"},"
-       "{\"function\":\"cr\\rhere\",\"library\":\"k.dll\"},"
-       "{\"function\":\"plain\",\"library\":\"x,y.dll\"},"
-       "{\"function\":\"Sleep\\nFakeFunction" +
-           std::string(38, ' ') +
-           "evil.dll\",\"library\":\"kernel32.dll\"},"
-           "{\"function\":\"\\u001b[2J\\u001b[HMessageBoxA\",\"library\":\"user32\\u001b]0;pwned\\u0007.dll\"},"
-           "{\"function\":\"not\\\\x1b an "
-           "escape\",\"library\":\"k.dll\"}],\"declhash\":\"f302a54d9f6c7def24e5ff3d1c02988e\"}\n"},
-      {"csv",
-       "path,function,library,declhash,status,reason\r\n"
-       "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\",f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
-       "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
-       "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
-       "\"we,ird.exe\",\"a,b\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
-       "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
-       "\"we,ird.exe\",\"two\nlines\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
-       "\"we,ird.exe\",\"cr\rhere\",k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
-       "\"we,ird.exe\",plain,\"x,y.dll\",f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
-       "\"we,ird.exe\",\"" +
-           forgedRow +
-           "\",kernel32.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
-           "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"
-           "\"we,ird.exe\",not\\x1b an escape,k.dll,f302a54d9f6c7def24e5ff3d1c02988e,ok,\r\n"},
-  };
-  for (const NamesCase& c : cases) {
-    SCOPED_TRACE(c.format);
-    const RunResult result = RunCommand({"--format", c.format, "we,ird.exe"});
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exitCode, 0);
-  }
-}
-
-// Names are tested for escapes eight bytes at a time: a byte to escape after
-// the first eight, in a name whose length is no multiple of eight, is found too.
 TEST_F(RunCliTest, AnEscapeLateInALongNameIsWritten) {
   WriteImage("late.exe", Declaring({{"k", "LongName\"Tail"}, {"Library9\\x", "ninechar\n"}}));
   const RunResult result = RunCommand({"--format", "jsonl", "late.exe"});
@@ -484,6 +409,10 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndShowTheUsageAndWhereHelpIs) {
 #ifdef _WIN32
       {{"--archives", "sample.exe"}, "option '--archives' is not in this build (it has no archive library)"},
       {{"sample.exe", "-a"}, "option '--archives' is not in this build (it has no archive library)"},
+      {{"--no-builtin-rules", "sample.exe"}, "option '--no-builtin-rules' is not in this build (it has no YAML library)"},
+#else
+      {{"--no-builtin-rules", "sample.exe"},
+       "option '--no-builtin-rules' leaves no rules to match: give rule files with --rules PATH"},
 #endif
   };
   for (const UsageCase& c : cases) {

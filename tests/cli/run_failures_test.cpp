@@ -18,13 +18,8 @@ const std::string kSampleJson =
     "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + std::string(kSampleImportsJson) + ",\"declhash\":\"" +
     std::string(kSampleDeclhash) + "\"}\n";
 
-#ifdef _WIN32
-const std::string kLongestPathText = std::to_string(kLongestPath) + " UTF-16 units";
-#else
-const std::string kLongestPathText = std::to_string(kLongestPath) + " bytes";
-#endif
 const std::string kTooLongDetail =
-    "the list line is longer than the longest path the system accepts (" + kLongestPathText + ")";
+    "the list line is longer than the longest path the system accepts (" + LongestPathText() + ")";
 
 // A list line too long to be a path: its record, with the part that was kept,
 // and its message.

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "record/declare_hash.h"
+#include "scan/declare_hash.h"
 #include "record/name_spelling.h"
 
 namespace brasq::cli {
@@ -122,7 +122,7 @@ PathOutcome Record(std::string path, LoadStatus status, std::optional<ReasonCode
   outcome.path = std::move(path);
   outcome.facts.reason = reason;
   outcome.facts.member = member;
-  outcome.declareHash = record::DeclareHash(declares).value_or(std::string());
+  outcome.declareHash = scan::DeclareHash(declares).value_or(std::string());
   GatherDeclaredNames(declares, outcome.facts);
   return outcome;
 }
@@ -154,8 +154,8 @@ std::vector<PathOutcome> KnownMix() {
 TEST(RunSummaryTest, CountsAKnownMixInTextAndJson) {
   RunSummary summary;
   for (const PathOutcome& record : KnownMix()) summary.Add(record);
-  const std::string beeps = *record::DeclareHash(kBeeps);
-  const std::string sleeps = *record::DeclareHash(kSleeps);
+  const std::string beeps = *scan::DeclareHash(kBeeps);
+  const std::string sleeps = *scan::DeclareHash(kSleeps);
   EXPECT_EQ(summary.Text(),
             "Summary: 10 records (7 files, 3 archive members)\n"
             "Status: 5 ok, 2 rejected, 3 error\n"
@@ -214,7 +214,7 @@ TEST(RunSummaryTest, AHashKeepsItsFirstPathsAndEscapesThem) {
   for (int i = 0; i < 6; ++i) summary.Add(Loaded(std::to_string(i) + "\n.exe", kBeeps));
 
   const std::string text = summary.Text();
-  const std::string hash = *record::DeclareHash(kBeeps);
+  const std::string hash = *scan::DeclareHash(kBeeps);
   const std::string column(44, ' ');
   EXPECT_NE(text.find("       7  " + hash + "  " + std::string(1023, 'p') + "\u2026\n" + column + "0\\n.exe\n" +
                       column + "1\\n.exe\n" + column + "2\\n.exe\n" + column + "3\\n.exe\n" + column + "(2 more)\n"),
@@ -248,7 +248,7 @@ TEST(RunSummaryTest, PastItsBoundsTheSummaryMarksItsEstimates) {
   const std::string text = summary.Text();
   EXPECT_NE(text.find("Declare hashes (over 1024 distinct in " + std::to_string(records + common) +
                       " records with declares; ~ marks a count that may be high):\n     " +
-                      std::to_string(common) + "  " + *record::DeclareHash(kBeeps) + "  common0\n"),
+                      std::to_string(common) + "  " + *scan::DeclareHash(kBeeps) + "  common0\n"),
             std::string::npos)
       << text.substr(0, 2000);
   EXPECT_NE(text.find("Functions declared in the most records (over 4096 distinct; ~ marks a count that may be high):\n"
@@ -259,7 +259,7 @@ TEST(RunSummaryTest, PastItsBoundsTheSummaryMarksItsEstimates) {
 
   const std::string json = summary.Json();
   EXPECT_NE(json.find("\"declare_hashes\":{\"records\":" + std::to_string(records + common) +
-                      ",\"distinct\":1024,\"exact\":false,\"groups\":[{\"declhash\":\"" + *record::DeclareHash(kBeeps) +
+                      ",\"distinct\":1024,\"exact\":false,\"groups\":[{\"declhash\":\"" + *scan::DeclareHash(kBeeps) +
                       "\",\"count\":" + std::to_string(common) + ",\"paths\":"),
             std::string::npos);
   EXPECT_NE(json.find("\"functions\":{\"distinct\":4096,\"exact\":false,\"top\":[{\"name\":\"Beep\",\"count\":" +

@@ -111,3 +111,55 @@ def test_the_readme_lists_every_reason_code_and_no_other():
     assert len(listed) == len(set(listed)), "a code is listed twice"
     assert set(listed) == given, (f"codes not in the README: {sorted(given - set(listed))}; "
                                   f"listed but no code: {sorted(set(listed) - given)}")
+
+
+# The folders and files at the top of the tree: a code span that starts with one names a file of the tree.
+TOP = sorted(entry.name for entry in ROOT.iterdir()
+             if not entry.name.startswith(".") and entry.name != "build")
+REPO_PATH = re.compile(r"^(?:" + "|".join(re.escape(name) for name in TOP) + r")(?:/[\w.*/\-]*)?$")
+
+
+def repository_paths(page):
+    """The code spans of a page's prose (and of its fenced blocks' diagrams) that name a path of the tree, each with
+    its line: `cli/arguments.h`, `ui/form1.h/.cpp` (both files), `rules/*.yml` (a pattern that must match)."""
+    for number, line in prose_lines(page):
+        for match in CODE_SPAN.finditer(line):
+            text = match.group(2).strip()
+            if REPO_PATH.match(text):
+                yield number, text
+
+
+def missing(text):
+    """The files that a path of the docs names and the tree does not hold: none when all exist. A word in capitals
+    below the top folder stands for any name (`rules/NAME.yml`)."""
+    first, _, other = text.partition("/.")
+    names = [first] if not other else [first, first[:first.rfind(".")] + "." + other]
+    gone = []
+    for name in names:
+        top, slash, rest = name.partition("/")
+        pattern = top + slash + re.sub(r"\b[A-Z]{3,}\b", "*", rest)
+        if "*" in pattern:
+            if not any(ROOT.glob(pattern)):
+                gone.append(name)
+        elif not (ROOT / name).exists():
+            gone.append(name)
+    return gone
+
+
+@pytest.mark.parametrize("page", [README, *sorted((ROOT / "docs").glob("*.md"))],
+                         ids=lambda page: str(page.relative_to(ROOT)))
+def test_every_path_the_docs_name_exists(page):
+    gone = [f"{page.relative_to(ROOT)}:{number}: `{text}`: no {', '.join(missing(text))}"
+            for number, text in repository_paths(page) if missing(text)]
+    assert not gone, "\n".join(gone)
+
+
+def test_the_path_check_sees_the_paths_it_checks():
+    # So that a change to the pattern cannot quietly let every path through.
+    named = {text for _, text in repository_paths(ROOT / "docs" / "architecture.md")}
+    assert {"scan/scanner.h", "record/record_format.h", "cli/arguments.cpp"} <= named
+    assert missing("cli/record_maker.h") == ["cli/record_maker.h"]
+    assert missing("ui/form1.h/.cpp") == []
+    assert missing("ui/form1.h/.cc") == ["ui/form1.cc"]
+    assert missing("rules/*.yml") == [] and missing("rules/*.yaml") == ["rules/*.yaml"]
+    assert missing("rules/NAME.yml") == [] and missing("rules/NAME.yaml") == ["rules/NAME.yaml"]

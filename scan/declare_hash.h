@@ -12,7 +12,7 @@
 
 #include "analysis/load_result.h"
 
-namespace brasq::record {
+namespace brasq::scan {
 
 // Rows hashed or written between two looks at whether the run has stopped.
 inline constexpr std::size_t kRowsBetweenStops = 256;
@@ -22,4 +22,4 @@ inline constexpr std::size_t kRowsBetweenStops = 256;
 // rows, and once it is set the hash ends with nothing.
 std::optional<std::string> DeclareHash(std::span<const Declare> rows, const std::atomic<bool>* stop = nullptr);
 
-}  // namespace brasq::record
+}  // namespace brasq::scan

@@ -1,4 +1,4 @@
-#include "record/declare_hash.h"
+#include "scan/declare_hash.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include "platform/digest.h"
 #include "platform/hex_digits.h"
 
-namespace brasq::record {
+namespace brasq::scan {
 namespace {
 
 constexpr std::string_view kDroppedExtensions[] = {".dll", ".ocx", ".sys"};
@@ -99,4 +99,4 @@ std::optional<std::string> DeclareHash(std::span<const Declare> rows, const std:
   return md5.Finish().Hex();
 }
 
-}  // namespace brasq::record
+}  // namespace brasq::scan

@@ -1,12 +1,12 @@
 // The declare hash of images built with known declares, against digests
 // computed independently of this code (Python's hashlib over the item text).
-#include "record/declare_hash.h"
+#include "scan/declare_hash.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/analysis/in_memory.h"
 
-namespace brasq::record {
+namespace brasq::scan {
 namespace {
 
 using fixtures::StoredDeclare;
@@ -104,4 +104,4 @@ TEST(DeclareHash, EveryByteValueIsLoweredOrKept) {
 }
 
 }  // namespace
-}  // namespace brasq::record
+}  // namespace brasq::scan

@@ -1,0 +1,259 @@
+// Each record format over records made in memory: a table of records, each
+// with the bytes every format writes for it, and the documents the formats
+// keep for a run (the CSV header, the text format's headings, YARA's one rule
+// a declare hash). The whole program's own behaviour (ordering, workers, exit
+// status) is tested in tests/cli.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capabilities/rule.h"
+#include "record/fixed_width_row.h"
+#include "record/jsonl_record.h"
+#include "record/record_format.h"
+#include "record/yara_rule.h"
+
+namespace brasq::record {
+namespace {
+
+constexpr std::string_view kHash = "0123456789abcdef0123456789abcdef";
+
+const std::vector<Declare> kTwoDeclares = {{"MessageBoxA", "user32.dll"}, {"Sleep", "kernel32.dll"}};
+const LoadResult kLoaded{LoadStatus::Loaded, std::nullopt, kTwoDeclares};
+const LoadResult kNoDeclares{LoadStatus::Loaded, std::nullopt, {}};
+const LoadResult kRejected = LoadResult::NotLoaded({ReasonCode::NoMz, "the file does not start with MZ"});
+const std::vector<Declare> kOddNames = {{"Tab\tName,\"q\"", "\xB0\xA1lib.dll"}};
+const LoadResult kOdd{LoadStatus::Loaded, std::nullopt, kOddNames};
+
+const FileDigests kDigests{"md5hex", "sha1hex", "sha256hex"};
+
+capabilities::Rule MessageRule() {
+  capabilities::Rule rule;
+  rule.name = "show a message";
+  rule.space = "ui/message";
+  rule.attack = {"Execution::Native API [T1106]"};
+  return rule;
+}
+const capabilities::Rule kRule = MessageRule();
+const std::vector<std::uint32_t> kFirstDeclare = {0};
+const std::vector<capabilities::Capability> kFired = {{&kRule, kFirstDeclare}};
+const capabilities::DeclareCapabilities kRows(kFired, kTwoDeclares.size());
+
+const std::vector<std::string> kMemberParts = {"inner.7z", "x.exe"};
+
+struct FormatCase {
+  const char* name;
+  scan::Record record;
+  std::string jsonl;
+  std::string csv;
+  std::string text;
+};
+
+std::vector<FormatCase> Cases() {
+  std::vector<FormatCase> cases;
+  cases.push_back({"LoadedWithRows", {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {}},
+                   "{\"path\":\"a.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"MessageBoxA\",\"library\":"
+                   "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"declhash\":\"" +
+                       std::string(kHash) + "\"}\n",
+                   "a.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,\r\na.exe,Sleep,kernel32.dll," +
+                       std::string(kHash) + ",ok,\r\n",
+                   "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
+                       "kernel32.dll\n"});
+  cases.push_back({"LoadedWithoutRows", {"empty.exe", {}, {}, kNoDeclares, {}, "", {}, {}},
+                   "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
+                   "empty.exe,,,,ok,\r\n", "(no declares)\n"});
+  cases.push_back(
+      {"Rejected", {"notes.txt", {}, {}, kRejected, "MESSAGE", std::nullopt, {}, {}},
+       "{\"path\":\"notes.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"MESSAGE\",\"reason\":{\"code\":"
+       "\"no-mz\",\"detail\":\"the file does not start with MZ\"}}\n",
+       "notes.txt,,,,rejected,no-mz\r\n", ""});
+  // A path that is not UTF-8 is shown with U+FFFD, its bytes beside it in base64.
+  cases.push_back({"PathBytes", {"\xEF\xBF\xBD.exe", "\xB0.exe", {}, kNoDeclares, {}, "", {}, {}},
+                   "{\"path\":\"\xEF\xBF\xBD.exe\",\"path_bytes\":\"sC5leGU=\",\"status\":\"ok\",\"imports\":[],"
+                   "\"declhash\":null}\n",
+                   "\xEF\xBF\xBD.exe,,,,ok,\r\n", "(no declares)\n"});
+  // Names that each format spells its own way: escaped in JSON and text, quoted in CSV.
+  cases.push_back({"OddNames", {"odd.exe", {}, {}, kOdd, {}, kHash, {}, {}},
+                   "{\"path\":\"odd.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"Tab\\tName,\\\"q\\\"\","
+                   "\"library\":\"\xC2\xB0\xC2\xA1lib.dll\"}],\"declhash\":\"" + std::string(kHash) + "\"}\n",
+                   "odd.exe,\"Tab\tName,\"\"q\"\"\",\xC2\xB0\xC2\xA1lib.dll," + std::string(kHash) + ",ok,\r\n",
+                   "Tab\\tName,\"q\"" + std::string(37, ' ') + "\xC2\xB0\xC2\xA1lib.dll\n"});
+  // A member of an archive: the archive and the member's names apart, in the
+  // formats that carry them.
+  cases.push_back({"Member",
+                   {"z.zip!inner.7z!x.exe", {}, {"z.zip", {"inner.7z!x.exe", {}, kMemberParts}, kMemberParts},
+                    kNoDeclares, {}, "", {}, {}},
+                   "{\"path\":\"z.zip!inner.7z!x.exe\",\"archive\":\"z.zip\",\"member\":[\"inner.7z\",\"x.exe\"],"
+                   "\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
+                   "z.zip!inner.7z!x.exe,,,,ok,\r\n", "(no declares)\n"});
+  // Digests asked for: read, and not read (null, empty columns).
+  cases.push_back({"DigestsRead", {"a.exe", {}, {}, kNoDeclares, {}, "", {true, &kDigests}, {}},
+                   "{\"path\":\"a.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null,\"md5\":\"md5hex\","
+                   "\"sha1\":\"sha1hex\",\"sha256\":\"sha256hex\"}\n",
+                   "a.exe,,,,ok,,md5hex,sha1hex,sha256hex\r\n", "sha256: sha256hex\n(no declares)\n"});
+  cases.push_back({"DigestsNotRead", {"gone.exe", {}, {}, kRejected, "MESSAGE", std::nullopt, {true, nullptr}, {}},
+                   "{\"path\":\"gone.exe\",\"status\":\"rejected\",\"imports\":[],\"message\":\"MESSAGE\",\"reason\":"
+                   "{\"code\":\"no-mz\",\"detail\":\"the file does not start with MZ\"},\"md5\":null,\"sha1\":null,"
+                   "\"sha256\":null}\n",
+                   "gone.exe,,,,rejected,no-mz,,,\r\n", ""});
+  // Capabilities asked for: after the rows (text), last (jsonl), and a row's
+  // rules in its last column (csv).
+  cases.push_back({"Capabilities", {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {true, kFired, &kRows}},
+                   "{\"path\":\"a.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"MessageBoxA\",\"library\":"
+                   "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"declhash\":\"" +
+                       std::string(kHash) +
+                       "\",\"capabilities\":[{\"rule\":\"show a message\",\"namespace\":\"ui/message\",\"attack\":"
+                       "[\"Execution::Native API [T1106]\"],\"mbc\":[],\"declares\":[{\"function\":\"MessageBoxA\","
+                       "\"library\":\"user32.dll\"}]}]}\n",
+                   "a.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,,show a message\r\na.exe,Sleep,"
+                       "kernel32.dll," + std::string(kHash) + ",ok,,\r\n",
+                   "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
+                       "kernel32.dll\ncapability: show a message (ui/message) [T1106]\n"});
+  return cases;
+}
+
+// The whole text a format writes for a record, as the command line writes it.
+std::string Written(const RecordFormat& format, const scan::Record& record) {
+  std::string out;
+  format.Head(out, record);
+  for (std::size_t i = 0; i < record.result.declares.size(); ++i) format.Row(out, record, i);
+  format.Tail(out, record);
+  return out;
+}
+
+RecordFields FieldsOf(const scan::Record& record) {
+  return {.capabilities = record.capabilities.asked, .digests = record.digests.asked};
+}
+
+TEST(RecordFormatsTest, EachFormatWritesEachRecordExactly) {
+  for (const FormatCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const RecordFields fields = FieldsOf(c.record);
+    EXPECT_EQ(Written(*MakeJsonlFormat(fields), c.record), c.jsonl);
+    EXPECT_EQ(JsonlRecord(c.record), c.jsonl);
+    EXPECT_EQ(Written(*MakeCsvFormat(fields), c.record), c.csv);
+    EXPECT_EQ(Written(*MakeTextFormat(fields), c.record), c.text);
+    // YARA: a rule for a loaded image with rows, nothing for any other.
+    const bool rule = c.record.result.IsLoaded() && !c.record.result.declares.empty();
+    EXPECT_EQ(Written(*MakeYaraFormat(), c.record),
+              rule ? YaraRule(*c.record.declareHash, c.record.result.declares).value_or("") : "");
+  }
+}
+
+// The rows of the text format: a function padded to the width the window's
+// copy has, or followed by one space when it is as wide or wider.
+TEST(RecordFormatsTest, TextPadsFunctionNamesToTheirWidthOrOneSpace) {
+  const std::string a(kFunctionFieldWidth - 1, 'A'), b(kFunctionFieldWidth, 'B'), c(kFunctionFieldWidth + 1, 'C');
+  const std::vector<Declare> declares = {{a, "k.dll"}, {b, "k.dll"}, {c, "k.dll"}, {"", "Lib.DLL"}};
+  const LoadResult result{LoadStatus::Loaded, std::nullopt, declares};
+  EXPECT_EQ(Written(*MakeTextFormat(), {"widths.exe", {}, {}, result, {}, std::nullopt, {}, {}}),
+            a + " k.dll\n" + b + " k.dll\n" + c + " k.dll\n" + std::string(kFunctionFieldWidth, ' ') + "Lib.DLL\n");
+}
+
+// Names may hold any byte but zero. Text, read on a terminal, shows control
+// characters as escapes (padded by what is seen), so that no name can forge a
+// row or drive the terminal; JSON escapes what JSON requires; CSV quotes.
+TEST(RecordFormatsTest, EachFormatWritesHostileNamesItsOwnWay) {
+  const std::string forgedRow = "Sleep\nFakeFunction" + std::string(38, ' ') + "evil.dll";
+  const std::vector<Declare> declares = {{"say \"hi\" \\ now", "lib\"q.dll"},
+                                         {"\x01\x02\x1f\x7f end", "k.dll"},
+                                         {"\b\f\n\r\t", "k.dll"},
+                                         {"a,b", "k.dll"},
+                                         {"say \"hi\"", "k.dll"},
+                                         {"two\nlines", "k.dll"},
+                                         {"cr\rhere", "k.dll"},
+                                         {"plain", "x,y.dll"},
+                                         {forgedRow, "kernel32.dll"},
+                                         {"\x1b[2J\x1b[HMessageBoxA", "user32\x1b]0;pwned\x07.dll"},
+                                         {"not\\x1b an escape", "k.dll"}};
+  const LoadResult result{LoadStatus::Loaded, std::nullopt, declares};
+  const scan::Record record{"we,ird.exe", {}, {}, result, {}, kHash, {}, {}};
+  const auto textRow = [](const std::string& function, const std::string& library) {
+    return function + std::string(function.size() < kFunctionFieldWidth ? kFunctionFieldWidth - function.size() : 1, ' ') +
+           library + "\n";
+  };
+  EXPECT_EQ(Written(*MakeTextFormat(), record),
+            textRow("say \"hi\" \\\\ now", "lib\"q.dll") + textRow("\\x01\\x02\\x1f\\x7f end", "k.dll") +
+                textRow("\\x08\\x0c\\n\\r\\t", "k.dll") + textRow("a,b", "k.dll") + textRow("say \"hi\"", "k.dll") +
+                textRow("two\\nlines", "k.dll") + textRow("cr\\rhere", "k.dll") + textRow("plain", "x,y.dll") +
+                textRow("Sleep\\nFakeFunction" + std::string(38, ' ') + "evil.dll", "kernel32.dll") +
+                textRow("\\x1b[2J\\x1b[HMessageBoxA", "user32\\x1b]0;pwned\\x07.dll") +
+                textRow("not\\\\x1b an escape", "k.dll"));
+  const std::string hash(kHash);
+  EXPECT_EQ(Written(*MakeJsonlFormat(), record),
+            "{\"path\":\"we,ird.exe\",\"status\":\"ok\",\"imports\":["
+            "{\"function\":\"say \\\"hi\\\" \\\\ now\",\"library\":\"lib\\\"q.dll\"},"
+            "{\"function\":\"\\u0001\\u0002\\u001f\x7f end\",\"library\":\"k.dll\"},"
+            "{\"function\":\"\\b\\f\\n\\r\\t\",\"library\":\"k.dll\"},"
+            "{\"function\":\"a,b\",\"library\":\"k.dll\"},"
+            "{\"function\":\"say \\\"hi\\\"\",\"library\":\"k.dll\"},"
+            "{\"function\":\"two\\nlines\",\"library\":\"k.dll\"},"
+            "{\"function\":\"cr\\rhere\",\"library\":\"k.dll\"},"
+            "{\"function\":\"plain\",\"library\":\"x,y.dll\"},"
+            "{\"function\":\"Sleep\\nFakeFunction" + std::string(38, ' ') +
+                "evil.dll\",\"library\":\"kernel32.dll\"},"
+                "{\"function\":\"\\u001b[2J\\u001b[HMessageBoxA\",\"library\":\"user32\\u001b]0;pwned\\u0007.dll\"},"
+                "{\"function\":\"not\\\\x1b an escape\",\"library\":\"k.dll\"}],\"declhash\":\"" + hash + "\"}\n");
+  EXPECT_EQ(Written(*MakeCsvFormat(), record),
+            "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\"," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"a,b\",k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"two\nlines\",k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"cr\rhere\",k.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",plain,\"x,y.dll\"," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\"" + forgedRow + "\",kernel32.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll," + hash + ",ok,\r\n"
+            "\"we,ird.exe\",not\\x1b an escape,k.dll," + hash + ",ok,\r\n");
+}
+
+// The records' rows are written a piece at a time, but the declare hash only
+// by the formats that show it.
+TEST(RecordFormatsTest, TheFormatsThatShowTheDeclareHashAskForIt) {
+  EXPECT_TRUE(MakeJsonlFormat()->ShowsHash());
+  EXPECT_TRUE(MakeCsvFormat()->ShowsHash());
+  EXPECT_TRUE(MakeYaraFormat()->ShowsHash());
+  EXPECT_FALSE(MakeTextFormat()->ShowsHash());
+}
+
+// What a document writes before each record, for records of these statuses,
+// paths and hashes in turn; "-" marks a record left out.
+std::string Document(const RecordFormat& format, bool headings,
+                     const std::vector<RecordStart>& records) {
+  const std::unique_ptr<DocumentWriter> document = format.NewDocument(headings);
+  std::string out;
+  document->Begin(out);
+  for (const RecordStart& start : records) {
+    if (!document->Before(out, start)) out += "-";
+    out += "|";
+  }
+  return out;
+}
+
+TEST(RecordFormatsTest, EachDocumentPutsItsOwnTextBetweenRecords) {
+  const std::vector<RecordStart> run = {{LoadStatus::Loaded, "a.exe", kHash},
+                                        {LoadStatus::Error, "gone.exe", ""},
+                                        {LoadStatus::Loaded, "b\x1b.exe", kHash},
+                                        {LoadStatus::Loaded, "c.exe", ""}};
+  // A section a loaded file, a blank line between sections; headings only
+  // when the run shows them, their control characters escaped.
+  EXPECT_EQ(Document(*MakeTextFormat(), false, run), "||\n|\n|");
+  EXPECT_EQ(Document(*MakeTextFormat(), true, run),
+            "==> a.exe <==\n||\n==> b\\x1b.exe <==\n|\n==> c.exe <==\n|");
+  EXPECT_EQ(Document(*MakeJsonlFormat(), true, run), "||||");
+  // The header once, with the columns of the fields asked for.
+  EXPECT_EQ(Document(*MakeCsvFormat(), true, run), "path,function,library,declhash,status,reason\r\n||||");
+  EXPECT_EQ(Document(*MakeCsvFormat({.capabilities = true, .digests = true}), false, {}),
+            "path,function,library,declhash,status,reason,md5,sha1,sha256,capabilities\r\n");
+  // YARA refuses two rules of one name: a hash already written is left out.
+  EXPECT_EQ(Document(*MakeYaraFormat(), true, run), "||-||");
+  // Each run's document starts afresh.
+  EXPECT_EQ(Document(*MakeYaraFormat(), true, run), "||-||");
+}
+
+}  // namespace
+}  // namespace brasq::record
