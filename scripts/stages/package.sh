@@ -233,13 +233,13 @@ validates() {
   while [ "$1" != -- ]; do command+=("$1"); shift; done
   shift
   files=("$@")
-  count=$(cat "${files[@]}" | wc -l)
+  count=$(cd "$work/run" && cat "${files[@]}" | wc -l)
   [ "$count" -ge 6 ] || return 1
   (cd "$work/run" && "${command[@]}" "${files[@]}" >validate.out 2>validate.err) &&
     [ ! -s "$work/run/validate.out" ] &&
     grep -Eqx "[a-z.-]+: $count records in ${#files[@]} files: all valid" "$work/run/validate.err" ||
     { cat "$work/run/validate.out" "$work/run/validate.err" >&2; return 1; }
-  cat "${files[@]}" >"$work/run/invalid.jsonl"
+  (cd "$work/run" && cat "${files[@]}") >"$work/run/invalid.jsonl"
   echo '{"path":"a.exe","status":"fine","imports":[]}' >>"$work/run/invalid.jsonl"
   (cd "$work/run" && "${command[@]}" invalid.jsonl >validate.out 2>validate.err)
   [ $? -eq 1 ] && grep -q "^invalid.jsonl:$((count + 1)): status: 'fine' is not one of" "$work/run/validate.out" &&
