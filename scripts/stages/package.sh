@@ -10,10 +10,7 @@
 # report, that its man page renders, the zip's files, README, guides and
 # licence, that both print the CMake version, and that the wheel installs
 # offline into a new virtual environment and loads the sample, needing no
-# library beside the runtimes but those the Python guide names. The .deb
-# carries what the guides point to (the rules guide, the built-in rules, the
-# Dask example, the record schema), and the record validator of the .deb and
-# of the wheel passes the .deb's run output and fails a record that is not one.
+# library beside the runtimes but those the Python guide names.
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
 work=$BUILD_ROOT/package-check
@@ -207,6 +204,10 @@ check sample-rows grep -q '^{"path":"sample.exe","status":"ok","imports":\[{"fun
 for format in text jsonl csv; do
   check "same-$format" same_run "$format"
 done
+
+# What a user needs beside the programs: the .deb carries what the guides
+# point to, and the record validator of the .deb and of the wheel passes the
+# .deb's run output and fails a record that is not one.
 
 # What the guides point to, as in the tree: the guide to capabilities, each
 # built-in rule (no other file), the Dask example, the record schema (in the
