@@ -205,13 +205,10 @@ for format in text jsonl csv; do
   check "same-$format" same_run "$format"
 done
 
-# What a user needs beside the programs: the .deb carries what the guides
-# point to, and the record validator of the .deb and of the wheel passes the
-# .deb's run output and fails a record that is not one.
-
-# What the guides point to, as in the tree: the guide to capabilities, each
-# built-in rule (no other file), the Dask example, the record schema (in the
-# package's data folder, linked from the guides' folder) and the validator.
+# What a user needs beside the programs. The .deb carries what the guides
+# point to, as in the tree: the guide to capabilities, each built-in rule (no
+# other file), the Dask example, the record schema (in the package's data
+# folder, linked from the guides' folder) and the validator.
 deb_user_files() {
   local rule data=$work/root/usr/share/brasquellotherin
   cmp "$doc/docs/rules.md" "$ROOT/docs/rules.md" && cmp "$doc/examples/dask_scan.py" "$ROOT/examples/dask_scan.py" &&
