@@ -1,6 +1,7 @@
 # Release packages, made by CPack: on Linux a Debian package of the command line
-# with its man page; in the Windows build a zip of both programs. Each carries
-# the README, the guides of docs/ that its user reads, and the licence.
+# with its man page and the record validator; in the Windows build a zip of both
+# programs. Each carries the README, the guides of docs/ that its user reads,
+# and the licence.
 # scripts/package.sh builds them from the trees the test command tests.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -118,6 +119,49 @@ else()
   # package), where the README's links find them.
   install(FILES ${PROJECT_SOURCE_DIR}/docs/command-line.md ${PROJECT_SOURCE_DIR}/docs/python.md
           ${PROJECT_SOURCE_DIR}/docs/accepted-files.md DESTINATION ${doc_dir}/docs)
+
+  # What else the guides point to, laid out as in the tree so that their links
+  # find it: the guide to capabilities, the built-in rules as examples to copy
+  # (the guide links each as ../rules/NAME.yml) and the Dask example.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/rules.md DESTINATION ${doc_dir}/docs)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/rules/ DESTINATION ${doc_dir}/rules FILES_MATCHING PATTERN "*.yml")
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/dask_scan.py DESTINATION ${doc_dir}/examples)
+
+  # The record validator, brasquellotherin-validate: the Python module's
+  # validate.py with the schema beside it, where it looks, in the package's
+  # data folder (a program must not need /usr/share/doc, which may be left
+  # out), run through a link in /usr/bin. The guides' docs/record.schema.json
+  # links to the same schema. It runs on Debian's Python with its JSON Schema
+  # module (Draft 2020-12 needs version 4).
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, python3-jsonschema (>= 4)")
+  set(data_dir ${CMAKE_INSTALL_DATADIR}/${CPACK_PACKAGE_NAME})
+  set(validator ${PROJECT_SOURCE_DIR}/python/brasquellotherin/validate.py)
+  install(PROGRAMS ${validator} DESTINATION ${data_dir})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/record.schema.json DESTINATION ${data_dir})
+  set(links ${CMAKE_CURRENT_BINARY_DIR}/package-links)
+  file(MAKE_DIRECTORY ${links}/bin ${links}/docs ${links}/run)
+  file(CREATE_LINK ../${data_dir}/validate.py ${links}/bin/brasquellotherin-validate SYMBOLIC)
+  install(FILES ${links}/bin/brasquellotherin-validate DESTINATION ${CMAKE_INSTALL_BINDIR})
+  file(CREATE_LINK ../../../${CPACK_PACKAGE_NAME}/record.schema.json ${links}/docs/record.schema.json SYMBOLIC)
+  install(FILES ${links}/docs/record.schema.json DESTINATION ${doc_dir}/docs)
+
+  # Its man page, from its --help (run under the command's name).
+  file(CREATE_LINK ${validator} ${links}/run/brasquellotherin-validate SYMBOLIC)
+  set(validator_man_page ${CMAKE_CURRENT_BINARY_DIR}/brasquellotherin-validate.1)
+  set(validator_man_sections ${CMAKE_CURRENT_BINARY_DIR}/brasquellotherin-validate.h2m)
+  file(CONFIGURE OUTPUT ${validator_man_sections} CONTENT
+       "[SEE ALSO]\nbrasquellotherin-cli(1); the record's fields: /usr/share/doc/brasquellotherin/docs/command-line.md\n")
+  add_custom_command(
+    OUTPUT ${validator_man_page}.gz
+    COMMAND ${BRASQ_HELP2MAN} --no-info --section=1 --version-string=${PROJECT_VERSION}
+            "--name=check brasquellotherin-cli's jsonl records against their schema"
+            --include=${validator_man_sections} --output=${validator_man_page} ${links}/run/brasquellotherin-validate
+    COMMAND gzip -9nf ${validator_man_page}
+    DEPENDS ${validator} ${validator_man_sections}
+    VERBATIM)
+  add_custom_target(brasq_validator_man_page DEPENDS ${validator_man_page}.gz)
+  add_dependencies(brasq_package_contents brasq_validator_man_page)
+  install(FILES ${validator_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 include(CPack)

@@ -47,10 +47,17 @@ def main():
         info.mkdir()
         shutil.copyfile(args.license, info / "LICENSE")
         version = sys.version_info
+        # The record validator needs jsonschema, asked for only as an extra (brasquellotherin[validate]):
+        # the wheel installs offline, where pip finds nothing to fetch, and a virtual environment made
+        # with --system-site-packages finds Debian's python3-jsonschema instead.
         (info / "METADATA").write_text(
             f"Metadata-Version: 2.1\nName: {NAME}\nVersion: {args.version}\nSummary: {SUMMARY}\n"
             f"License: Apache-2.0\n"
-            f"Requires-Python: >={version.major}.{version.minor},<{version.major}.{version.minor + 1}\n")
+            f"Requires-Python: >={version.major}.{version.minor},<{version.major}.{version.minor + 1}\n"
+            f"Provides-Extra: validate\n"
+            f"Requires-Dist: jsonschema>=4; extra == \"validate\"\n")
+        (info / "entry_points.txt").write_text(
+            f"[console_scripts]\n{NAME}-validate = {NAME}.validate:main\n")
         (info / "WHEEL").write_text(
             f"Wheel-Version: 1.0\nGenerator: {NAME} make_wheel.py\nRoot-Is-Purelib: false\nTag: {tag()}\n")
         args.out.mkdir(parents=True, exist_ok=True)

@@ -14,6 +14,8 @@ OCX declares for direct calling, read straight from the image's VB project struc
   capabilities they find.
 - A file that does not load is never an exception; only wrong argument types raise (TypeError), and
   faulty rule files (ValueError).
+- ``python3 -m brasquellotherin.validate FILE...`` (the command ``brasquellotherin-validate``) checks
+  ``jsonl`` records against their schema; it needs the module ``jsonschema``.
 
 >>> import brasquellotherin
 >>> r = brasquellotherin.load("sample.exe")

@@ -256,5 +256,76 @@ for format in text jsonl csv; do
   check "same-$format" same_run "$format"
 done
 
+# What a user needs beside the programs. The .deb carries what the guides
+# point to, as in the tree: the guide to capabilities, each built-in rule (no
+# other file), the Dask example, the record schema (in the package's data
+# folder, linked from the guides' folder) and the validator.
+deb_user_files() {
+  local rule data=$work/root/usr/share/brasquellotherin
+  cmp "$doc/docs/rules.md" "$ROOT/docs/rules.md" && cmp "$doc/examples/dask_scan.py" "$ROOT/examples/dask_scan.py" &&
+    cmp "$data/record.schema.json" "$ROOT/docs/record.schema.json" &&
+    [ "$(readlink -f "$doc/docs/record.schema.json")" = "$(readlink -f "$data/record.schema.json")" ] &&
+    cmp "$data/validate.py" "$ROOT/python/brasquellotherin/validate.py" &&
+    [ "$(readlink -f "$work/root/usr/bin/brasquellotherin-validate")" = "$(readlink -f "$data/validate.py")" ] &&
+    [ -x "$data/validate.py" ] || return 1
+  [ "$(cd "$doc/rules" && ls)" = "$(cd "$ROOT/rules" && ls ./*.yml | sed 's|^\./||')" ] || return 1
+  for rule in "$ROOT"/rules/*.yml; do
+    cmp "$rule" "$doc/rules/${rule##*/}" || return 1
+  done
+}
+# validates COMMAND... -- FILE...: COMMAND checks records it is given: the
+# .deb's run output and the --hashes -c one pass (nothing on standard output,
+# a line that sums up); the same with a record that is not one fails, naming
+# that line.
+validates() {
+  local command=() files=() count
+  while [ "$1" != -- ]; do command+=("$1"); shift; done
+  shift
+  files=("$@")
+  count=$(cd "$work/run" && cat "${files[@]}" | wc -l)
+  [ "$count" -ge 6 ] || return 1
+  (cd "$work/run" && "${command[@]}" "${files[@]}" >validate.out 2>validate.err) &&
+    [ ! -s "$work/run/validate.out" ] &&
+    grep -Eqx "[a-z.-]+: $count records in ${#files[@]} files: all valid" "$work/run/validate.err" ||
+    { cat "$work/run/validate.out" "$work/run/validate.err" >&2; return 1; }
+  (cd "$work/run" && cat "${files[@]}") >"$work/run/invalid.jsonl"
+  echo '{"path":"a.exe","status":"fine","imports":[]}' >>"$work/run/invalid.jsonl"
+  (cd "$work/run" && "${command[@]}" invalid.jsonl >validate.out 2>validate.err)
+  [ $? -eq 1 ] && grep -q "^invalid.jsonl:$((count + 1)): status: 'fine' is not one of" "$work/run/validate.out" &&
+    [ "$(wc -l <"$work/run/validate.out")" -eq 1 ] &&
+    grep -Eqx "[a-z.-]+: $((count + 1)) records in 1 file: 1 invalid" "$work/run/validate.err" ||
+    { cat "$work/run/validate.out" "$work/run/validate.err" >&2; return 1; }
+}
+# The .deb's validator, on Debian's Python with the package it depends on,
+# and its man page.
+deb_validator() {
+  dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -qx ' *python3-jsonschema (>= 4)' &&
+    validates "$work/root/usr/bin/brasquellotherin-validate" -- linux.jsonl.out linux.checked.out &&
+    MANWIDTH=80 man --warnings -P cat -l "$work/root/usr/share/man/man1/brasquellotherin-validate.1.gz" \
+      >"$work/validate-man.txt" 2>"$work/validate-man.err" &&
+    [ ! -s "$work/validate-man.err" ] && grep -Eq '^ +brasquellotherin-validate +- ' "$work/validate-man.txt" &&
+    grep -qx 'SEE ALSO' "$work/validate-man.txt"
+}
+# The wheel's validator, with its schema, in a virtual environment made with
+# --system-site-packages as the README says (which sees Debian's
+# python3-jsonschema), as a command and as a module; in the plain one it says
+# what it is missing.
+wheel_validator() {
+  local python venv=$work/venv-system
+  python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$NATIVE_DIR/CMakeCache.txt")
+  "$python" -m venv --system-site-packages "$venv" &&
+    "$venv/bin/pip" install -q --disable-pip-version-check --no-index "$BUILD_ROOT"/packages/brasquellotherin-*.whl &&
+    cmp "$(echo "$venv"/lib/python3*/site-packages/brasquellotherin/record.schema.json)" "$ROOT/docs/record.schema.json" &&
+    validates "$venv/bin/brasquellotherin-validate" -- linux.jsonl.out linux.checked.out &&
+    validates "$venv/bin/python" -m brasquellotherin.validate -- linux.jsonl.out linux.checked.out || return 1
+  (cd "$work/run" && "$work/venv/bin/brasquellotherin-validate" linux.jsonl.out >validate.out 2>validate.err)
+  [ $? -eq 2 ] && [ ! -s "$work/run/validate.out" ] && grep -q 'python3-jsonschema' "$work/run/validate.err" &&
+    grep -q -- '--system-site-packages' "$work/run/validate.err"
+}
+run linux checked --format jsonl --hashes --capabilities sample.exe notes.txt missing.exe
+check deb-user-files deb_user_files
+check deb-validator deb_validator
+check wheel-validator wheel_validator
+
 record package "$passed" "$failed"
 [ "$failed" -eq 0 ]
