@@ -97,19 +97,28 @@ class Reader {
     for (const auto& pair : node) {
       const int keyLine = LineOf(pair.first, line);
       if (!pair.first.IsScalar()) throw Fault{keyLine, "a key of " + std::string(what) + " is not text"};
-      std::string name = pair.first.Scalar();
+      std::string name = Text(pair.first, "a key of " + std::string(what), keyLine);
       if (!seen.insert(name).second) throw Fault{keyLine, Quoted(name) + " is given twice"};
       entries.push_back({std::move(name), pair.second, keyLine});
     }
     return entries;
   }
 
-  static std::string Text(const YAML::Node& node, std::string_view what, int line) {
-    if (!node.IsScalar()) throw Fault{LineOf(node, line), std::string(what) + " is not text"};
-    return node.Scalar();
+  // Every text the rule takes passes here, so that their total is bounded
+  // before any is copied.
+  std::string Text(const YAML::Node& node, std::string_view what, int line) {
+    line = LineOf(node, line);
+    if (!node.IsScalar()) throw Fault{line, std::string(what) + " is not text"};
+    const std::string& text = node.Scalar();
+    textBytes_ += text.size();
+    if (textBytes_ > kMaxRuleTextBytes) {
+      throw Fault{line, "the rule's texts come to more than " + std::to_string(kMaxRuleTextBytes >> 20) +
+                            " MiB (an alias counted each time it is used)"};
+    }
+    return text;
   }
 
-  static std::vector<std::string> Texts(const YAML::Node& node, std::string_view what, int line) {
+  std::vector<std::string> Texts(const YAML::Node& node, std::string_view what, int line) {
     if (node.IsNull()) return {};
     if (!node.IsSequence()) throw Fault{LineOf(node, line), std::string(what) + " is not a list"};
     std::vector<std::string> texts;
@@ -180,6 +189,7 @@ class Reader {
 
   std::string file_;
   std::size_t nodes_ = 0;
+  std::size_t textBytes_ = 0;
 };
 
 // Takes a parse's events and keeps none.

@@ -158,6 +158,43 @@ TEST(RuleReaderTest, RefusesAFileTooLargeBeforeParsingIt) {
   EXPECT_EQ(std::get<RuleError>(read).Message(), "x.yml: is larger than 1024 KiB");
 }
 
+// `count` uses of a text of `size` bytes, written once with an anchor on line 4.
+std::string AliasedText(std::size_t size, int count, std::string_view use) {
+  std::string text = "rule:\n  meta:\n    name: x\n    description: &t " + std::string(size, 'd') + "\n";
+  text += std::string(use) + "\n";
+  for (int i = 0; i < count; ++i) text += i == 0 ? "*t" : ", *t";
+  return text + "]\n  features:\n    - api: X\n";
+}
+
+// A short file cannot stand for more text than the bound through aliases,
+// wherever it uses them; the bound is met while reading, before the copies.
+TEST(RuleReaderTest, BoundsTheTextAliasesStandFor) {
+  const ErrorCase cases[] = {
+      {"references", AliasedText(100'000, 10'000, "    references: ["), ""},
+      {"att&ck entries", AliasedText(100'000, 9'000, "    att&ck: ["), ""},
+      {"api leaves", "rule:\n  meta:\n    name: x\n    description: &t " + std::string(100'000, 'd') +
+                         "\n  features:\n    - or: [" + [] {
+                           std::string uses;
+                           for (int i = 0; i < 9'000; ++i) uses += "{api: *t}, ";
+                           return uses;
+                         }() + "]\n", ""},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.text.size(), kMaxRuleFileBytes);
+    const auto read = ReadRule(c.text, "x.yml");
+    const RuleError* error = std::get_if<RuleError>(&read);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->Message(), "x.yml:4: the rule's texts come to more than 4 MiB (an alias counted each time it is used)");
+  }
+  // Up to the bound, aliases are read as the texts they stand for.
+  const auto read = ReadRule(AliasedText(1'000, 100, "    references: ["), "x.yml");
+  ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
+  const Rule& rule = std::get<Rule>(read);
+  ASSERT_EQ(rule.references.size(), 100u);
+  EXPECT_EQ(rule.references.back(), std::string(1'000, 'd'));
+}
+
 // The rules compiled into the programs are those the reader makes of the same
 // files: the build's table and the reader cannot drift apart.
 TEST(RuleReaderTest, ReadsTheBuiltinRulesAsTheBuildCompiledThem) {
