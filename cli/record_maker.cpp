@@ -142,6 +142,7 @@ bool RecordMaker::Write(std::string_view path, std::string_view pathBytes, const
   std::optional<capabilities::DeclareCapabilities> rowCapabilities;
   if (matcher_) {
     record.capabilities = matcher_->Match(result);
+    if (Stopped()) return false;
     rowCapabilities.emplace(record.capabilities, result.declares.size());
     record.rowCapabilities = &*rowCapabilities;
   }

@@ -38,7 +38,7 @@ class RecordMaker {
               const archives::ArchiveOptions* archives, const capabilities::RuleSet* rules, bool digests,
               bool summarize)
       : format_(format), standardInput_(standardInput), stop_(stop), archives_(archives), summarize_(summarize) {
-    if (rules) matcher_.emplace(*rules);
+    if (rules) matcher_.emplace(*rules, &stop_);
     loader_.TakeDigests(digests);
   }
 
