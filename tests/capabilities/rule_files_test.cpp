@@ -1,9 +1,13 @@
 #include "capabilities/rule_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +117,35 @@ TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
   // The first fault ends the reading: a good file after a bad one changes nothing.
   EXPECT_EQ(LoadError({Path("none.yml"), a, b}), p + "none.yml: cannot open the file: no such file or folder");
 }
+
+#ifndef _WIN32
+// A *.yml entry of a folder that is no file to read is refused as when given
+// itself, not passed over with its rules missing.
+TEST_F(RuleFilesTest, AFolderEntryThatIsNoFileIsRefusedAsWhenGivenItself) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+      {"a link to a device", [](const fs::path& path) { fs::create_symlink("/dev/null", path); }},
+      {"a dangling link", [](const fs::path& path) { fs::create_symlink("nowhere.yml", path); }},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = Path("odd" + std::to_string(made++));
+    Write(folder / "a.yml", NamedRuleText("a" + std::to_string(made)));
+    Write(folder / "sub/c.yml", NamedRuleText("c" + std::to_string(made)));
+    const fs::path odd = folder / "sub/b.yml";
+    c.make(odd);
+    const std::string direct = LoadError({odd});
+    EXPECT_NE(direct, "");
+    EXPECT_TRUE(direct.starts_with(odd.string() + ": ")) << direct;
+    EXPECT_EQ(LoadError({folder}), direct);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace brasq::capabilities
