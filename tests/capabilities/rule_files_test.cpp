@@ -93,6 +93,10 @@ TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
   const fs::path againA = Write("again/a.yml", NamedRuleText("a"));
   const fs::path unknown = Write("unknown.yml", NamedRuleText("unknown", {"nothing"}));
   const fs::path builtinName = Write("builtin.yml", NamedRuleText("check for a debugger"));
+  const fs::path builtinCased = Write("builtin-cased.yml", NamedRuleText("Check For A Debugger"));
+  const fs::path casedA = Write("cased/a.yml", NamedRuleText("A"));
+  const fs::path composed = Write("composed.yml", NamedRuleText("caf\xC3\xA9"));
+  const fs::path decomposed = Write("decomposed.yml", NamedRuleText("Cafe\xCC\x81"));
   const fs::path matchesBuiltin = Write("matches.yml", NamedRuleText("matches", {"check for a debugger"}));
   const fs::path tooMany = Write("too-many.yml",
                                  "rule:\n  meta:\n    name: too many\n  features:\n    - and:\n      - api: X\n"
@@ -108,6 +112,15 @@ TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
   EXPECT_EQ(LoadError({builtinName}),
             p + "builtin.yml:1: rule name 'check for a debugger' is already the name of a built-in rule");
   EXPECT_EQ(LoadError({builtinName}, false), "");
+  // Names that differ in ASCII case or Unicode composition alone look alike in records: one name.
+  EXPECT_EQ(LoadError({builtinCased}), p + "builtin-cased.yml:1: rule name 'Check For A Debugger' is already the name "
+                                           "of a built-in rule ('check for a debugger', differing in case or Unicode "
+                                           "composition alone)");
+  EXPECT_EQ(LoadError({againA, casedA}), p + "cased/a.yml:1: rule name 'A' is already the name of the rule at " + p +
+                                             "again/a.yml:1 ('a', differing in case or Unicode composition alone)");
+  EXPECT_EQ(LoadError({composed, decomposed}),
+            p + "decomposed.yml:1: rule name 'Cafe\xCC\x81' is already the name of the rule at " + p +
+                "composed.yml:1 ('caf\xC3\xA9', differing in case or Unicode composition alone)");
   EXPECT_EQ(LoadError({matchesBuiltin}), "");
   EXPECT_EQ(LoadError({matchesBuiltin}, false), p + "matches.yml:9: match: no rule is named 'check for a debugger'");
   EXPECT_EQ(LoadError({tooMany}), p + "too-many.yml:7: '3 or more' has only 2 nodes");
