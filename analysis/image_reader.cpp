@@ -240,9 +240,11 @@ bool ImageReader::BytesEqual(std::int64_t offset, std::string_view expected) {
   return true;
 }
 
-bool ImageReader::DigestWhole(FileDigester& digester) {
-  if (!open_) return false;
+std::optional<LoadReason> ImageReader::DigestWhole(FileDigester& digester) {
+  constexpr std::string_view kNone = "; its digests are not given";
+  if (!open_) return LoadReason{ReasonCode::ReadFailed, "the file is not open"};
   const std::uint64_t size = source_ ? source_->Size() : static_cast<std::uint64_t>(size_);
+  if (!digestBuffer_) digestBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
   while (digester.Count() < size) {
     const std::uint64_t offset = digester.Count();
     if (offset <= static_cast<std::uint64_t>(kMaxOffset)) {
@@ -258,13 +260,30 @@ bool ImageReader::DigestWhole(FileDigester& digester) {
       const auto start = static_cast<std::uint64_t>(block.start);
       if (block.start >= 0 && start > offset) end = std::min(end, start);
     }
-    if (!digestBuffer_) digestBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
     const std::int64_t got =
         source_->ReadAt(offset, std::span(digestBuffer_.get(), static_cast<std::size_t>(end - offset)));
-    if (got <= 0) return false;
+    if (got < 0)
+      return LoadReason{ReasonCode::ReadFailed, "the file could not be read to its end" + std::string(kNone)};
+    if (got == 0) {
+      return LoadReason{ReasonCode::ReadFailed, "the file was cut short while it was read" + std::string(kNone)};
+    }
     digester.Update({digestBuffer_.get(), static_cast<std::size_t>(got)});
   }
-  return true;
+  if (!source_) return std::nullopt;
+  // The digests are those of the file as it was opened only if nothing
+  // follows the bytes read and nothing moved meanwhile.
+  if (source_->ReadAt(size, std::span(digestBuffer_.get(), 1)) != 0) {
+    return LoadReason{ReasonCode::ReadFailed,
+                      size == 0
+                          ? "the system gives the file's size as 0, but it holds bytes (as the files of /proc do)" +
+                                std::string(kNone)
+                          : "the file grew while it was read" + std::string(kNone)};
+  }
+  if (!source_->Unchanged()) {
+    return LoadReason{ReasonCode::ReadFailed,
+                      "the file changed while it was read (its size or time of last change)" + std::string(kNone)};
+  }
+  return std::nullopt;
 }
 
 std::size_t ImageReader::ScanCString(std::int64_t offset, std::string* out) {

@@ -109,9 +109,11 @@ class ImageReader {
 
   // Gives `digester` the bytes of the whole file (or bytes in memory), in
   // order, from where it stands: those the blocks hold as they are, the rest
-  // read into a buffer of one block. False when a read fails or the file ends
-  // short of its size at the opening; the digester then holds a part only.
-  bool DigestWhole(FileDigester& digester);
+  // read into a buffer of one block. Why the digests would not be those of
+  // the file as opened, when they would not: a read failed, the file ended
+  // short of its size at the opening or went on past it, or its size or time
+  // of last change moved meanwhile. The digester then holds a part only.
+  std::optional<LoadReason> DigestWhole(FileDigester& digester);
 
   // Releases the file or forgets the bytes; closing a closed file does
   // nothing. The blocks stay allocated for the next opening.

@@ -11,12 +11,6 @@ namespace {
 // The declare list a batch keeps for the next load; a longer one is given back.
 constexpr std::size_t kKeptDeclares = 4096;
 
-std::optional<FileDigests> WholeDigests(ImageReader& reader) {
-  FileDigester digester;
-  if (!reader.DigestWhole(digester)) return std::nullopt;
-  return digester.Finish();
-}
-
 }  // namespace
 
 LoadResult Loader::Load(PathView path) {
@@ -68,7 +62,18 @@ LoadResult Loader::ValidateAndWalk() {
     result = LoadResult::NotLoaded(error.Reason());
   }
   names_.End();
-  digests_ = takeDigests_ ? WholeDigests(reader_) : std::nullopt;
+  digests_.reset();
+  if (takeDigests_) {
+    // Bytes that are not the file's as opened give no digests, and what was
+    // read of them is no load: the record says why instead.
+    FileDigester digester;
+    if (std::optional<LoadReason> unread = reader_.DigestWhole(digester)) {
+      declares_.clear();
+      result = LoadResult::NotLoaded(std::move(*unread));
+    } else {
+      digests_ = digester.Finish();
+    }
+  }
   reader_.Close();
   return result;
 }

@@ -7,11 +7,22 @@
 
 namespace brasq::capabilities {
 
-Matcher::Matcher(const RuleSet& rules)
+namespace {
+
+// Declares looked up between two looks at the stop.
+constexpr std::uint32_t kDeclaresBetweenStops = 1024;
+
+}  // namespace
+
+Matcher::Matcher(const RuleSet& rules, const std::atomic<bool>* stop)
     : rules_(&rules),
+      stop_(stop),
       leafHits_(rules.leaves_.size()),
       ruleStates_(rules.rules_.size()),
-      queued_((rules.rules_.size() + 63) / 64, 0) {}
+      queued_((rules.rules_.size() + 63) / 64, 0),
+      nodeTrue_(rules.nodes_.size(), 0),
+      leafTaken_(rules.leaves_.size(), 0),
+      ruleTaken_(rules.rules_.size(), 0) {}
 
 std::span<const Capability> Matcher::Match(const LoadResult& result) {
   if (!result.IsLoaded()) {
@@ -23,8 +34,11 @@ std::span<const Capability> Matcher::Match(const LoadResult& result) {
 
 std::span<const Capability> Matcher::Match(std::span<const Declare> declares) {
   StartPass();
-  FindHits(declares);
-  EvaluateQueued();
+  if (!FindHits(declares) || !EvaluateQueued()) {
+    // What is queued is of this pass: the next starts with none.
+    std::fill(queued_.begin(), queued_.end(), 0);
+    return {};
+  }
   Report();
   return capabilities_;
 }
@@ -43,7 +57,7 @@ void Matcher::StartPass() {
   capabilities_.clear();
 }
 
-void Matcher::FindHits(std::span<const Declare> declares) {
+bool Matcher::FindHits(std::span<const Declare> declares) {
   const RuleSet& rules = *rules_;
   // The library key of the declare before, which most often serves the next one too.
   bool libraryKnown = false;
@@ -58,12 +72,20 @@ void Matcher::FindHits(std::span<const Declare> declares) {
   };
 
   for (std::uint32_t i = 0; i < declares.size(); ++i) {
+    if (i % kDeclaresBetweenStops == 0 && Stopped()) return false;
     const Declare& declare = declares[i];
     if (const LeafRange* leaves = rules.functions_.Find(declare.function)) {
-      for (std::uint32_t k = 0; k < leaves->count; ++k) {
-        const std::uint32_t leaf = rules.leafIds_[leaves->first + k];
-        const std::string& wanted = rules.leaves_[leaf].library;
-        if (wanted.empty() || wanted == libraryKey(declare.library)) AddHit(leaf, i);
+      // Those of any library first, then the rest by library: one search
+      // finds this declare's, however many libraries the rules name.
+      const auto ids = std::span(rules.leafIds_).subspan(leaves->first, leaves->count);
+      auto at = ids.begin();
+      for (; at != ids.end() && rules.leaves_[*at].library.empty(); ++at) AddHit(*at, i);
+      if (at != ids.end()) {
+        const std::string_view key = libraryKey(declare.library);
+        at = std::lower_bound(at, ids.end(), key, [&rules](std::uint32_t leaf, std::string_view wanted) {
+          return std::string_view(rules.leaves_[leaf].library) < wanted;
+        });
+        for (; at != ids.end() && rules.leaves_[*at].library == key; ++at) AddHit(*at, i);
       }
     }
     if (rules.libraries_.Empty()) continue;
@@ -71,6 +93,7 @@ void Matcher::FindHits(std::span<const Declare> declares) {
       for (std::uint32_t k = 0; k < leaves->count; ++k) AddHit(rules.leafIds_[leaves->first + k], i);
     }
   }
+  return true;
 }
 
 void Matcher::AddHit(std::uint32_t leaf, std::uint32_t declare) {
@@ -83,15 +106,17 @@ void Matcher::AddHit(std::uint32_t leaf, std::uint32_t declare) {
     return;
   }
   hits = {pass_, hit, hit};
-  Queue(rules_->leaves_[leaf].rule);
+  const RuleSet::Leaf& held = rules_->leaves_[leaf];
+  for (std::uint32_t k = 0; k < held.ruleCount; ++k) Queue(rules_->leafRules_[held.firstRule + k]);
 }
 
-void Matcher::EvaluateQueued() {
+bool Matcher::EvaluateQueued() {
   // A rule none of whose leaves matched, naming only rules that came out as
   // they do on an empty table, comes out so too: only the rules the hits
   // touched are evaluated, and then those that name a rule that came out
   // otherwise.
   for (std::size_t word = 0; word < queued_.size(); ++word) {
+    if (queued_[word] != 0 && Stopped()) return false;
     while (queued_[word] != 0) {
       const auto rule =
           static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(queued_[word])));
@@ -99,12 +124,17 @@ void Matcher::EvaluateQueued() {
       EvaluateRule(rule);
     }
   }
+  return true;
 }
 
 void Matcher::EvaluateRule(std::uint32_t rule) {
   const RuleSet::Compiled& compiled = rules_->compiled_[rule];
   working_.clear();
   const bool fired = Evaluate(compiled.root);
+  if (fired) {
+    ++evaluation_;
+    Collect(compiled.root);
+  }
   std::sort(working_.begin(), working_.end());
   working_.erase(std::unique(working_.begin(), working_.end()), working_.end());
   RuleState& state = ruleStates_[rule];
@@ -122,33 +152,23 @@ void Matcher::EvaluateRule(std::uint32_t rule) {
 
 bool Matcher::Evaluate(std::uint32_t index) {
   const RuleSet::Node& node = rules_->nodes_[index];
-  const std::size_t mark = working_.size();
   const auto children = std::span(rules_->children_).subspan(node.firstChild, node.childCount);
   bool result = false;
   switch (node.kind) {
     case NodeKind::Api:
-    case NodeKind::Library: {
-      const LeafHits& hits = leafHits_[node.target];
-      if (hits.pass != pass_) break;
-      for (std::uint32_t hit = hits.first; hit != kNone; hit = hits_[hit].next) working_.push_back(hits_[hit].declare);
-      result = true;
+    case NodeKind::Library:
+      result = leafHits_[node.target].pass == pass_;
       break;
-    }
     case NodeKind::Match: {
       const RuleState& state = ruleStates_[node.target];
-      if (state.evaluated != pass_) {
-        result = rules_->compiled_[node.target].firesOnEmpty;
-        break;
-      }
-      result = state.fired;
-      working_.insert(working_.end(), found_.begin() + state.first, found_.begin() + state.first + state.count);
+      result = state.evaluated == pass_ ? state.fired : rules_->compiled_[node.target].firesOnEmpty;
       break;
     }
     case NodeKind::And:
       result = std::all_of(children.begin(), children.end(), [this](std::uint32_t child) { return Evaluate(child); });
       break;
     case NodeKind::Or:
-      // Every true child reports its declares, so none is skipped.
+      // Every child is evaluated: each true one reports its declares.
       for (const std::uint32_t child : children) result = Evaluate(child) || result;
       break;
     case NodeKind::AtLeast: {
@@ -163,11 +183,39 @@ bool Matcher::Evaluate(std::uint32_t index) {
       break;
     case NodeKind::Not:
       result = !Evaluate(children.front());
-      working_.resize(mark);  // nothing under a "not" is reported
       break;
   }
-  if (!result) working_.resize(mark);
+  nodeTrue_[index] = result ? 1 : 0;
   return result;
+}
+
+void Matcher::Collect(std::uint32_t index) {
+  const RuleSet::Node& node = rules_->nodes_[index];
+  switch (node.kind) {
+    case NodeKind::Api:
+    case NodeKind::Library: {
+      if (leafTaken_[node.target] == evaluation_) break;
+      leafTaken_[node.target] = evaluation_;
+      const LeafHits& hits = leafHits_[node.target];
+      for (std::uint32_t hit = hits.first; hit != kNone; hit = hits_[hit].next) working_.push_back(hits_[hit].declare);
+      break;
+    }
+    case NodeKind::Match: {
+      const RuleState& state = ruleStates_[node.target];
+      if (state.evaluated != pass_ || ruleTaken_[node.target] == evaluation_) break;
+      ruleTaken_[node.target] = evaluation_;
+      working_.insert(working_.end(), found_.begin() + state.first, found_.begin() + state.first + state.count);
+      break;
+    }
+    case NodeKind::Not:
+      break;  // nothing under a "not" is reported
+    default:
+      // A true "and" had every child evaluated and true; the others evaluate every child.
+      for (const std::uint32_t child : std::span(rules_->children_).subspan(node.firstChild, node.childCount)) {
+        if (nodeTrue_[child] != 0) Collect(child);
+      }
+      break;
+  }
 }
 
 void Matcher::Report() {

@@ -18,6 +18,13 @@ std::string RuleError::Message() const {
   return message + ": " + what;
 }
 
+std::string Quoted(std::string_view text) {
+  if (text.size() <= kMostQuotedBytes) return "'" + std::string(text) + "'";
+  std::size_t cut = kMostQuotedBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(text.substr(0, cut)) + "...'";
+}
+
 std::string_view AttackId(std::string_view entry) {
   // "TACTIC::TECHNIQUE [T1234]" or "... [T1234.123]": a tactic, a technique
   // (perhaps "Technique::Sub-technique") and the id last.

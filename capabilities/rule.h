@@ -2,6 +2,7 @@
 // A capability rule as written: its description and one tree of nodes over the
 // declares of an image. Built by the rule file reader or from the built-in
 // table; RuleSet checks and compiles a list of them.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,6 +58,12 @@ struct RuleError {
   // "FILE:LINE: what is wrong", or "FILE: what is wrong" without a line.
   std::string Message() const;
 };
+
+// `text` in quotes for a message: its first kMostQuotedBytes bytes at most
+// (cut where a UTF-8 character starts, "..." added), so that a fault in a
+// long line does not repeat the line.
+inline constexpr std::size_t kMostQuotedBytes = 80;
+std::string Quoted(std::string_view text);
 
 // The technique id of an ATT&CK entry, "T1055.012" of
 // "Defense Evasion::Process Injection::Process Hollowing [T1055.012]"; empty

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "capabilities/name_fold.h"
 #include "capabilities/name_key.h"
 
 namespace brasq::capabilities {
@@ -18,8 +19,6 @@ struct MatchEdge {
 };
 
 using RuleIds = std::unordered_map<std::string_view, std::uint32_t>;
-
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 std::string_view KindName(NodeKind kind) {
   switch (kind) {
@@ -141,17 +140,27 @@ RuleError CycleError(std::span<const Rule> rules, const std::vector<std::vector<
 
 std::variant<std::vector<std::uint32_t>, RuleError> CheckRules(std::span<const Rule> rules) {
   RuleIds ids;
+  // Names that differ in ASCII case or Unicode composition alone look alike
+  // in a record: they are one name.
+  std::vector<std::string> folded(rules.size());
+  RuleIds byFolded;
   for (std::uint32_t i = 0; i < rules.size(); ++i) {
     const Rule& rule = rules[i];
     if (auto error = CheckMeta(rule)) return *error;
-    const auto [earlier, added] = ids.try_emplace(rule.name, i);
+    folded[i] = NameFold(rule.name);
+    const auto [earlier, added] = byFolded.try_emplace(folded[i], i);
     if (!added) {
       const Rule& first = rules[earlier->second];
+      const std::string spelled = first.name == rule.name
+                                      ? std::string()
+                                      : " (" + Quoted(first.name) + ", differing in case or Unicode composition alone)";
       return RuleError{rule.file, rule.line,
                        "rule name " + Quoted(rule.name) + " is already the name of " +
                            (first.builtin ? std::string("a built-in rule")
-                                          : "the rule at " + first.file + ":" + std::to_string(first.line))};
+                                          : "the rule at " + first.file + ":" + std::to_string(first.line)) +
+                           spelled};
     }
+    ids.emplace(rule.name, i);
   }
 
   std::vector<std::vector<MatchEdge>> edges(rules.size());

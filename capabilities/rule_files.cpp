@@ -41,17 +41,31 @@ std::variant<std::string, RuleError> ReadText(const fs::path& path) {
   return text;
 }
 
-// The *.yml files under `folder`, in path order.
-std::variant<std::vector<fs::path>, RuleError> RuleFilesIn(const fs::path& folder) {
+// The *.yml entries under `folder` and its subfolders, in path order. Each
+// folder is listed on its own, so that one that cannot be listed is named;
+// an entry that is no folder is taken whatever it is, so that a FIFO, a
+// device or a dangling link is refused as when given directly, not passed
+// over. Links to folders are not followed, which keeps the walk finite.
+std::variant<std::vector<fs::path>, RuleError> RuleFilesIn(const fs::path& top) {
   std::vector<fs::path> files;
-  std::error_code error;
-  fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
-  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-    std::error_code typeError;
-    if (walk->path().extension() == ".yml" && walk->is_regular_file(typeError)) files.push_back(walk->path());
+  std::vector<fs::path> folders = {top};
+  while (!folders.empty()) {
+    const fs::path folder = std::move(folders.back());
+    folders.pop_back();
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+      const fs::directory_entry& entry = *entries;
+      std::error_code typeError;
+      if (entry.is_directory(typeError) && !entry.is_symlink(typeError)) {
+        folders.push_back(entry.path());
+      } else if (entry.path().extension() == ".yml" && !entry.is_directory(typeError)) {
+        files.push_back(entry.path());
+      }
+    }
+    if (error) return RuleError{folder.string(), 0, "cannot list the folder: " + error.message()};
   }
-  if (error) return RuleError{folder.string(), 0, "cannot list the folder: " + error.message()};
-  if (files.empty()) return RuleError{folder.string(), 0, "the folder holds no rule file (*.yml)"};
+  if (files.empty()) return RuleError{top.string(), 0, "the folder holds no rule file (*.yml)"};
   std::sort(files.begin(), files.end());
   return files;
 }

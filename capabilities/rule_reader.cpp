@@ -1,5 +1,6 @@
 #include "capabilities/rule_reader.h"
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
@@ -29,8 +30,6 @@ int LineOf(const YAML::Node& node, int otherwise) {
   return mark.is_null() ? otherwise : mark.line + 1;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 // "N or more": N, when `key` reads so.
 std::optional<std::uint32_t> AtLeastCount(std::string_view key) {
   constexpr std::string_view kSuffix = " or more";
@@ -42,6 +41,33 @@ std::optional<std::uint32_t> AtLeastCount(std::string_view key) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return count;
+}
+
+// A control character in a text: where it starts, and its code as "U+XXXX".
+struct ControlCharacter {
+  std::size_t at = 0;
+  std::string code;
+};
+
+// The first control character of `text` (C0, but tab and line ends when
+// `linesAllowed`; DEL; C1), or nothing. `text` is valid UTF-8.
+std::optional<ControlCharacter> FirstControl(std::string_view text, bool linesAllowed) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    unsigned code = 0;
+    if (byte < 0x20 || byte == 0x7F) {
+      if (linesAllowed && (byte == '\t' || byte == '\n' || byte == '\r')) continue;
+      code = byte;
+    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      code = static_cast<unsigned char>(text[i + 1]);
+      if (linesAllowed && code == 0x85) continue;  // NEL, which YAML allows in a file
+    } else {
+      continue;
+    }
+    constexpr char kHex[] = "0123456789ABCDEF";
+    return ControlCharacter{i, std::string("U+00") + kHex[code >> 4] + kHex[code & 0xF]};
+  }
+  return std::nullopt;
 }
 
 class Reader {
@@ -97,19 +123,38 @@ class Reader {
     for (const auto& pair : node) {
       const int keyLine = LineOf(pair.first, line);
       if (!pair.first.IsScalar()) throw Fault{keyLine, "a key of " + std::string(what) + " is not text"};
-      std::string name = pair.first.Scalar();
+      std::string name = Text(pair.first, "a key of " + std::string(what), keyLine);
       if (!seen.insert(name).second) throw Fault{keyLine, Quoted(name) + " is given twice"};
       entries.push_back({std::move(name), pair.second, keyLine});
     }
     return entries;
   }
 
-  static std::string Text(const YAML::Node& node, std::string_view what, int line) {
-    if (!node.IsScalar()) throw Fault{LineOf(node, line), std::string(what) + " is not text"};
-    return node.Scalar();
+  // Every text the rule takes passes here, so that their total is bounded
+  // before any is copied.
+  std::string Text(const YAML::Node& node, std::string_view what, int line) {
+    line = LineOf(node, line);
+    if (!node.IsScalar()) throw Fault{line, std::string(what) + " is not text"};
+    const std::string& text = node.Scalar();
+    textBytes_ += text.size();
+    if (textBytes_ > kMaxRuleTextBytes) {
+      throw Fault{line, "the rule's texts come to more than " + std::to_string(kMaxRuleTextBytes >> 20) +
+                            " MiB (an alias counted each time it is used)"};
+    }
+    return text;
   }
 
-  static std::vector<std::string> Texts(const YAML::Node& node, std::string_view what, int line) {
+  // A name or namespace: shown in records and terminals, and told apart from
+  // others, so it holds no control character (an escape in quotes can write one).
+  std::string Name(const YAML::Node& node, std::string_view what, int line) {
+    std::string name = Text(node, what, line);
+    if (const auto control = FirstControl(name, false)) {
+      throw Fault{LineOf(node, line), std::string(what) + " holds a control character (" + control->code + ")"};
+    }
+    return name;
+  }
+
+  std::vector<std::string> Texts(const YAML::Node& node, std::string_view what, int line) {
     if (node.IsNull()) return {};
     if (!node.IsSequence()) throw Fault{LineOf(node, line), std::string(what) + " is not a list"};
     std::vector<std::string> texts;
@@ -122,10 +167,10 @@ class Reader {
     for (const Entry& entry : Entries(meta, "'meta'", rule.line)) {
       const std::string what = Quoted(entry.name);
       if (entry.name == "name") {
-        rule.name = Text(entry.value, what, entry.line);
+        rule.name = Name(entry.value, what, entry.line);
         named = true;
       } else if (entry.name == "namespace") {
-        rule.space = Text(entry.value, what, entry.line);
+        rule.space = Name(entry.value, what, entry.line);
       } else if (entry.name == "description") {
         rule.description = Text(entry.value, what, entry.line);
       } else if (entry.name == "att&ck") {
@@ -180,6 +225,7 @@ class Reader {
 
   std::string file_;
   std::size_t nodes_ = 0;
+  std::size_t textBytes_ = 0;
 };
 
 // Takes a parse's events and keeps none.
@@ -222,6 +268,20 @@ bool HoldsSecondDocument(const std::string& bytes) {
   return parser.HandleNextDocument(ignored) && parser.HandleNextDocument(ignored);
 }
 
+// `text` with each carriage return that no line feed follows made a line feed:
+// yaml-cpp reads such a file as one line. Lines end so in old Mac files.
+std::string WithLineFeeds(std::string_view text) {
+  std::string bytes(text);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) bytes[i] = '\n';
+  }
+  return bytes;
+}
+
+int LineAt(std::string_view bytes, std::size_t offset) {
+  return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
 }  // namespace
 
 std::variant<Rule, RuleError> ReadRule(std::string_view text, std::string_view file) {
@@ -229,14 +289,20 @@ std::variant<Rule, RuleError> ReadRule(std::string_view text, std::string_view f
   if (text.size() > kMaxRuleFileBytes) {
     return RuleError{name, 0, "is larger than " + std::to_string(kMaxRuleFileBytes >> 10) + " KiB"};
   }
+  const std::string bytes = WithLineFeeds(text);
   // Names and entries go into UTF-8 records and Python's str as they are
   // written, and yaml-cpp passes any byte through.
-  if (const std::string valid = Utf8FromBytes(text); valid != text) {
-    const auto bad = std::mismatch(text.begin(), text.end(), valid.begin(), valid.end()).first;
-    return RuleError{name, 1 + static_cast<int>(std::count(text.begin(), bad, '\n')), "holds bytes that are not UTF-8"};
+  if (const std::string valid = Utf8FromBytes(bytes); valid != bytes) {
+    const auto bad = std::mismatch(bytes.begin(), bytes.end(), valid.begin(), valid.end()).first;
+    return RuleError{name, LineAt(bytes, static_cast<std::size_t>(bad - bytes.begin())),
+                     "holds bytes that are not UTF-8"};
+  }
+  // YAML allows no control character in a file but tab and line ends, and
+  // yaml-cpp reads some as it should not (a NUL as a backslash in plain text).
+  if (const auto control = FirstControl(bytes, true)) {
+    return RuleError{name, LineAt(bytes, control->at), "holds a control character (" + control->code + ")"};
   }
   try {
-    const std::string bytes(text);
     const YAML::Node document = YAML::Load(bytes);
     if (document.IsNull()) return RuleError{name, 0, "holds no rule"};
     Rule rule = Reader(file).Read(document);
@@ -244,6 +310,10 @@ std::variant<Rule, RuleError> ReadRule(std::string_view text, std::string_view f
     return rule;
   } catch (const Fault& fault) {
     return RuleError{name, fault.line, fault.what};
+  } catch (const YAML::DeepRecursion& error) {
+    // yaml-cpp's own guard, met before the reader's on a deeper text.
+    return RuleError{name, error.mark.is_null() ? 0 : error.mark.line + 1,
+                     "nodes nest more than " + std::to_string(kMaxRuleDepth) + " deep"};
   } catch (const YAML::Exception& error) {
     return RuleError{name, error.mark.is_null() ? 0 : error.mark.line + 1, "YAML: " + error.msg};
   } catch (const std::exception& error) {

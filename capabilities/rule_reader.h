@@ -33,6 +33,12 @@ inline constexpr std::size_t kMaxRuleFileBytes = std::size_t{1} << 20;
 // stand for an endless tree.
 inline constexpr std::size_t kMaxRuleNodes = 10'000;
 
+// The most bytes the texts of one rule file may come to (names, entries,
+// leaves and keys), an aliased text counted each time it is used: an alias
+// repeats a text without repeating its bytes, so a file of a hundred KiB could
+// otherwise ask for gigabytes. Real rules hold a few KiB.
+inline constexpr std::size_t kMaxRuleTextBytes = std::size_t{4} << 20;
+
 // The rule `text` holds; `file` names it in messages.
 std::variant<Rule, RuleError> ReadRule(std::string_view text, std::string_view file);
 

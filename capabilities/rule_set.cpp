@@ -24,23 +24,31 @@ std::variant<RuleSet, RuleError> RuleSet::Compile(std::vector<Rule> rules) {
 void RuleSet::Index(std::vector<Rule> rules, std::span<const std::uint32_t> order) {
   rules_.reserve(rules.size());
   for (const std::uint32_t index : order) rules_.push_back(std::move(rules[index]));
-  std::map<std::string_view, std::uint32_t> ruleIds;
-  for (std::uint32_t i = 0; i < rules_.size(); ++i) ruleIds.emplace(rules_[i].name, i);
-
-  KeyLeaves functions;
-  KeyLeaves libraries;
-  std::vector<std::vector<std::uint32_t>> dependents(rules_.size());
+  Building building;
+  for (std::uint32_t i = 0; i < rules_.size(); ++i) building.ruleIds.emplace(rules_[i].name, i);
+  building.dependents.resize(rules_.size());
   compiled_.resize(rules_.size());
+  for (std::uint32_t i = 0; i < rules_.size(); ++i) compiled_[i].root = AddNode(rules_[i].features, i, building);
   for (std::uint32_t i = 0; i < rules_.size(); ++i) {
-    compiled_[i].root = AddNode(rules_[i].features, i, ruleIds, functions, libraries, dependents);
-  }
-  for (std::uint32_t i = 0; i < rules_.size(); ++i) {
+    const std::vector<std::uint32_t>& dependents = building.dependents[i];
     compiled_[i].firstDependent = static_cast<std::uint32_t>(dependents_.size());
-    compiled_[i].dependentCount = static_cast<std::uint32_t>(dependents[i].size());
-    dependents_.insert(dependents_.end(), dependents[i].begin(), dependents[i].end());
+    compiled_[i].dependentCount = static_cast<std::uint32_t>(dependents.size());
+    dependents_.insert(dependents_.end(), dependents.begin(), dependents.end());
   }
-  functions_.Build(functions, leafIds_);
-  libraries_.Build(libraries, leafIds_);
+  for (std::uint32_t leaf = 0; leaf < leaves_.size(); ++leaf) {
+    const std::vector<std::uint32_t>& holders = building.leafRules[leaf];
+    leaves_[leaf].firstRule = static_cast<std::uint32_t>(leafRules_.size());
+    leaves_[leaf].ruleCount = static_cast<std::uint32_t>(holders.size());
+    leafRules_.insert(leafRules_.end(), holders.begin(), holders.end());
+  }
+  // The matcher takes a declare's leaves of any library, then finds those of
+  // its library by a binary search.
+  for (auto& [function, leaves] : building.functions) {
+    std::stable_sort(leaves.begin(), leaves.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return leaves_[a].library < leaves_[b].library; });
+  }
+  functions_.Build(building.functions, leafIds_);
+  libraries_.Build(building.libraries, leafIds_);
 
   // A rule names only rules before it, so one pass in order settles each.
   for (std::uint32_t i = 0; i < rules_.size(); ++i) {
@@ -56,38 +64,54 @@ void RuleSet::Index(std::vector<Rule> rules, std::span<const std::uint32_t> orde
   for (std::uint32_t rank = 0; rank < byReport.size(); ++rank) compiled_[byReport[rank]].rank = rank;
 }
 
-std::uint32_t RuleSet::AddNode(const RuleNode& node, std::uint32_t rule,
-                               const std::map<std::string_view, std::uint32_t>& ruleIds, KeyLeaves& functions,
-                               KeyLeaves& libraries, std::vector<std::vector<std::uint32_t>>& dependents) {
+template <typename Key>
+std::uint32_t RuleSet::LeafOf(Key key, std::string library, std::map<Key, std::uint32_t>& leaves, std::uint32_t rule,
+                              Building& building, bool& made) {
+  const auto [at, added] = leaves.try_emplace(std::move(key), static_cast<std::uint32_t>(leaves_.size()));
+  made = added;
+  if (added) {
+    leaves_.push_back({std::move(library)});
+    building.leafRules.emplace_back();
+  }
+  // A rule's nodes are compiled together: one that holds the leaf already was the last to take it.
+  std::vector<std::uint32_t>& holders = building.leafRules[at->second];
+  if (holders.empty() || holders.back() != rule) holders.push_back(rule);
+  return at->second;
+}
+
+std::uint32_t RuleSet::AddNode(const RuleNode& node, std::uint32_t rule, Building& building) {
   Node compiled{node.kind, node.atLeast};
   std::string lowered;
+  bool made = false;
   switch (node.kind) {
     case NodeKind::Api: {
       const ApiName name = SplitApiName(node.text);
-      compiled.target = static_cast<std::uint32_t>(leaves_.size());
       LowerInto(name.library, lowered);
-      leaves_.push_back({rule, std::string(LibraryKey(lowered))});
+      std::string library(LibraryKey(lowered));
       LowerInto(name.function, lowered);
+      compiled.target = LeafOf(std::pair(lowered, library), library, building.apiLeaves, rule, building, made);
       // Declared with an "A" or "W" added, the function still matches.
-      for (const char* suffix : {"", "a", "w"}) functions[lowered + suffix].push_back(compiled.target);
+      if (made) {
+        for (const char* suffix : {"", "a", "w"}) building.functions[lowered + suffix].push_back(compiled.target);
+      }
       break;
     }
     case NodeKind::Library:
-      compiled.target = static_cast<std::uint32_t>(leaves_.size());
-      leaves_.push_back({rule, {}});
       LowerInto(node.text, lowered);
-      libraries[std::string(LibraryKey(lowered))].push_back(compiled.target);
+      compiled.target = LeafOf(std::string(LibraryKey(lowered)), {}, building.libraryLeaves, rule, building, made);
+      if (made) building.libraries[std::string(LibraryKey(lowered))].push_back(compiled.target);
       break;
     case NodeKind::Match:
-      compiled.target = ruleIds.at(node.text);
-      dependents[compiled.target].push_back(rule);
+      compiled.target = building.ruleIds.at(node.text);
+      if (std::vector<std::uint32_t>& dependents = building.dependents[compiled.target];
+          dependents.empty() || dependents.back() != rule) {
+        dependents.push_back(rule);
+      }
       break;
     default: {
       std::vector<std::uint32_t> children;
       children.reserve(node.children.size());
-      for (const RuleNode& child : node.children) {
-        children.push_back(AddNode(child, rule, ruleIds, functions, libraries, dependents));
-      }
+      for (const RuleNode& child : node.children) children.push_back(AddNode(child, rule, building));
       compiled.firstChild = static_cast<std::uint32_t>(children_.size());
       compiled.childCount = static_cast<std::uint32_t>(children.size());
       children_.insert(children_.end(), children.begin(), children.end());

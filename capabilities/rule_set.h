@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -39,9 +40,13 @@ class RuleSet {
     std::uint32_t childCount = 0;
     std::uint32_t target = 0;  // Api, Library: a leaf; Match: a rule
   };
+  // What one api or library leaf looks for; leaves that look for the same
+  // thing, in any rules, are one, so that a declare is a hit of each at most
+  // once however many rules name it.
   struct Leaf {
-    std::uint32_t rule = 0;
-    std::string library;  // an api leaf's library key; empty: any library
+    std::string library;          // an api leaf's library key; empty: any library
+    std::uint32_t firstRule = 0;  // the rules that hold it, each once, in leafRules_
+    std::uint32_t ruleCount = 0;
   };
   // Small, so that the rules an image touches stay in cache.
   struct Compiled {
@@ -54,12 +59,24 @@ class RuleSet {
     bool firesOnEmpty = false;
   };
   using KeyLeaves = std::map<std::string, std::vector<std::uint32_t>>;
+  // What Index gathers while it compiles the rules' nodes.
+  struct Building {
+    std::map<std::string_view, std::uint32_t> ruleIds;
+    KeyLeaves functions;
+    KeyLeaves libraries;
+    std::map<std::pair<std::string, std::string>, std::uint32_t> apiLeaves;  // (function, library key) to its leaf
+    std::map<std::string, std::uint32_t> libraryLeaves;                      // library key to its leaf
+    std::vector<std::vector<std::uint32_t>> leafRules;
+    std::vector<std::vector<std::uint32_t>> dependents;
+  };
 
   RuleSet() = default;
   void Index(std::vector<Rule> rules, std::span<const std::uint32_t> order);
-  std::uint32_t AddNode(const RuleNode& node, std::uint32_t rule,
-                        const std::map<std::string_view, std::uint32_t>& ruleIds, KeyLeaves& functions,
-                        KeyLeaves& libraries, std::vector<std::vector<std::uint32_t>>& dependents);
+  std::uint32_t AddNode(const RuleNode& node, std::uint32_t rule, Building& building);
+  // The leaf of `key` in `leaves`, made when there is none, held by `rule`.
+  template <typename Key>
+  std::uint32_t LeafOf(Key key, std::string library, std::map<Key, std::uint32_t>& leaves, std::uint32_t rule,
+                       Building& building, bool& made);
   bool FiresOnEmpty(std::uint32_t node) const;
 
   std::vector<Rule> rules_;  // in dependency order: a rule after those it names
@@ -67,9 +84,12 @@ class RuleSet {
   std::vector<std::uint32_t> dependents_;
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> children_;
-  std::vector<Leaf> leaves_;  // numbered in rule order
+  std::vector<Leaf> leaves_;
+  std::vector<std::uint32_t> leafRules_;
   std::vector<std::uint32_t> leafIds_;
-  NameIndex functions_;                      // lowered function name (also with "a" and "w" added) to its api leaves
+  // Lowered function name (also with "a" and "w" added) to its api leaves,
+  // those of any library first, then by library key.
+  NameIndex functions_;
   NameIndex libraries_;                      // library key to its library leaves
   std::vector<std::uint32_t> firesOnEmpty_;  // the rules that fire whatever the table
 };

@@ -19,6 +19,7 @@
 #include "cli/path_records.h"
 #include "cli/run_summary.h"
 #include "cli/path_source.h"
+#include "platform/byte_stream.h"
 #include "platform/path_utf8.h"
 #include "cli/progress_line.h"
 #include "record/record_format.h"
@@ -249,6 +250,18 @@ class PathRun final : public RecordSink {
   std::optional<RunSummary> summary_;
 };
 
+// The path list or PATH operand that names the file --summary-file names, if any.
+const PathText* InputThatIsTheSummaryFile(const RunOptions& options) {
+  if (!options.summaryFile) return nullptr;
+  if (options.pathsFrom && !options.pathsFromStdin && SameFile(*options.pathsFrom, *options.summaryFile)) {
+    return &*options.pathsFrom;
+  }
+  for (const PathText& path : options.paths) {
+    if (path != PathText(1, PathChar('-')) && SameFile(path, *options.summaryFile)) return &path;
+  }
+  return nullptr;
+}
+
 int Run(std::span<const PathText> args, Streams io) {
   const ParsedArguments parsed = ParseArguments(args);
   switch (parsed.action) {
@@ -262,6 +275,13 @@ int Run(std::span<const PathText> args, Streams io) {
       return ReportUsageError(io.err, parsed.problem);
     case Action::Run: {
       const RunOptions& options = parsed.options;
+      // Refused before anything is read or written: the summary would take
+      // the place of an input the run is about to read.
+      if (const PathText* input = InputThatIsTheSummaryFile(options)) {
+        WriteRunMessage(io.err, "--summary-file " + PathToUtf8(*options.summaryFile) + ": is the input " +
+                                    PathToUtf8(*input) + "; the summary goes to a file of its own");
+        return kExitUsage;
+      }
       // The archive library is loaded only for a run that reads archives, and
       // a machine without it is told so before any path.
       if (options.scan.archives) {
@@ -293,10 +313,10 @@ int Run(std::span<const PathText> args, Streams io) {
       // Opened before the run, so that a file that cannot be written is told
       // at once rather than after every path.
       const std::string summaryName = options.summaryFile ? PathToUtf8(*options.summaryFile) : std::string();
-      std::unique_ptr<ByteWriter> summaryFile;
+      std::unique_ptr<ReplacingWriter> summaryFile;
       if (options.summaryFile) {
         std::error_code error;
-        summaryFile = CreateByteWriter(*options.summaryFile, error);
+        summaryFile = CreateReplacingWriter(*options.summaryFile, error);
         if (!summaryFile) {
           WriteRunMessage(io.err, "--summary-file " + summaryName + ": " + error.message());
           return kExitIncomplete;
@@ -312,7 +332,9 @@ int Run(std::span<const PathText> args, Streams io) {
       bool complete = true;
       if (options.summary) io.err << run.Summary()->Text() << std::flush;
       if (summaryFile) {
-        if (const std::error_code error = summaryFile->Write(run.Summary()->Json())) {
+        std::error_code error = summaryFile->Write(run.Summary()->Json());
+        if (!error) error = summaryFile->Commit();
+        if (error) {
           WriteRunMessage(io.err, "--summary-file " + summaryName + ": " + error.message());
           complete = false;
         }

@@ -1,9 +1,11 @@
 // Fuzzes rule files as a run reads them: the text read as a rule, compiled
 // with the built-in rules (so that its names may clash with theirs and its
 // "match:" name them), then matched against declares of the functions it
-// names. A fault must come as a message with a place, never half a rule set;
-// every capability found must report declares of the table, in order, each
-// once. A crash, a sanitizer report, a leak or a slow input is a fault.
+// names. Its texts, aliases followed, must stay within the reader's bound and
+// its names hold no control character. A fault must come as a message with a
+// place, never half a rule set; every capability found must report declares
+// of the table, in order, each once. A crash, a sanitizer report, a leak or a
+// slow input is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +36,27 @@ void CollectNames(const RuleNode& node, std::vector<std::string>& functions, std
   for (const RuleNode& child : node.children) CollectNames(child, functions, libraries);
 }
 
+// The bytes of the rule's texts, which aliases may repeat: bounded by the reader.
+std::size_t TextBytes(const RuleNode& node) {
+  std::size_t bytes = node.text.size();
+  for (const RuleNode& child : node.children) bytes += TextBytes(child);
+  return bytes;
+}
+std::size_t TextBytes(const Rule& rule) {
+  std::size_t bytes = rule.name.size() + rule.space.size() + rule.description.size() + TextBytes(rule.features);
+  for (const auto* texts : {&rule.attack, &rule.mbc, &rule.references}) {
+    for (const std::string& text : *texts) bytes += text.size();
+  }
+  return bytes;
+}
+
+bool HoldsControl(std::string_view name) {
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 void CheckCapabilities(std::span<const Capability> found, std::size_t declareCount) {
   for (const Capability& capability : found) {
     if (capability.rule == nullptr) __builtin_trap();
@@ -54,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const Rule& rule = std::get<Rule>(read);
+  if (TextBytes(rule) > kMaxRuleTextBytes || HoldsControl(rule.name) || HoldsControl(rule.space)) __builtin_trap();
   std::vector<std::string> functions;
   std::vector<std::string> libraries;
   CollectNames(rule.features, functions, libraries);

@@ -42,6 +42,24 @@ std::unique_ptr<ByteReader> OpenByteReader(const PathText& path, std::error_code
 // with `error` set when it cannot be opened.
 std::unique_ptr<ByteWriter> CreateByteWriter(const PathText& path, std::error_code& error);
 
+// A file written whole or not at all: the bytes go to a new file beside the
+// path, which takes the path's place at Commit (keeping an existing file's
+// mode), so that a run that fails midway leaves the file there as it was.
+// Something there that is no regular file (a pipe, a device, a terminal) is
+// written as it is, as CreateByteWriter writes it; a link to a regular file
+// has its target replaced.
+class ReplacingWriter : public ByteWriter {
+ public:
+  // Puts what was written in the path's place; without it, the destructor
+  // removes it.
+  virtual std::error_code Commit() = 0;
+};
+std::unique_ptr<ReplacingWriter> CreateReplacingWriter(const PathText& path, std::error_code& error);
+
+// Whether the two paths name one file (the same device and file number), as
+// two links or two spellings may; false when either cannot be asked.
+bool SameFile(const PathText& a, const PathText& b);
+
 // The process's standard input and output, which stay open after the objects go.
 std::unique_ptr<ByteReader> StandardInputReader();
 std::unique_ptr<ByteWriter> StandardOutputWriter();

@@ -60,6 +60,7 @@ class SystemFile final : public ByteSource {
 
   std::uint64_t Size() const override { return size_; }
   std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+  bool Unchanged() const override;
 
  private:
 #ifdef _WIN32
@@ -69,6 +70,9 @@ class SystemFile final : public ByteSource {
   // a path), which the folder's listing may have given as a regular file.
   OpenStatus OpenIn(int folder, const PathText& name, bool listedAsRegular);
   int fd_ = -1;
+  // The time of last change at the opening.
+  std::int64_t modifiedSeconds_ = 0;
+  std::int64_t modifiedNanoseconds_ = 0;
 #endif
   std::uint64_t size_ = 0;
 };

@@ -3,20 +3,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/hex_digits.h"
+#include "scan/declare_hash.h"
 
 namespace brasq::record {
 namespace {
-
-constexpr std::string_view kAddedExtension = ".dll";
-
-// The bytes to look for of a library as shown: without the ".dll" that the
-// loader appends to a stored name holding no ".".
-std::string_view StoredLibrary(std::string_view shown) {
-  if (!shown.ends_with(kAddedExtension)) return shown;
-  const std::string_view stem = shown.substr(0, shown.size() - kAddedExtension.size());
-  return stem.find('.') == std::string_view::npos ? stem : shown;
-}
 
 // `bytes` as the text of a YARA string: printable ASCII as it is, `"` and `\`
 // escaped, every other byte as \xHH.
@@ -41,16 +33,21 @@ void AppendYaraString(std::string& out, std::string_view bytes) {
 }  // namespace
 
 std::optional<std::string> YaraRule(std::string_view declareHash, std::span<const Declare> declares) {
-  std::vector<std::string_view> strings;
-  std::unordered_set<std::string_view> seen;
+  // Lowered, each once: every image of this declare hash holds the same
+  // names in another case at most, so each string (matched ignoring case)
+  // stands in all of them.
+  std::vector<std::string> strings;
+  std::unordered_set<std::string> seen;
   const auto add = [&](std::string_view name) {
-    name = name.substr(0, kMostStringBytes);
-    if (!name.empty() && strings.size() < kMostRuleStrings && seen.insert(name).second) strings.push_back(name);
+    if (strings.size() >= kMostRuleStrings) return;
+    std::string lowered(name.substr(0, kMostStringBytes));
+    LowerInPlace(lowered.data(), lowered.size());
+    if (!lowered.empty() && seen.insert(lowered).second) strings.push_back(std::move(lowered));
   };
   for (const Declare& declare : declares) {
     // A declare by ordinal stores no function name: its "#N" is not in the image.
     if (declare.ordinal == 0) add(declare.function);
-    add(StoredLibrary(declare.library));
+    add(scan::HashedLibrary(declare.library));
   }
   if (strings.empty()) return std::nullopt;
 
@@ -62,7 +59,7 @@ std::optional<std::string> YaraRule(std::string_view declareHash, std::span<cons
   for (std::size_t i = 0; i < strings.size(); ++i) {
     rule += "        $n" + std::to_string(i) + " = ";
     AppendYaraString(rule, strings[i]);
-    rule += " ascii\n";
+    rule += " ascii nocase\n";
   }
   rule += "    condition:\n        uint16(0) == 0x5A4D and " + std::to_string(strings.size() / 2 + 1) + " of them\n}\n";
   return rule;

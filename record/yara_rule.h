@@ -21,13 +21,14 @@ inline constexpr std::size_t kMostStringBytes = 256;
 
 // The rule `vb6_declares_<declareHash>` (the image's declare hash, 32
 // lower-case hex digits) for the image's declares, its text ending in a
-// newline. Its strings are the names as stored in the image, in table order
-// (function, then library; a declare by ordinal stores no function name, so
-// only its library's), each once: a library shown with the ".dll" that a
-// name without a dot gets is matched without it, so both spellings that show
-// so are found; a longer name by its first kMostStringBytes bytes; only the
-// first kMostRuleStrings of them. Its condition is `uint16(0) == 0x5A4D` and
-// more than half of them. None when no declare has a name to match.
+// newline. Its strings are the names as the declare hash takes them, in table
+// order (function, then library; a declare by ordinal stores no function name, so
+// only its library's), ASCII lowered and each once, matched
+// ignoring case: a library without a final ".dll", ".ocx" or ".sys", so that
+// every image of that hash holds every string, whatever case or extension its
+// names are stored in; a longer name by its first kMostStringBytes bytes; only
+// the first kMostRuleStrings of them. Its condition is `uint16(0) == 0x5A4D`
+// and more than half of them. None when no declare has a name to match.
 std::optional<std::string> YaraRule(std::string_view declareHash, std::span<const Declare> declares);
 
 }  // namespace brasq::record

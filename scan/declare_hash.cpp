@@ -25,7 +25,9 @@ char* CopyTo(char* out, std::string_view bytes) {
   return out + bytes.size();
 }
 
-std::string_view WithoutExtension(std::string_view library) {
+}  // namespace
+
+std::string_view HashedLibrary(std::string_view library) {
   if (library.size() < 4) return library;
   // The last four bytes, lowered, against each extension: one comparison each.
   std::uint64_t tail = 0;
@@ -38,6 +40,8 @@ std::string_view WithoutExtension(std::string_view library) {
   }
   return library;
 }
+
+namespace {
 
 // The hashed text, gathered as stored and handed to MD5 a full piece at a time,
 // lowered then in one pass: cheaper than lowering each name as it comes.
@@ -93,7 +97,7 @@ std::optional<std::string> DeclareHash(std::span<const Declare> rows, const std:
   for (std::size_t start = 0; start < rows.size(); start += kRowsBetweenStops) {
     if (stop && stop->load(std::memory_order_relaxed)) return std::nullopt;
     const std::size_t end = std::min(rows.size(), start + kRowsBetweenStops);
-    for (std::size_t i = start; i < end; ++i) text.AddItem(i == 0, WithoutExtension(rows[i].library), rows[i].function);
+    for (std::size_t i = start; i < end; ++i) text.AddItem(i == 0, HashedLibrary(rows[i].library), rows[i].function);
   }
   text.Finish();
   return md5.Finish().Hex();

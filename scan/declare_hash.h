@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "analysis/load_result.h"
 
@@ -16,6 +17,10 @@ namespace brasq::scan {
 
 // Rows hashed or written between two looks at whether the run has stopped.
 inline constexpr std::size_t kRowsBetweenStops = 256;
+
+// A library as the hash takes it, before lowering: without a final ".dll",
+// ".ocx" or ".sys" in any case.
+std::string_view HashedLibrary(std::string_view library);
 
 // 32 lowercase hex digits, or nothing for an image without rows. A huge table
 // takes seconds to hash: `stop`, when given, is looked at between groups of

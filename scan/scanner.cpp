@@ -34,7 +34,7 @@ Scanner::Scanner(ScanOptions options, const std::atomic<bool>* stop) : stop_(sto
 void Scanner::SetOptions(ScanOptions options) {
   options_ = std::move(options);
   matcher_.reset();
-  if (options_.rules) matcher_.emplace(*options_.rules);
+  if (options_.rules) matcher_.emplace(*options_.rules, stop_);
   loader_.TakeDigests(options_.digests);
 }
 
@@ -116,6 +116,7 @@ bool Scanner::Visit(const LoadResult& result, const FileDigests* digests, Record
   if (matcher_) {
     record.capabilities.asked = true;
     record.capabilities.found = matcher_->Match(result);
+    if (Stopped()) return false;
     rows.emplace(record.capabilities.found, result.declares.size());
     record.capabilities.rows = &*rows;
   }

@@ -1,7 +1,12 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
 
 #include "platform/byte_stream.h"
 
@@ -60,7 +65,90 @@ class DescriptorWriter final : public ByteWriter {
   bool owned_;
 };
 
+// Writes to a new file, named after the path it replaces at Commit.
+class ReplacingFileWriter final : public ReplacingWriter {
+ public:
+  ReplacingFileWriter(int fd, std::string temporary, std::string target)
+      : writer_(fd, /*owned=*/true), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  ~ReplacingFileWriter() override {
+    if (!committed_) ::unlink(temporary_.c_str());
+  }
+
+  std::error_code Write(std::string_view bytes) override { return writer_.Write(bytes); }
+  std::error_code Commit() override {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return LastError();
+    committed_ = true;
+    return {};
+  }
+
+ private:
+  DescriptorWriter writer_;
+  std::string temporary_;
+  std::string target_;
+  bool committed_ = false;
+};
+
+// Writes straight to what is there, which cannot be replaced: a pipe, a device.
+class InPlaceWriter final : public ReplacingWriter {
+ public:
+  explicit InPlaceWriter(std::unique_ptr<ByteWriter> writer) : writer_(std::move(writer)) {}
+  std::error_code Write(std::string_view bytes) override { return writer_->Write(bytes); }
+  std::error_code Commit() override { return {}; }
+
+ private:
+  std::unique_ptr<ByteWriter> writer_;
+};
+
 }  // namespace
+
+std::unique_ptr<ReplacingWriter> CreateReplacingWriter(const PathText& path, std::error_code& error) {
+  if (path.find('\0') != PathText::npos) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return nullptr;
+  }
+  struct stat existing {};
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) {
+    auto writer = CreateByteWriter(path, error);
+    return writer ? std::make_unique<InPlaceWriter>(std::move(writer)) : nullptr;
+  }
+  // A link is followed to the file it names, which is what is replaced.
+  std::string target = path;
+  if (exists) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+      error = LastError();
+      return nullptr;
+    }
+    target = resolved;
+  }
+  // A name no other file has: made with O_EXCL, so the system's file mode
+  // mask applies as to any file created.
+  static std::atomic<unsigned> counter = 0;
+  for (int attempt = 0;; ++attempt) {
+    const std::string temporary = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    int fd;
+    do {
+      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno == EEXIST && attempt < 100) continue;
+      error = LastError();
+      return nullptr;
+    }
+    if (exists) ::fchmod(fd, existing.st_mode & 07777);
+    error.clear();
+    return std::make_unique<ReplacingFileWriter>(fd, temporary, std::move(target));
+  }
+}
+
+bool SameFile(const PathText& a, const PathText& b) {
+  struct stat first {};
+  struct stat second {};
+  if (a.find('\0') != PathText::npos || b.find('\0') != PathText::npos) return false;
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 // Blocking, unlike the analysis's openings: a list may well be a FIFO or a
 // process substitution, which is read as it is written.

@@ -66,7 +66,16 @@ OpenStatus SystemFile::OpenIn(int folder, const PathText& path, bool listedAsReg
   }
   fd_ = fd;
   size_ = static_cast<std::uint64_t>(info.st_size);
+  modifiedSeconds_ = info.st_mtim.tv_sec;
+  modifiedNanoseconds_ = info.st_mtim.tv_nsec;
   return {};
+}
+
+bool SystemFile::Unchanged() const {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return false;
+  return static_cast<std::uint64_t>(info.st_size) == size_ && info.st_mtim.tv_sec == modifiedSeconds_ &&
+         info.st_mtim.tv_nsec == modifiedNanoseconds_;
 }
 
 void SystemFile::Close() {

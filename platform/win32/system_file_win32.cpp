@@ -105,6 +105,12 @@ void SystemFile::Close() {
 
 bool SystemFile::IsOpen() const { return static_cast<bool>(handle_); }
 
+// A file opened with writes denied keeps its size; one opened without may not.
+bool SystemFile::Unchanged() const {
+  LARGE_INTEGER size{};
+  return handle_ && ::GetFileSizeEx(handle_.Get(), &size) && static_cast<std::uint64_t>(size.QuadPart) == size_;
+}
+
 std::int64_t SystemFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);

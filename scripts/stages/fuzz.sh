@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes for 45 s: validation and the walk for 30 s, from seeds the fixture
-# builder makes, then rule files for 15 s, from the built-in rules. A crash, a
+# builder makes, then rule files for 15 s, from the built-in rules and
+# fuzz/rule-seeds (anchors and aliases of texts, nodes and keys). A crash, a
 # sanitizer report, a leak, an input slower than a second or one that needs
 # more than 2 GiB fails the stage; crash inputs stay in $BUILD_ROOT/fuzz/artifacts.
 # The targets are those of the asan tree, which the sanitize stage builds and
@@ -23,7 +24,7 @@ cmake --build "$tree" -j "$JOBS" --target brasq-fuzz-load brasq-fuzz-rules brasq
 rm -rf "$dir/seeds" "$dir/corpus" "$dir/rule-seeds" "$dir/rule-corpus"
 mkdir -p "$dir/seeds" "$dir/corpus" "$dir/rule-seeds" "$dir/rule-corpus" "$dir/artifacts"
 "$tree/tests/fixtures/brasq-make-variants" "$dir/seeds" || fail "writing the seed corpus failed"
-cp "$ROOT"/rules/*.yml "$dir/rule-seeds/" || fail "copying the rule seeds failed"
+cp "$ROOT"/rules/*.yml "$ROOT"/fuzz/rule-seeds/*.yml "$dir/rule-seeds/" || fail "copying the rule seeds failed"
 
 # fuzz NAME SECONDS [libFuzzer options...] CORPUS SEEDS: one fuzzer's run, its log in $dir/NAME.log.
 fuzz() {

@@ -93,7 +93,8 @@ TEST(ImageReader, ClosedFileFailsAndClosesTwice) {
 }
 
 // Hands out at most `step` bytes a call, as a system read may, and can claim a
-// size larger than the bytes it holds, as a file that shrank after it was opened.
+// size larger than the bytes it holds, as a file that shrank after it was opened,
+// or smaller, as one that grew; or can say it changed since the opening.
 class TricklingSource final : public ByteSource {
  public:
   TricklingSource(std::vector<std::uint8_t> bytes, std::uint64_t claimedSize, std::size_t step)
@@ -107,7 +108,9 @@ class TricklingSource final : public ByteSource {
     bytesRead += count;
     return static_cast<std::int64_t>(count);
   }
+  bool Unchanged() const override { return unchanged; }
   int reads = 0;
+  bool unchanged = true;
   std::uint64_t bytesRead = 0;
 
  private:
@@ -181,7 +184,7 @@ TEST(ImageReader, DigestsTheWholeFileReadingOnlyWhatNoBlockHolds) {
     file.ReadU32(0);
     file.ReadU32(300'000);
     FileDigester digester;
-    ASSERT_TRUE(file.DigestWhole(digester));
+    ASSERT_EQ(file.DigestWhole(digester), std::nullopt);
     EXPECT_EQ(digester.Finish(), DigestsOf(bytes));
     EXPECT_EQ(source.bytesRead, bytes.size());
   }
@@ -193,20 +196,46 @@ TEST(ImageReader, DigestsBytesInMemoryAsTheyAre) {
     ImageReader file;
     file.Open(bytes);
     FileDigester digester;
-    ASSERT_TRUE(file.DigestWhole(digester));
+    ASSERT_EQ(file.DigestWhole(digester), std::nullopt);
     EXPECT_EQ(digester.Finish(), DigestsOf(bytes)) << size;
   }
 }
 
-TEST(ImageReader, AFileThatShrankOrAClosedOneGivesNoDigests) {
-  TricklingSource source(Counting(5'000), 100'000, 1 << 20);
+// Digests are those of the file as it was opened, from its start to its end,
+// or there are none and the reason says why.
+TEST(ImageReader, AFileThatChangedWhileReadGivesNoDigestsButAReason) {
+  const struct {
+    const char* what;
+    std::size_t bytes;
+    std::uint64_t claimedSize;
+    bool unchanged;
+    const char* detail;
+  } cases[] = {
+      {"shrank", 5'000, 100'000, true, "the file was cut short while it was read"},
+      {"grew", 300'000, 200'000, true, "the file grew while it was read"},
+      {"a size of 0 given for bytes, as /proc does", 3'000, 0, true,
+       "the system gives the file's size as 0, but it holds bytes (as the files of /proc do)"},
+      {"the same size, but changed", 200'000, 200'000, false,
+       "the file changed while it was read (its size or time of last change)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TricklingSource source(Counting(c.bytes), c.claimedSize, 1 << 20);
+    source.unchanged = c.unchanged;
+    ImageReader file;
+    file.Open(source);
+    FileDigester digester;
+    const std::optional<LoadReason> reason = file.DigestWhole(digester);
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->code, ReasonCode::ReadFailed);
+    EXPECT_EQ(reason->detail, std::string(c.detail) + "; its digests are not given");
+  }
+  TricklingSource source(Counting(5'000), 5'000, 1 << 20);
   ImageReader file;
   file.Open(source);
-  FileDigester digester;
-  EXPECT_FALSE(file.DigestWhole(digester));
   file.Close();
   FileDigester again;
-  EXPECT_FALSE(file.DigestWhole(again));
+  EXPECT_TRUE(file.DigestWhole(again));
 }
 
 }  // namespace

@@ -163,6 +163,43 @@ TEST_F(LoaderTest, ReadsBeyondTheDeclaresWhenAsked) {
   EXPECT_FALSE(loader_.Project());
 }
 
+// An opened file that says it changed after the opening, as one written to
+// meanwhile does.
+class ChangedSource final : public ByteSource {
+ public:
+  explicit ChangedSource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes_.size() - offset));
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer.begin());
+    return static_cast<std::int64_t>(count);
+  }
+  bool Unchanged() const override { return false; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// With digests asked for, a file whose bytes were not those of the opening is
+// no load: no digests, no rows, and the reason; without, it loads as it is.
+TEST_F(LoaderTest, AFileThatChangedWhileReadForItsDigestsIsNoLoad) {
+  ChangedSource changed(BuildVbImage(fixtures::SampleProgramOptions()).bytes);
+  EXPECT_TRUE(loader_.Load(changed).IsLoaded());
+  loader_.TakeDigests(true);
+  const LoadResult result = loader_.Load(changed);
+  ExpectNotLoaded(result, LoadStatus::Error, ReasonCode::ReadFailed);
+  EXPECT_EQ(result.reason->detail,
+            "the file changed while it was read (its size or time of last change); its digests are not given");
+  EXPECT_FALSE(loader_.Digests());
+#ifdef __linux__
+  // The files of /proc give their size as 0 and hold bytes all the same.
+  const LoadResult proc = loader_.Load(PathText("/proc/self/status"));
+  ExpectNotLoaded(proc, LoadStatus::Error, ReasonCode::ReadFailed);
+  EXPECT_NE(proc.reason->detail.find("as the files of /proc do"), std::string::npos) << proc.reason->detail;
+  EXPECT_FALSE(loader_.Digests());
+#endif
+}
+
 TEST_F(LoaderTest, ThePathIsOpenedExactlyAsGiven) {
   // Quotes are a front end's business: here they are part of the name.
   const PathText path = Sample("with space.exe");

@@ -1,9 +1,13 @@
 #include "capabilities/rule_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,10 @@ TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
   const fs::path againA = Write("again/a.yml", NamedRuleText("a"));
   const fs::path unknown = Write("unknown.yml", NamedRuleText("unknown", {"nothing"}));
   const fs::path builtinName = Write("builtin.yml", NamedRuleText("check for a debugger"));
+  const fs::path builtinCased = Write("builtin-cased.yml", NamedRuleText("Check For A Debugger"));
+  const fs::path casedA = Write("cased/a.yml", NamedRuleText("A"));
+  const fs::path composed = Write("composed.yml", NamedRuleText("caf\xC3\xA9"));
+  const fs::path decomposed = Write("decomposed.yml", NamedRuleText("Cafe\xCC\x81"));
   const fs::path matchesBuiltin = Write("matches.yml", NamedRuleText("matches", {"check for a debugger"}));
   const fs::path tooMany = Write("too-many.yml",
                                  "rule:\n  meta:\n    name: too many\n  features:\n    - and:\n      - api: X\n"
@@ -104,6 +112,15 @@ TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
   EXPECT_EQ(LoadError({builtinName}),
             p + "builtin.yml:1: rule name 'check for a debugger' is already the name of a built-in rule");
   EXPECT_EQ(LoadError({builtinName}, false), "");
+  // Names that differ in ASCII case or Unicode composition alone look alike in records: one name.
+  EXPECT_EQ(LoadError({builtinCased}), p + "builtin-cased.yml:1: rule name 'Check For A Debugger' is already the name "
+                                           "of a built-in rule ('check for a debugger', differing in case or Unicode "
+                                           "composition alone)");
+  EXPECT_EQ(LoadError({againA, casedA}), p + "cased/a.yml:1: rule name 'A' is already the name of the rule at " + p +
+                                             "again/a.yml:1 ('a', differing in case or Unicode composition alone)");
+  EXPECT_EQ(LoadError({composed, decomposed}),
+            p + "decomposed.yml:1: rule name 'Cafe\xCC\x81' is already the name of the rule at " + p +
+                "composed.yml:1 ('caf\xC3\xA9', differing in case or Unicode composition alone)");
   EXPECT_EQ(LoadError({matchesBuiltin}), "");
   EXPECT_EQ(LoadError({matchesBuiltin}, false), p + "matches.yml:9: match: no rule is named 'check for a debugger'");
   EXPECT_EQ(LoadError({tooMany}), p + "too-many.yml:7: '3 or more' has only 2 nodes");
@@ -113,6 +130,35 @@ TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
   // The first fault ends the reading: a good file after a bad one changes nothing.
   EXPECT_EQ(LoadError({Path("none.yml"), a, b}), p + "none.yml: cannot open the file: no such file or folder");
 }
+
+#ifndef _WIN32
+// A *.yml entry of a folder that is no file to read is refused as when given
+// itself, not passed over with its rules missing.
+TEST_F(RuleFilesTest, AFolderEntryThatIsNoFileIsRefusedAsWhenGivenItself) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+      {"a link to a device", [](const fs::path& path) { fs::create_symlink("/dev/null", path); }},
+      {"a dangling link", [](const fs::path& path) { fs::create_symlink("nowhere.yml", path); }},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = Path("odd" + std::to_string(made++));
+    Write(folder / "a.yml", NamedRuleText("a" + std::to_string(made)));
+    Write(folder / "sub/c.yml", NamedRuleText("c" + std::to_string(made)));
+    const fs::path odd = folder / "sub/b.yml";
+    c.make(odd);
+    const std::string direct = LoadError({odd});
+    EXPECT_NE(direct, "");
+    EXPECT_TRUE(direct.starts_with(odd.string() + ": ")) << direct;
+    EXPECT_EQ(LoadError({folder}), direct);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace brasq::capabilities

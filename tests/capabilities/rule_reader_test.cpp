@@ -83,7 +83,7 @@ TEST(RuleReaderTest, ReadsOneDocumentBetweenItsMarkers) {
 struct ErrorCase {
   const char* what;
   std::string text;
-  const char* message;
+  std::string message;
 };
 
 // `count` nested "and" nodes around an api leaf.
@@ -149,6 +149,25 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
       {"aliases standing for a huge tree", FeaturesText(AliasBomb(4, 12)), "x.yml:8: rule holds more than 10000 nodes"},
       {"a list holding itself", FeaturesText("    - and: &a\n      - and: *a\n"),
        "x.yml:8: nodes nest more than 64 deep"},
+      {"nesting past the YAML library's own guard",
+       FeaturesText("    - and: " + std::string(600, '[') + "X" + std::string(600, ']') + "\n"),
+       "x.yml:7: nodes nest more than 64 deep"},
+      {"a raw NUL, which yaml-cpp would read as a backslash", FeaturesText(std::string("    - api: a\0n\n", 15)),
+       "x.yml:7: holds a control character (U+0000)"},
+      {"a raw escape in a comment", FeaturesText("    - api: X  # \x1b[2J\n"),
+       "x.yml:7: holds a control character (U+001B)"},
+      {"a raw C1 control", FeaturesText("    - api: X\xc2\x9b\n"), "x.yml:7: holds a control character (U+009B)"},
+      {"a NUL in a name, written as an escape", FeaturesText("    - api: X\n", "    name: \"a\\0b\"\n"),
+       "x.yml:3: 'name' holds a control character (U+0000)"},
+      {"a line break in a name", FeaturesText("    - api: X\n", "    name: \"a\\nb\"\n"),
+       "x.yml:3: 'name' holds a control character (U+000A)"},
+      {"a C1 control in a namespace", FeaturesText("    - api: X\n", "    name: x\n    namespace: \"a/\\x85\"\n"),
+       "x.yml:4: 'namespace' holds a control character (U+0085)"},
+      {"lines ended by carriage returns alone", "rule:\r  meta:\r    name: [x\r",
+       "x.yml:4: YAML: end of sequence flow not found"},
+      {"a long name is quoted by its start", FeaturesText("    - ? " + std::string(500'000, 's') + "\n      : X\n"),
+       "x.yml:7: unknown node '" + std::string(kMostQuotedBytes, 's') +
+           "...' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,11 +178,67 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
   }
 }
 
+// Old Mac files end their lines with a carriage return alone; Windows files
+// with both. Either reads as lines.
+TEST(RuleReaderTest, ReadsLinesEndedByCarriageReturns) {
+  const std::string lf = FeaturesText("    - and:\n      - api: X\n      - api: Y\n");
+  const auto expected = ReadRule(lf, "x.yml");
+  ASSERT_TRUE(std::holds_alternative<Rule>(expected));
+  for (const char* end : {"\r", "\r\n"}) {
+    std::string text;
+    for (const char c : lf) text += c == '\n' ? std::string(end) : std::string(1, c);
+    const auto read = ReadRule(text, "x.yml");
+    ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
+    EXPECT_EQ(std::get<Rule>(read), std::get<Rule>(expected));
+  }
+}
+
 TEST(RuleReaderTest, RefusesAFileTooLargeBeforeParsingIt) {
   const std::string text = FeaturesText("    - api: X\n") + std::string(kMaxRuleFileBytes, '#');
   const auto read = ReadRule(text, "x.yml");
   ASSERT_TRUE(std::holds_alternative<RuleError>(read));
   EXPECT_EQ(std::get<RuleError>(read).Message(), "x.yml: is larger than 1024 KiB");
+}
+
+// `count` uses of a text of `size` bytes, written once with an anchor on line 4.
+std::string AliasedText(std::size_t size, int count, std::string_view use) {
+  std::string text = "rule:\n  meta:\n    name: x\n    description: &t " + std::string(size, 'd') + "\n";
+  text += std::string(use) + "\n";
+  for (int i = 0; i < count; ++i) text += i == 0 ? "*t" : ", *t";
+  return text + "]\n  features:\n    - api: X\n";
+}
+
+// A short file cannot stand for more text than the bound through aliases,
+// wherever it uses them; the bound is met while reading, before the copies.
+TEST(RuleReaderTest, BoundsTheTextAliasesStandFor) {
+  const ErrorCase cases[] = {
+      {"references", AliasedText(100'000, 10'000, "    references: ["), ""},
+      {"att&ck entries", AliasedText(100'000, 9'000, "    att&ck: ["), ""},
+      {"api leaves",
+       "rule:\n  meta:\n    name: x\n    description: &t " + std::string(100'000, 'd') + "\n  features:\n    - or: [" +
+           [] {
+             std::string uses;
+             for (int i = 0; i < 9'000; ++i) uses += "{api: *t}, ";
+             return uses;
+           }() +
+           "]\n",
+       ""},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.text.size(), kMaxRuleFileBytes);
+    const auto read = ReadRule(c.text, "x.yml");
+    const RuleError* error = std::get_if<RuleError>(&read);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->Message(),
+              "x.yml:4: the rule's texts come to more than 4 MiB (an alias counted each time it is used)");
+  }
+  // Up to the bound, aliases are read as the texts they stand for.
+  const auto read = ReadRule(AliasedText(1'000, 100, "    references: ["), "x.yml");
+  ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
+  const Rule& rule = std::get<Rule>(read);
+  ASSERT_EQ(rule.references.size(), 100u);
+  EXPECT_EQ(rule.references.back(), std::string(1'000, 'd'));
 }
 
 // The rules compiled into the programs are those the reader makes of the same

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,59 @@ TEST(RuleSetTest, MatchesAsTheRulesSay) {
       EXPECT_EQ(Declares(*capability), c.declares);
     }
   }
+}
+
+// Leaves that many rules and nodes repeat, over a table whose every declare
+// each of them matches: each rule reports each declare once. Kept as a hit for
+// each pair of leaf and declare, this took gigabytes.
+TEST(RuleSetTest, LeavesRepeatedAcrossNodesAndRulesReportEachDeclareOnce) {
+  constexpr std::uint32_t kDeclares = 10'000;
+  std::vector<RuleNode> same;
+  for (int i = 0; i < 9'999; ++i) same.push_back(Library("kernel32"));
+  std::vector<RuleNode> libraries;
+  for (int i = 0; i < 2'000; ++i) libraries.push_back(Api("lib" + std::to_string(i) + ".F" + std::to_string(i % 10)));
+  libraries.push_back(Api("kernel32.F1"));
+  std::vector<Rule> rules = {MakeRule("same leaf", Or(std::move(same))),
+                             MakeRule("libraries", Or(std::move(libraries)))};
+  for (int i = 0; i < 100; ++i) {
+    rules.push_back(MakeRule("also " + std::to_string(i),
+                             And({Library("KERNEL32.DLL"), MatchRule("same leaf"), MatchRule("same leaf")})));
+  }
+  const RuleSet set = Compiled(std::move(rules));
+  std::vector<std::string> functions(kDeclares);
+  std::vector<Declare> declares;
+  for (std::uint32_t i = 0; i < kDeclares; ++i) {
+    functions[i] = "F" + std::to_string(i);
+    declares.push_back({functions[i], i == 5 ? "lib1005.dll" : "kernel32.dll"});
+  }
+  // Every declare but the one of another library.
+  std::vector<std::uint32_t> inKernel32;
+  for (std::uint32_t i = 0; i < kDeclares; ++i) {
+    if (i != 5) inKernel32.push_back(i);
+  }
+
+  Matcher matcher(set);
+  const auto found = matcher.Match(declares);
+  ASSERT_EQ(found.size(), 102u);
+  for (const Capability& capability : found) {
+    SCOPED_TRACE(capability.rule->name);
+    if (capability.rule->name == "libraries") {
+      EXPECT_EQ(Declares(capability), (std::vector<std::uint32_t>{1, 5}));
+    } else {
+      EXPECT_EQ(Declares(capability), inKernel32);
+    }
+  }
+}
+
+// A run that ends meanwhile ends the match: nothing is found, and the next
+// match, once the stop is cleared, finds what it should.
+TEST(RuleSetTest, AMatchEndsWithNothingOnceTheRunStops) {
+  std::atomic<bool> stop = true;
+  Matcher matcher(SemanticsRules(), &stop);
+  const Table table{{"CreateProcessA"}, {"Then"}};
+  EXPECT_TRUE(matcher.Match(table.Declares()).empty());
+  stop = false;
+  EXPECT_NE(Find(matcher.Match(table.Declares()), "match"), nullptr);
 }
 
 TEST(RuleSetTest, ReportsByNamespaceThenName) {

@@ -3,8 +3,13 @@
 // end the run before anything is loaded.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "tests/cli/as_other_user.h"
 #include "tests/cli/run_command.h"
 
 namespace brasq::cli::testing {
@@ -115,6 +120,38 @@ TEST_F(CapabilitiesCliTest, AFaultyRuleFileEndsTheRunBeforeAnyLoad) {
   }
 #endif
 }
+
+#ifndef _WIN32
+// A folder of rules that cannot be listed, the one given or one inside it,
+// ends the run naming it: its rules are not silently missing. Permissions keep
+// root out of no folder: the runs are made as another user.
+TEST_F(CapabilitiesCliTest, ARuleFolderThatCannotBeListedEndsTheRun) {
+  const std::string rule = "rule:\n  meta:\n    name: R\n  features:\n    - api: user32.MessageBox\n";
+  std::filesystem::create_directories("rules/closed");
+  std::filesystem::create_directories("shut");
+  WriteText("rules/open.yml", rule);
+  WriteText("rules/closed/more.yml", rule);
+  WriteText("shut/more.yml", rule);
+  const struct {
+    const char* folder;
+    const char* closed;
+  } cases[] = {{"rules", "rules/closed"}, {"shut", "shut"}};
+  std::vector<std::optional<RunResult>> results;
+  for (const auto& c : cases) {
+    std::filesystem::permissions(c.closed, std::filesystem::perms::none);
+    results.push_back(RunAsOtherUser({"-j", "1", "--rules", c.folder, "hollow.exe"}));
+    std::filesystem::permissions(c.closed, std::filesystem::perms::owner_all);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].folder);
+    if (!results[i]) GTEST_SKIP() << "no user here whom permissions keep out of a folder";
+    EXPECT_EQ(results[i]->exitCode, 2);
+    EXPECT_EQ(results[i]->out, "");
+    EXPECT_EQ(results[i]->err, "brasquellotherin-cli: " + std::string(cases[i].closed) + ": cannot list the folder: " +
+                                   std::make_error_code(std::errc::permission_denied).message() + "\n");
+  }
+}
+#endif
 
 TEST_F(CapabilitiesCliTest, WorkersGiveTheSameRecords) {
   const std::vector<std::string> paths = {"hollow.exe", "notvb.txt", "hollow.exe", "hollow.exe"};

@@ -196,6 +196,33 @@ TEST_F(CliProgramTest, AClosedPipeEndsARunOfHugeTablesAtOnce) {
   }
 }
 
+// A rule of 9,999 leaves that each of 10,000 declares matches, over several
+// such images: matching must neither take gigabytes nor outlast the reader.
+TEST_F(CliProgramTest, AClosedPipeEndsARunOfHeavyMatchingAtOnce) {
+  std::string rule = "rule:\n  meta:\n    name: many leaves\n  features:\n    - or:\n";
+  for (int i = 0; i < 9'999; ++i) rule += "      - library: kernel32\n";
+  WriteText("many.yml", rule);
+  fixtures::VbImageOptions options;
+  for (int i = 0; i < 10'000; ++i) options.declares.push_back({"kernel32", "F" + std::to_string(i)});
+  WriteImage("wide.exe", options);
+  WriteText("list.txt", [] {
+    std::string list;
+    for (int i = 0; i < 16; ++i) list += "wide.exe\n";
+    return list;
+  }());
+  const ProgramRun run = RunScript(
+      "trap '' PIPE; { timeout 120 \"$CLI\" -f jsonl -j 2 --rules many.yml --paths-from list.txt; "
+      "echo $? >status.txt; } | { head -c 1 >/dev/null; date +%s%N >closed.txt; }; date +%s%N >ended.txt");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ReadFile("status.txt"), "141\n");
+  const double seconds = (std::stod(ReadFile("ended.txt")) - std::stod(ReadFile("closed.txt"))) / 1e9;
+  // The aim is half a second; the margin is for a busy machine and the sanitizers.
+  EXPECT_LT(seconds, 2.0) << "seconds from the closed pipe to the end of the run";
+#ifndef __SANITIZE_ADDRESS__
+  EXPECT_LT(run.peakKiB, 200 * 1024) << "KiB at most resident";
+#endif
+}
+
 TEST_F(CliProgramTest, PathsAreUsedAsGivenAndNamesShownSafely) {
   WriteText("x\"y.exe", "just a text file, whose name holds a quote");
   WriteImage("xy.exe", fixtures::SampleProgramOptions());

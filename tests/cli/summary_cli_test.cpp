@@ -2,6 +2,7 @@
 // records, which stay byte for byte what a run without it writes; it is the
 // same whatever --jobs; and a summary file that cannot be written ends the run
 // with 3, as a failed standard output does.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -166,16 +167,56 @@ TEST_F(SummaryCliTest, ASummaryFileThatCannotBeWrittenEndsTheRunWith3) {
 #endif
 }
 
-// A run whose standard output failed stopped part way: it writes no summary.
+// A run whose standard output failed stopped part way: it writes no summary,
+// and the summary file of an earlier run stays whole; nothing is left beside it.
 TEST_F(SummaryCliTest, ARunThatLostItsOutputWritesNoSummary) {
   WriteStandardFiles();
+  WriteText("summary.json", "an earlier run's summary\n");
   FakeInput in("");
   FakeOutput out(10, std::make_error_code(std::errc::no_space_on_device));
   const RunResult result =
       RunWith(Args({"-f", "jsonl", "--summary", "--summary-file", "summary.json", "sample.exe"}), in, out);
   EXPECT_EQ(result.err, "brasquellotherin-cli: standard output: " + Reason(std::errc::no_space_on_device) + "\n");
   EXPECT_EQ(result.exitCode, kExitIncomplete);
-  EXPECT_EQ(ReadFile("summary.json"), "");
+  EXPECT_EQ(ReadFile("summary.json"), "an earlier run's summary\n");
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename().string().find("summary.json."), std::string::npos) << entry.path();
+  }
+  // A run that ends well replaces it.
+  EXPECT_EQ(RunCommand({"--summary-file", "summary.json", "sample.exe"}).exitCode, kExitLoaded);
+  EXPECT_EQ(ReadFile("summary.json").substr(0, 12), "{\"records\":1");
+}
+
+// The summary file must not be an input of the run, under any of its names:
+// refused before anything is read or written, each input as it was.
+TEST_F(SummaryCliTest, ASummaryFileThatIsAnInputIsRefused) {
+  WriteStandardFiles();
+  WriteText("list.txt", "sample.exe\n");
+  std::filesystem::create_hard_link("list.txt", "also-list.txt");
+  const std::string sample = ReadFile("sample.exe");
+  const struct {
+    const char* name;
+    const char* summary;
+    std::vector<std::string> inputs;
+    const char* input;
+  } cases[] = {
+      {"the path list", "list.txt", {"--paths-from", "list.txt"}, "list.txt"},
+      {"the path list by another name", "also-list.txt", {"--paths-from", "list.txt"}, "list.txt"},
+      {"the path list, spelled otherwise", "list.txt", {"--paths-from", "./list.txt"}, "./list.txt"},
+      {"a PATH", "sample.exe", {"copy.exe", "sample.exe"}, "sample.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-f", "jsonl", "--summary-file", c.summary};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const RunResult result = RunCommand(args);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "brasquellotherin-cli: --summary-file " + std::string(c.summary) + ": is the input " +
+                              c.input + "; the summary goes to a file of its own\n");
+    EXPECT_EQ(result.exitCode, kExitUsage);
+    EXPECT_EQ(ReadFile("list.txt"), "sample.exe\n");
+    EXPECT_EQ(ReadFile("sample.exe"), sample);
+  }
 }
 
 }  // namespace

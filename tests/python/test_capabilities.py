@@ -178,6 +178,13 @@ def test_other_threads_run_while_a_huge_table_is_matched(huge_table, work):
     ("rule:\n  meta:\n    name: x\n  features:\n    - match: no such rule\n", 5, "match: no rule is named 'no such rule'"),
     ("rule:\n  meta:\n    name: x\n  features:\n    - 3 or more:\n      - api: A\n      - api: B\n", 5, "'3 or more' has only 2"),
     (b"rule:\n  meta:\n    name: caf\xe9\n", 3, "holds bytes that are not UTF-8"),
+    # 130 KB that alias one text of 100 KB 10,000 times: a gigabyte once read, refused at the anchor.
+    pytest.param("rule:\n  meta:\n    name: x\n    description: &t " + "d" * 100_000 + "\n    references: [" +
+                 ", ".join(["*t"] * 10_000) + "]\n  features:\n    - api: X\n", 4,
+                 "the rule's texts come to more than 4 MiB (an alias counted each time it is used)",
+                 id="aliased-text"),
+    pytest.param("rule:\n  meta:\n    name: \"a\\0b\"\n  features:\n    - api: X\n", 3, "'name' holds a control character (U+0000)",
+                 id="nul-in-name"),
 ])
 def test_a_faulty_rule_file_raises_with_its_file_and_line(hollow, tmp_path, text, line, what):
     bad = tmp_path / "bad.yml"

@@ -56,6 +56,17 @@ def test_a_files_hashes_are_those_of_its_whole_bytes(files):
             ("md5", "sha1", "sha256"))
 
 
+@pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="no /proc here")
+def test_a_file_whose_size_says_0_but_holds_bytes_has_no_hashes_and_says_why():
+    # The files of /proc give their size as 0: hashes of no bytes would be wrong.
+    result = brasquellotherin.load("/proc/self/status", hashes=True)
+    assert taken(result) == NONE
+    assert (result.status, result.reason.code) == ("error", "read-failed")
+    assert "as the files of /proc do" in result.reason.detail
+    # Without hashes the file is not read whole, and is refused as what it holds.
+    assert brasquellotherin.load("/proc/self/status").reason.code == "no-mz"
+
+
 def test_a_buffers_hashes_are_those_of_the_bytes_given(files):
     _, made = files
     data = made["sample-with-overlay.exe"]

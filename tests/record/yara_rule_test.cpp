@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/declare_hash.h"
 #include "record/yara_rule.h"
 #include "tests/analysis/in_memory.h"
 #include "tests/fixtures/fixture_folder.h"
@@ -46,15 +47,15 @@ TEST(YaraRule, NamesEachStoredNameOnceAndAsksForMostOfThem) {
             "    meta:\n"
             "        declhash = \"47f870843fc77a15b32a0bdd843b6342\"\n"
             "    strings:\n"
-            "        $n0 = \"GetTickCount\" ascii\n"
-            "        $n1 = \"kernel32\" ascii\n"
-            "        $n2 = \"MessageBoxA\" ascii\n"
-            "        $n3 = \"user32\" ascii\n"
-            "        $n4 = \"Sleep\" ascii\n"
-            "        $n5 = \"RegOpenKeyExA\" ascii\n"
-            "        $n6 = \"advapi32\" ascii\n"
-            "        $n7 = \"ShellExecuteA\" ascii\n"
-            "        $n8 = \"shell32\" ascii\n"
+            "        $n0 = \"gettickcount\" ascii nocase\n"
+            "        $n1 = \"kernel32\" ascii nocase\n"
+            "        $n2 = \"messageboxa\" ascii nocase\n"
+            "        $n3 = \"user32\" ascii nocase\n"
+            "        $n4 = \"sleep\" ascii nocase\n"
+            "        $n5 = \"regopenkeyexa\" ascii nocase\n"
+            "        $n6 = \"advapi32\" ascii nocase\n"
+            "        $n7 = \"shellexecutea\" ascii nocase\n"
+            "        $n8 = \"shell32\" ascii nocase\n"
             "    condition:\n"
             "        uint16(0) == 0x5A4D and 5 of them\n"
             "}\n");
@@ -64,16 +65,16 @@ TEST(YaraRule, EscapesWhatAStringCannotHoldAsItIs) {
   const auto odd = Analyze(BuildVbImage(OddNames()).bytes);
   const std::string rule = YaraRule("0123", odd.entries).value();
   const std::string expectedStrings[] = {
-      R"($n0 = "Tab\x09Name" ascii)",
-      R"($n1 = "quo\"te\\lib" ascii)",
-      R"($n2 = "\x80\x81\x9d\xff" ascii)",
-      R"($n3 = "\xb0\xa1lib" ascii)",
-      "$n4 = \"" + std::string(kMostStringBytes, 'L') + "\" ascii",
+      R"($n0 = "tab\x09name" ascii nocase)",
+      R"($n1 = "quo\"te\\lib" ascii nocase)",
+      R"($n2 = "\x80\x81\x9d\xff" ascii nocase)",
+      R"($n3 = "\xb0\xa1lib" ascii nocase)",
+      "$n4 = \"" + std::string(kMostStringBytes, 'l') + "\" ascii nocase",
       // Stored as "kernel32.dll" and as "kernel32", both shown "kernel32.dll": one string finds either.
-      R"($n5 = "kernel32" ascii)",
-      R"($n6 = "Sleep" ascii)",
-      R"($n7 = "GetFileVersionInfoA" ascii)",
-      R"($n8 = "Version" ascii)",
+      R"($n5 = "kernel32" ascii nocase)",
+      R"($n6 = "sleep" ascii nocase)",
+      R"($n7 = "getfileversioninfoa" ascii nocase)",
+      R"($n8 = "version" ascii nocase)",
   };
   for (const std::string& line : expectedStrings) EXPECT_NE(rule.find("        " + line + "\n"), std::string::npos) << line;
   EXPECT_EQ(rule.find("$n9 "), std::string::npos) << rule;
@@ -86,7 +87,8 @@ TEST(YaraRule, MajorityOfTheDistinctNames) {
     const char* condition;
   };
   const Case cases[] = {
-      {{Entry("a.dll", "A")}, " and 2 of them\n"},  // YARA tells case apart
+      {{Entry("a.dll", "A")}, " and 1 of them\n"},  // matched ignoring case, as the declare hash
+      {{Entry("k.OCX", "F"), Entry("k.sys", "f"), Entry("K", "G")}, " and 2 of them\n"},
       {{Entry("x.dll", "x")}, " and 1 of them\n"},
       {{Entry("k.dll", "F"), Entry("k.dll", "F"), Entry("k.dll", "G")}, " and 2 of them\n"},
       {{Entry("a.dll", "F"), Entry("b.dll", "G")}, " and 3 of them\n"},
@@ -117,7 +119,7 @@ VbImageOptions ManyNames() {
 TEST(YaraRule, HoldsNoMoreStringsThanYaraTakes) {
   const auto many = Analyze(BuildVbImage(ManyNames()).bytes);
   const std::string rule = YaraRule(kSampleHash, many.entries).value();
-  EXPECT_NE(rule.find("$n9999 = \"lib4999\" ascii\n"), std::string::npos);
+  EXPECT_NE(rule.find("$n9999 = \"lib4999\" ascii nocase\n"), std::string::npos);
   EXPECT_EQ(rule.find("$n10000 "), std::string::npos);
   EXPECT_NE(rule.find(" and 5001 of them\n"), std::string::npos);
 }
@@ -167,6 +169,43 @@ TEST(YaraRule, CompilesAndFindsItsImageButNotAnother) {
       const auto [strangerStatus, strangerFound] = RunYara("-w " + Quoted(ruleFile) + " " + Quoted(stranger));
       EXPECT_EQ(strangerStatus, 0) << strangerFound;
       EXPECT_EQ(strangerFound, "") << std::filesystem::path(stranger).string();
+    }
+  }
+}
+
+// Images that share a declare hash get one rule, that of the first written:
+// it must find each of them, whatever case or extension their names are stored in.
+TEST(YaraRule, FindsEveryImageOfItsDeclareHash) {
+  const fixtures::FixtureFolder dir("brasq-yara-hash");
+  const std::vector<std::vector<StoredDeclare>> groups[] = {
+      {{{"KERNEL32", "GetTickCount"}, {"USER32", "MessageBoxA"}},
+       {{"kernel32", "gettickcount"}, {"user32", "messageboxa"}},
+       {{"Kernel32.DLL", "GETTICKCOUNT"}, {"user32.dll", "MessageBoxA"}}},
+      {{{"x.ocx", "Foo"}}, {{"x.dll", "Foo"}}, {{"x", "Foo"}}, {{"X.SYS", "foo"}}},
+  };
+  int written = 0;
+  for (const auto& group : groups) {
+    std::vector<PathText> images;
+    std::optional<std::string> hash;
+    std::optional<std::string> rule;
+    for (const auto& declares : group) {
+      const std::vector<std::uint8_t> bytes = BuildVbImage(Declaring(declares)).bytes;
+      images.push_back(dir.WriteBytes("image" + std::to_string(written++) + ".exe", bytes));
+      const auto loaded = Analyze(bytes);
+      const std::optional<std::string> own = scan::DeclareHash(loaded.entries);
+      ASSERT_TRUE(own);
+      if (!hash) {
+        hash = own;
+        rule = YaraRule(*hash, loaded.entries);
+      }
+      EXPECT_EQ(own, hash) << "the group's images share a declare hash";
+    }
+    ASSERT_TRUE(rule);
+    const PathText ruleFile = dir.WriteBytes("group" + std::to_string(written) + ".yar", {rule->begin(), rule->end()});
+    for (const PathText& image : images) {
+      const auto [status, found] = RunYara("-w " + Quoted(ruleFile) + " " + Quoted(image));
+      EXPECT_EQ(status, 0) << found;
+      EXPECT_EQ(found, "vb6_declares_" + *hash + " " + std::filesystem::path(image).string() + "\n") << *rule;
     }
   }
 }
