@@ -9,8 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "tests/cli/as_other_user.h"
 #include "tests/cli/run_command.h"
+#ifndef _WIN32
+#include "tests/cli/as_other_user.h"
+#endif
 
 namespace brasq::cli::testing {
 namespace {

@@ -311,7 +311,9 @@ TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
   EXPECT_EQ(run.err, "-: " + std::string(kOpenErrorText) +
                          " (input-too-large: standard input holds more than 268435456 bytes, the most that is read "
                          "into memory as one image)\n");
-  if (!fixtures::kAddressSanitizer) EXPECT_LT(run.peakKiB, kHoldingLimitKiB) << "largest resident size, in KiB";
+  if (!fixtures::kAddressSanitizer) {
+    EXPECT_LT(run.peakKiB, kHoldingLimitKiB) << "largest resident size, in KiB";
+  }
 }
 
 // A reader of a pipe sees each record as soon as the run has nothing newer to
