@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "capabilities/rule.h"
+#include "platform/code_page.h"
+#include "platform/utf8.h"
 #include "record/fixed_width_row.h"
 #include "record/jsonl_record.h"
 #include "record/record_format.h"
@@ -27,6 +29,9 @@ const LoadResult kNoDeclares{LoadStatus::Loaded, std::nullopt, {}};
 const LoadResult kRejected = LoadResult::NotLoaded({ReasonCode::NoMz, "the file does not start with MZ"});
 const std::vector<Declare> kOddNames = {{"Tab\tName,\"q\"", "\xB0\xA1lib.dll"}};
 const LoadResult kOdd{LoadStatus::Loaded, std::nullopt, kOddNames};
+// Its high bytes as the system's code page shows them, a character each
+// (Windows-1252's "°¡" where the system has none).
+const std::string kOddLibrary = Utf8FromUtf16(TextFromBytes("\xB0\xA1")) + "lib.dll";
 
 const FileDigests kDigests{"md5hex", "sha1hex", "sha256hex"};
 
@@ -78,9 +83,9 @@ std::vector<FormatCase> Cases() {
   // Names that each format spells its own way: escaped in JSON and text, quoted in CSV.
   cases.push_back({"OddNames", {"odd.exe", {}, {}, kOdd, {}, kHash, {}, {}},
                    "{\"path\":\"odd.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"Tab\\tName,\\\"q\\\"\","
-                   "\"library\":\"\xC2\xB0\xC2\xA1lib.dll\"}],\"declhash\":\"" + std::string(kHash) + "\"}\n",
-                   "odd.exe,\"Tab\tName,\"\"q\"\"\",\xC2\xB0\xC2\xA1lib.dll," + std::string(kHash) + ",ok,\r\n",
-                   "Tab\\tName,\"q\"" + std::string(37, ' ') + "\xC2\xB0\xC2\xA1lib.dll\n"});
+                   "\"library\":\"" + kOddLibrary + "\"}],\"declhash\":\"" + std::string(kHash) + "\"}\n",
+                   "odd.exe,\"Tab\tName,\"\"q\"\"\"," + kOddLibrary + "," + std::string(kHash) + ",ok,\r\n",
+                   "Tab\\tName,\"q\"" + std::string(37, ' ') + kOddLibrary + "\n"});
   // A member of an archive: the archive and the member's names apart, in the
   // formats that carry them.
   cases.push_back({"Member",
