@@ -56,6 +56,18 @@ class ReplacingWriter : public ByteWriter {
 };
 std::unique_ptr<ReplacingWriter> CreateReplacingWriter(const PathText& path, std::error_code& error);
 
+// The ReplacingWriter of what cannot be replaced (a pipe, a device): it writes
+// straight to it, and committing has nothing left to do.
+class InPlaceWriter final : public ReplacingWriter {
+ public:
+  explicit InPlaceWriter(std::unique_ptr<ByteWriter> writer) : writer_(std::move(writer)) {}
+  std::error_code Write(std::string_view bytes) override { return writer_->Write(bytes); }
+  std::error_code Commit() override { return {}; }
+
+ private:
+  std::unique_ptr<ByteWriter> writer_;
+};
+
 // Whether the two paths name one file (the same device and file number), as
 // two links or two spellings may; false when either cannot be asked.
 bool SameFile(const PathText& a, const PathText& b);

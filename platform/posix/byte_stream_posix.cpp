@@ -88,17 +88,6 @@ class ReplacingFileWriter final : public ReplacingWriter {
   bool committed_ = false;
 };
 
-// Writes straight to what is there, which cannot be replaced: a pipe, a device.
-class InPlaceWriter final : public ReplacingWriter {
- public:
-  explicit InPlaceWriter(std::unique_ptr<ByteWriter> writer) : writer_(std::move(writer)) {}
-  std::error_code Write(std::string_view bytes) override { return writer_->Write(bytes); }
-  std::error_code Commit() override { return {}; }
-
- private:
-  std::unique_ptr<ByteWriter> writer_;
-};
-
 }  // namespace
 
 std::unique_ptr<ReplacingWriter> CreateReplacingWriter(const PathText& path, std::error_code& error) {
