@@ -39,7 +39,7 @@ struct Rule {
   std::string space;  // the namespace, such as "host-interaction/process/inject"
   std::string description;
   std::vector<std::string> attack;  // "Tactic::Technique [T1055]" entries
-  std::vector<std::string> mbc;
+  std::vector<std::string> mbc;     // "Objective::Behavior [B0001]" entries
   std::vector<std::string> references;
   RuleNode features;
   std::string file;  // where it was read, for messages: a path, or "rules/NAME.yml" for a built-in rule
@@ -64,10 +64,5 @@ struct RuleError {
 // long line does not repeat the line.
 inline constexpr std::size_t kMostQuotedBytes = 80;
 std::string Quoted(std::string_view text);
-
-// The technique id of an ATT&CK entry, "T1055.012" of
-// "Defense Evasion::Process Injection::Process Hollowing [T1055.012]"; empty
-// when the entry is not of that form (Tactic::Technique [Tnnnn] or [Tnnnn.nnn]).
-std::string_view AttackId(std::string_view entry);
 
 }  // namespace brasq::capabilities

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "capabilities/catalog_ids.h"
 #include "capabilities/name_fold.h"
 #include "capabilities/name_key.h"
 
@@ -105,6 +106,12 @@ std::optional<RuleError> CheckMeta(const Rule& rule) {
     if (AttackId(entry).empty()) {
       return RuleError{rule.file, rule.line,
                        "att&ck entry " + Quoted(entry) + " is not of the form 'Tactic::Technique [T1234]'"};
+    }
+  }
+  for (const std::string& entry : rule.mbc) {
+    if (MbcId(entry).empty()) {
+      return RuleError{rule.file, rule.line,
+                       "mbc entry " + Quoted(entry) + " is not of the form 'Objective::Behavior [B0001]'"};
     }
   }
   return std::nullopt;

@@ -56,12 +56,12 @@ void RuleSet::Index(std::vector<Rule> rules, std::span<const std::uint32_t> orde
     if (compiled_[i].firesOnEmpty) firesOnEmpty_.push_back(i);
   }
 
-  std::vector<std::uint32_t> byReport(rules_.size());
-  std::iota(byReport.begin(), byReport.end(), 0);
-  std::sort(byReport.begin(), byReport.end(), [this](std::uint32_t a, std::uint32_t b) {
+  reportOrder_.resize(rules_.size());
+  std::iota(reportOrder_.begin(), reportOrder_.end(), 0);
+  std::sort(reportOrder_.begin(), reportOrder_.end(), [this](std::uint32_t a, std::uint32_t b) {
     return std::tie(rules_[a].space, rules_[a].name) < std::tie(rules_[b].space, rules_[b].name);
   });
-  for (std::uint32_t rank = 0; rank < byReport.size(); ++rank) compiled_[byReport[rank]].rank = rank;
+  for (std::uint32_t rank = 0; rank < reportOrder_.size(); ++rank) compiled_[reportOrder_[rank]].rank = rank;
 }
 
 template <typename Key>

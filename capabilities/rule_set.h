@@ -29,6 +29,9 @@ class RuleSet {
 
   // The rules, each after those it names in "match:".
   std::span<const Rule> Rules() const { return rules_; }
+  // Indexes into Rules() in the order capabilities are reported and rules
+  // listed: by namespace, then name.
+  std::span<const std::uint32_t> ReportOrder() const { return reportOrder_; }
 
  private:
   friend class Matcher;
@@ -81,6 +84,7 @@ class RuleSet {
 
   std::vector<Rule> rules_;  // in dependency order: a rule after those it names
   std::vector<Compiled> compiled_;
+  std::vector<std::uint32_t> reportOrder_;
   std::vector<std::uint32_t> dependents_;
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> children_;

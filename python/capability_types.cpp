@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "python/declare_row.h"
+#include "python/rule_types.h"
 
 namespace brasq::python {
 namespace py = pybind11;
@@ -13,6 +14,7 @@ namespace {
 struct CapabilityValue {
   std::string rule;
   std::string space;
+  std::string description;
   std::vector<std::string> attack;
   std::vector<std::string> mbc;
   std::shared_ptr<const OwnedResult> owner;
@@ -35,18 +37,12 @@ struct CapabilityValue {
 
   std::string Repr() const {
     return "Capability(rule=" + ReprOf(py::str(rule)) + ", namespace=" + ReprOf(py::str(space)) +
-           ", attack=" + ReprOf(Texts(attack)) + ", mbc=" + ReprOf(Texts(mbc)) + ", declares=" + ReprOf(Declares()) +
+           ", attack=" + ReprOf(AttackList(attack)) + ", mbc=" + ReprOf(MbcList(mbc)) + ", declares=" + ReprOf(Declares()) +
            ")";
   }
 
-  static py::list Texts(const std::vector<std::string>& texts) {
-    py::list list;
-    for (const std::string& text : texts) list.append(py::str(text));
-    return list;
-  }
-
   friend bool operator==(const CapabilityValue& a, const CapabilityValue& b) {
-    return a.rule == b.rule && a.space == b.space && a.attack == b.attack && a.mbc == b.mbc && a.declares == b.declares;
+    return a.rule == b.rule && a.space == b.space && a.description == b.description && a.attack == b.attack && a.mbc == b.mbc && a.declares == b.declares;
   }
 };
 
@@ -57,7 +53,7 @@ py::list CapabilityList(std::span<const capabilities::Capability> found,
   const std::span<const Declare> declares = owner->Declares();
   py::list list;
   for (const capabilities::Capability& fired : found) {
-    CapabilityValue value{fired.rule->name, fired.rule->space, fired.rule->attack, fired.rule->mbc, owner, {}};
+    CapabilityValue value{fired.rule->name, fired.rule->space, fired.rule->description, fired.rule->attack, fired.rule->mbc, owner, {}};
     value.declares.reserve(fired.declares.size());
     for (const std::uint32_t declare : fired.declares) value.declares.push_back(declares[declare]);
     list.append(py::cast(std::move(value)));
@@ -68,8 +64,8 @@ py::list CapabilityList(std::span<const capabilities::Capability> found,
 void BindCapability(py::module_& module) {
   py::class_<CapabilityValue>(module, "Capability",
                               "A rule that fired on a Result's declares: what they say the program can do.\n\n"
-                              "Capabilities compare equal when their rule's name, namespace, ATT&CK and MBC entries\n"
-                              "and their declares are the same.")
+                              "Capabilities compare equal when their rule's name, namespace, description, ATT&CK and MBC\n"
+                              "entries and their declares are the same.")
       .def_property_readonly(
           "rule", [](const CapabilityValue& value) { return py::str(value.rule); },
           "The rule's name, such as ``\"hollow out a new process\"``.")
@@ -77,12 +73,16 @@ void BindCapability(py::module_& module) {
           "namespace", [](const CapabilityValue& value) { return py::str(value.space); },
           "The rule's namespace, such as ``\"host-interaction/process/inject\"``.")
       .def_property_readonly(
-          "attack", [](const CapabilityValue& value) { return CapabilityValue::Texts(value.attack); },
-          "The rule's ATT&CK entries as it writes them, such as\n"
-          "``\"Defense Evasion::Process Injection::Process Hollowing [T1055.012]\"``; a new ``list`` on each use.")
+          "description", [](const CapabilityValue& value) { return py::str(value.description); },
+          "What the rule says the program can do, in plain words.")
       .def_property_readonly(
-          "mbc", [](const CapabilityValue& value) { return CapabilityValue::Texts(value.mbc); },
-          "The rule's Malware Behavior Catalog entries as it writes them; often empty.")
+          "attack", [](const CapabilityValue& value) { return AttackList(value.attack); },
+          "The rule's ATT&CK entries, such as ``Attack(tactic='Defense Evasion', technique='Process\n"
+          "Injection', subtechnique='Process Hollowing', id='T1055.012')``: a new ``list`` of :class:`Attack`\n"
+          "on each use; empty for a building block.")
+      .def_property_readonly(
+          "mbc", [](const CapabilityValue& value) { return MbcList(value.mbc); },
+          "The rule's Malware Behavior Catalog entries: a new ``list`` of :class:`Mbc` on each use.")
       .def_property_readonly("declares", &CapabilityValue::Declares,
                              "The Result's declares that made the rule true, each once, in table order: a new\n"
                              "``list`` of :class:`Declare` on each use.")

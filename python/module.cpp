@@ -21,6 +21,7 @@
 #include "python/load_options.h"
 #include "python/path_argument.h"
 #include "python/result_types.h"
+#include "python/rule_types.h"
 #include "python/rules_type.h"
 #include "python/scan_iterator.h"
 #include "scan/owned_record.h"
@@ -181,6 +182,7 @@ PYBIND11_MODULE(_native, module) {
   module.doc() = "The compiled part of brasquellotherin; use the package itself.";
   module.attr("__version__") = BRASQ_VERSION;
   BindDeclareRow(module);
+  BindRuleTypes(module);
   BindCapability(module);
   BindResultTypes(module);
   BindRules(module);

@@ -11,6 +11,7 @@
 #include "python/arguments.h"
 #include "python/path_argument.h"
 #include "python/result_types.h"
+#include "python/rule_types.h"
 
 namespace brasq::python {
 namespace py = pybind11;
@@ -63,6 +64,12 @@ class Rules {
 
   py::list Match(const Result& result) const { return result.CapabilitiesOf(*rules_); }
   std::size_t Size() const { return rules_->Rules().size(); }
+  // Copies, in the order --list-rules shows them.
+  py::iterator Iter() const {
+    py::list listed;
+    for (const std::uint32_t index : rules_->ReportOrder()) listed.append(RuleObject(rules_->Rules()[index]));
+    return py::iter(listed);
+  }
   std::string Repr() const { return "<Rules of " + std::to_string(Size()) + " rules>"; }
 
  private:
@@ -97,6 +104,9 @@ void BindRules(py::module_& module) {
            "not load. Other Python threads run while a large table is matched; any number of threads may\n"
            "match with one Rules at once.")
       .def("__len__", &Rules::Size, "The number of rules, the built-in ones included.")
+      .def("__iter__", &Rules::Iter,
+           "The rules, each a :class:`Rule` (name, namespace, description, ATT&CK and MBC entries, file),\n"
+           "sorted by namespace, then name, as the command line's ``--list-rules`` shows them.")
       .def("__repr__", &Rules::Repr);
 }
 

@@ -5,6 +5,7 @@
 #include "record/jsonl_record.h"
 #include "record/name_spelling.h"
 #include "record/record_format.h"
+#include "record/rule_ids.h"
 #include "record/text_pieces.h"
 
 namespace brasq::record {
@@ -103,7 +104,7 @@ class JsonlFormat final : public RecordFormat {
     }
   }
 
-  // "capabilities":[{"rule","namespace","attack":[...],"mbc":[...],"declares":[{"function","library"},...]},...]
+  // "capabilities":[{"rule","namespace","attack":[{...}],"mbc":[{...}],"declares":[{"function","library"},...]},...]
   void AppendCapabilities(std::string& out, const scan::Record& record) const {
     out += ",\"capabilities\":[";
     bool firstRule = true;
@@ -113,10 +114,8 @@ class JsonlFormat final : public RecordFormat {
       AppendJsonString(out, fired.rule->name);
       out += ",\"namespace\":";
       AppendJsonString(out, fired.rule->space);
-      out += ",\"attack\":";
-      AppendStrings(out, fired.rule->attack);
-      out += ",\"mbc\":";
-      AppendStrings(out, fired.rule->mbc);
+      out += ',';
+      AppendRuleIdsJson(out, *fired.rule);
       out += ",\"declares\":[";
       for (std::size_t i = 0; i < fired.declares.size(); ++i) {
         const Declare& declare = record.result.declares[fired.declares[i]];
@@ -127,15 +126,6 @@ class JsonlFormat final : public RecordFormat {
         out += "\"}";
       }
       out += "]}";
-    }
-    out += ']';
-  }
-
-  static void AppendStrings(std::string& out, const std::vector<std::string>& texts) {
-    out += '[';
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      if (i > 0) out += ',';
-      AppendJsonString(out, texts[i]);
     }
     out += ']';
   }

@@ -2,6 +2,7 @@
 #include "record/fixed_width_row.h"
 #include "record/name_spelling.h"
 #include "record/record_format.h"
+#include "record/rule_ids.h"
 #include "record/visible_text.h"
 
 namespace brasq::record {
@@ -52,7 +53,8 @@ class TextFormat final : public RecordFormat {
 
   // An image without rows says so, rather than leave an empty section (or,
   // for a single path, no output at all). After the rows, a line for each
-  // rule that fired: "capability: RULE (NAMESPACE) [T1055.012, T1106]".
+  // rule that fired: "capability: RULE (NAMESPACE) [T1055.012, E1055.012]",
+  // its ATT&CK ids, then its MBC ids.
   void Tail(std::string& out, const scan::Record& record) const override {
     if (record.result.IsLoaded() && record.result.declares.empty()) out += kNoDeclares;
     if (!fields_.capabilities) return;
@@ -62,14 +64,7 @@ class TextFormat final : public RecordFormat {
       out += " (";
       out += VisibleUtf8(fired.rule->space);
       out += ") [";
-      bool first = true;
-      for (const std::string& entry : fired.rule->attack) {
-        const std::string_view id = capabilities::AttackId(entry);
-        if (id.empty()) continue;
-        if (!first) out += ", ";
-        out += id;
-        first = false;
-      }
+      AppendRuleIds(out, *fired.rule);
       out += "]\n";
     }
   }

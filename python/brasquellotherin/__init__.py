@@ -11,7 +11,7 @@ OCX declares for direct calling, read straight from the image's VB project struc
   ids), ``md5``, ``sha1`` and ``sha256`` (each function's ``hashes=True``: of the file's, member's
   or buffer's bytes), and ``to_dict()``, the command line's ``jsonl`` record.
 - ``Rules(paths, builtin=True)`` reads rule files of one's own once; ``.match(result)`` gives the
-  capabilities they find.
+  capabilities they find, and iterating over it its rules (``Rule``).
 - A file that does not load is never an exception; only wrong argument types raise (TypeError), and
   faulty rule files (ValueError).
 - ``python3 -m brasquellotherin.validate FILE...`` (the command ``brasquellotherin-validate``) checks
@@ -22,11 +22,11 @@ OCX declares for direct calling, read straight from the image's VB project struc
 >>> for d in r.declares:
 ...     print(d.function, d.library)
 >>> for c in r.capabilities:
-...     print(c.rule, c.attack, [d.function for d in c.declares])
+...     print(c.rule, [a.id for a in c.attack], [d.function for d in c.declares])
 """
 
-from ._native import (Capability, Declare, Reason, Result, Rules, ScanIterator, __version__, load, load_archive,
-                      load_archive_bytes, load_bytes, scan)
+from ._native import (Attack, Capability, Declare, Mbc, Reason, Result, Rule, Rules, ScanIterator, __version__, load,
+                      load_archive, load_archive_bytes, load_bytes, scan)
 
-__all__ = ["Capability", "Declare", "Reason", "Result", "Rules", "ScanIterator", "__version__", "load", "load_archive",
-           "load_archive_bytes", "load_bytes", "scan"]
+__all__ = ["Attack", "Capability", "Declare", "Mbc", "Reason", "Result", "Rule", "Rules", "ScanIterator", "__version__",
+           "load", "load_archive", "load_archive_bytes", "load_bytes", "scan"]

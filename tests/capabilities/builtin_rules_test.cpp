@@ -3,6 +3,7 @@
 // does not: images written by the fixture writer and loaded by the loader, as
 // the programs meet them.
 #include "capabilities/builtin_rules.h"
+#include "capabilities/catalog_ids.h"
 
 #include <gtest/gtest.h>
 

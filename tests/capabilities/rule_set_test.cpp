@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "capabilities/catalog_ids.h"
 #include "capabilities/matcher.h"
 #include "capabilities/owned_capabilities.h"
 #include "tests/capabilities/rule_builders.h"
@@ -308,20 +310,54 @@ TEST(RuleSetTest, KeepsWhatWasFoundPastTheNextMatchAndAMove) {
   EXPECT_EQ(Declares(moved.Found()[1]), (std::vector<std::uint32_t>{3}));
 }
 
-TEST(AttackIdTest, ReadsTheIdOfAWellFormedEntry) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Defense Evasion::Process Injection [T1055]", "T1055"},
-      {"Defense Evasion::Process Injection::Process Hollowing [T1055.012]", "T1055.012"},
-      {"Process Injection [T1055]", ""},
-      {"::Process Injection [T1055]", ""},
-      {"Defense Evasion:: [T1055]", ""},
-      {"Defense Evasion::Process Injection [T105]", ""},
-      {"Defense Evasion::Process Injection [T1055.12]", ""},
-      {"Defense Evasion::Process Injection [X1055]", ""},
-      {"Defense Evasion::Process Injection T1055", ""},
-      {"Defense Evasion::Process Injection [T1055] ", ""},
+// Entries of both catalogues read into their parts; an entry of another form
+// reads as nothing (and so is refused in a rule).
+TEST(CatalogIdsTest, ReadEachPartOfAWellFormedEntry) {
+  struct Case {
+    const char* entry;
+    std::optional<AttackEntry> attack;
+    std::optional<MbcEntry> mbc;
   };
-  for (const auto& [entry, id] : cases) EXPECT_EQ(AttackId(entry), id) << entry;
+  const Case cases[] = {
+      {"Defense Evasion::Process Injection [T1055]", AttackEntry{"Defense Evasion", "Process Injection", "", "T1055"},
+       std::nullopt},
+      {"Defense Evasion::Process Injection::Process Hollowing [T1055.012]",
+       AttackEntry{"Defense Evasion", "Process Injection", "Process Hollowing", "T1055.012"}, std::nullopt},
+      // The last part may hold "::" itself.
+      {"A::B::C::D [T1055]", AttackEntry{"A", "B", "C::D", "T1055"}, std::nullopt},
+      {"Process::Terminate Process [C0018]", std::nullopt, MbcEntry{"Process", "Terminate Process", "", "C0018"}},
+      {"Anti-Behavioral Analysis::Debugger Detection::IsDebuggerPresent [B0001.008]", std::nullopt,
+       MbcEntry{"Anti-Behavioral Analysis", "Debugger Detection", "IsDebuggerPresent", "B0001.008"}},
+      {"Collection::Screen Capture::WinAPI [E1113.m01]", std::nullopt,
+       MbcEntry{"Collection", "Screen Capture", "WinAPI", "E1113.m01"}},
+      {"Collection::Keylogging [F0002]", std::nullopt, MbcEntry{"Collection", "Keylogging", "", "F0002"}},
+      {"Process Injection [T1055]", std::nullopt, std::nullopt},
+      {"::Process Injection [T1055]", std::nullopt, std::nullopt},
+      {"Defense Evasion:: [T1055]", std::nullopt, std::nullopt},
+      {"Defense Evasion::Process Injection:: [T1055.012]", std::nullopt, std::nullopt},
+      {"Defense Evasion::Process Injection [T105]", std::nullopt, std::nullopt},
+      {"Defense Evasion::Process Injection [T1055.12]", std::nullopt, std::nullopt},
+      {"Defense Evasion::Process Injection [X1055]", std::nullopt, std::nullopt},
+      {"Defense Evasion::Process Injection T1055", std::nullopt, std::nullopt},
+      {"Defense Evasion::Process Injection [T1055] ", std::nullopt, std::nullopt},
+      {"Process::Terminate Process [A0018]", std::nullopt, std::nullopt},
+      {"Process::Terminate Process [C0018.m1]", std::nullopt, std::nullopt},
+      {"Process::Terminate Process [C0018.x01]", std::nullopt, std::nullopt},
+  };
+  const auto attackParts = [](const std::optional<AttackEntry>& e) {
+    return e ? std::vector<std::string_view>{e->tactic, e->technique, e->subtechnique, e->id}
+             : std::vector<std::string_view>{};
+  };
+  const auto mbcParts = [](const std::optional<MbcEntry>& e) {
+    return e ? std::vector<std::string_view>{e->objective, e->behavior, e->method, e->id}
+             : std::vector<std::string_view>{};
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(attackParts(ReadAttackEntry(c.entry)), attackParts(c.attack)) << c.entry;
+    EXPECT_EQ(mbcParts(ReadMbcEntry(c.entry)), mbcParts(c.mbc)) << c.entry;
+    EXPECT_EQ(AttackId(c.entry), c.attack ? c.attack->id : "") << c.entry;
+    EXPECT_EQ(MbcId(c.entry), c.mbc ? c.mbc->id : "") << c.entry;
+  }
 }
 
 }  // namespace

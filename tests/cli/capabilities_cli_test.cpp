@@ -34,8 +34,9 @@ class CapabilitiesCliTest : public WorkDirTest {
 
 constexpr const char* kHollowing =
     "{\"rule\":\"hollow out a new process\",\"namespace\":\"host-interaction/process/inject\",\"attack\":["
-    "\"Defense Evasion::Process Injection::Process Hollowing [T1055.012]\"],\"mbc\":["
-    "\"Defense Evasion::Process Injection::Process Hollowing [E1055.012]\"],\"declares\":["
+    "{\"tactic\":\"Defense Evasion\",\"technique\":\"Process Injection\",\"subtechnique\":\"Process Hollowing\","
+    "\"id\":\"T1055.012\"}],\"mbc\":[{\"objective\":\"Defense Evasion\",\"behavior\":\"Process Injection\","
+    "\"method\":\"Process Hollowing\",\"id\":\"E1055.012\"}],\"declares\":["
     "{\"function\":\"CreateProcessA\",\"library\":\"kernel32.dll\"},"
     "{\"function\":\"NtUnmapViewOfSection\",\"library\":\"ntdll.dll\"},"
     "{\"function\":\"WriteProcessMemory\",\"library\":\"kernel32.dll\"},"
@@ -60,7 +61,7 @@ TEST_F(CapabilitiesCliTest, JsonlNamesEachRuleWithItsDeclaresAfterTheHash) {
 
 TEST_F(CapabilitiesCliTest, TextAndCsvShowTheRulesByLineAndByRow) {
   const RunResult text = RunCommand({"--capabilities", "hollow.exe"});
-  EXPECT_NE(text.out.find("capability: hollow out a new process (host-interaction/process/inject) [T1055.012]\n"),
+  EXPECT_NE(text.out.find("capability: hollow out a new process (host-interaction/process/inject) [T1055.012, E1055.012]\n"),
             std::string::npos)
       << text.out;
   EXPECT_LT(text.out.find("ResumeThread"), text.out.find("capability: "));

@@ -554,7 +554,7 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
       {ok + R"(,"declhash":null,"md5":)" + md5 +
            R"(,"sha1":"da39a3ee5e6b4b0d3255bfef95601890afd80709","sha256":)"
            R"("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855","archive":"z.zip","member":["a.exe"],)"
-           R"("capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[{"function":"F","library":"k.dll"}]}]})",
+           R"("capabilities":[{"rule":"r","namespace":"n","attack":[{"tactic":"t","technique":"u","subtechnique":"","id":"T1055"}],"mbc":[{"objective":"o","behavior":"b","method":"","id":"E1055.m01"}],"declares":[{"function":"F","library":"k.dll"}]}]})",
        nullptr},
       {rejected + "}", nullptr},
       {ok + "}", "'declhash' is a required property"},
@@ -562,6 +562,8 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
       {ok + R"(,"declhash":null,"extra":1})", "'extra' was unexpected"},
       {ok + R"(,"declhash":null,"md5":)" + md5 + "}", "'sha1' is a dependency of 'md5'"},
       {ok + R"(,"declhash":null,"archive":"z.zip"})", "'member' is a dependency of 'archive'"},
+      {ok + R"(,"declhash":null,"capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[{"function":"F","library":"k.dll"}]}]})",
+       "'T1055' is not of type 'object'"},
       {R"({"path":"a.exe","status":"fine","imports":[]})", "status: 'fine' is not one of"},
       {R"({"path":"a.exe","status":"rejected","imports":[{"function":"F","library":"k.dll"}],"message":")" +
            std::string(kRejectedText) + R"(","reason":{"code":"no-mz","detail":"d"}})",

@@ -67,8 +67,17 @@ def test_the_builtin_rules_name_a_process_hollowing_with_its_declares(hollow):
     result = brasquellotherin.load(hollow)
     [hollowing] = [c for c in result.capabilities if c.rule == "hollow out a new process"]
     assert hollowing.namespace == "host-interaction/process/inject"
-    assert any("T1055.012" in entry for entry in hollowing.attack)
-    assert hollowing.mbc == ["Defense Evasion::Process Injection::Process Hollowing [E1055.012]"]
+    [attack] = hollowing.attack
+    assert (attack.tactic, attack.technique, attack.subtechnique, attack.id) == (
+        "Defense Evasion", "Process Injection", "Process Hollowing", "T1055.012")
+    assert str(attack) == "Defense Evasion::Process Injection::Process Hollowing [T1055.012]"
+    [mbc] = hollowing.mbc
+    assert (mbc.objective, mbc.behavior, mbc.method, mbc.id) == (
+        "Defense Evasion", "Process Injection", "Process Hollowing", "E1055.012")
+    assert str(mbc) == "Defense Evasion::Process Injection::Process Hollowing [E1055.012]"
+    assert repr(mbc) == ("Mbc(objective='Defense Evasion', behavior='Process Injection', method='Process Hollowing', "
+                         "id='E1055.012')")
+    assert hollowing.description.startswith("Starts a process, writes another program into it")
     assert names(hollowing.declares) == HOLLOWING
     # The declares are the Result's own rows.
     assert all(d in result.declares for d in hollowing.declares)
@@ -127,11 +136,32 @@ def test_rules_of_ones_own_alone(hollow, my_rules, given):
     assert len(rules) == 1
     result = brasquellotherin.load(hollow)
     [mine] = rules.match(result)
-    assert (mine.rule, mine.namespace, mine.attack, mine.mbc) == (
+    assert (mine.rule, mine.namespace, [str(a) for a in mine.attack], [str(m) for m in mine.mbc]) == (
         "show a message box", "my/ui", ["Execution::Native API [T1106]"], ["Operating System::Console [C0033]"])
+    assert [(a.technique, a.subtechnique, a.id) for a in mine.attack] == [("Native API", "", "T1106")]
+    assert [(m.behavior, m.method) for m in mine.mbc] == [("Console", "")]
     assert names(mine.declares) == [("MessageBoxA", "user32.dll")]
     # The Result's own capabilities stay those of the built-in rules.
     assert "show a message box" not in [c.rule for c in result.capabilities]
+
+
+def test_iterating_over_rules_lists_each_rule_as_the_command_line_does(my_rules):
+    builtin = list(brasquellotherin.Rules())
+    assert len(builtin) == len(brasquellotherin.Rules())
+    assert [(r.namespace, r.name) for r in builtin] == sorted((r.namespace, r.name) for r in builtin)
+    assert all(r.builtin and r.file.startswith("rules/") and r.file.endswith(".yml") for r in builtin)
+    assert all(r.attack or r.mbc for r in builtin)
+    [hollowing] = [r for r in builtin if r.name == "hollow out a new process"]
+    assert [a.id for a in hollowing.attack] == ["T1055.012"] and [m.id for m in hollowing.mbc] == ["E1055.012"]
+    assert hollowing.file == "rules/hollow-a-process.yml"
+    # Rules of one's own come with their path, beside the built-in ones.
+    both = list(brasquellotherin.Rules(my_rules))
+    [mine] = [r for r in both if not r.builtin]
+    assert (mine.name, mine.namespace, mine.description, mine.file) == (
+        "show a message box", "my/ui", "", str(my_rules / "mine.yml"))
+    assert [str(a) for a in mine.attack] == ["Execution::Native API [T1106]"]
+    assert len(both) == len(builtin) + 1
+    assert repr(mine) == f"Rule(name='show a message box', namespace='my/ui', file={str(my_rules / 'mine.yml')!r})"
 
 
 def test_rules_of_ones_own_beside_the_builtin_ones(hollow, my_rules):
@@ -249,7 +279,8 @@ def test_capabilities_are_values(hollow):
     first.declares.clear()
     assert first.attack == again.attack and "changed" not in first.attack
     assert names(first.declares) == HOLLOWING
-    for attribute in ["rule", "namespace", "attack", "mbc", "declares"]:
+    assert first.attack[0] == again.attack[0] and hash(first.attack[0]) == hash(again.attack[0])
+    for attribute in ["rule", "namespace", "description", "attack", "mbc", "declares"]:
         with pytest.raises(AttributeError):
             setattr(first, attribute, None)
     with pytest.raises(AttributeError):

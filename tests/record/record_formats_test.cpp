@@ -40,6 +40,7 @@ capabilities::Rule MessageRule() {
   rule.name = "show a message";
   rule.space = "ui/message";
   rule.attack = {"Execution::Native API [T1106]"};
+  rule.mbc = {"Process::Create Thread [C0038]", "Anti-Behavioral Analysis::Debugger Detection::IsDebuggerPresent [B0001.008]"};
   return rule;
 }
 const capabilities::Rule kRule = MessageRule();
@@ -111,12 +112,15 @@ std::vector<FormatCase> Cases() {
                    "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"declhash\":\"" +
                        std::string(kHash) +
                        "\",\"capabilities\":[{\"rule\":\"show a message\",\"namespace\":\"ui/message\",\"attack\":"
-                       "[\"Execution::Native API [T1106]\"],\"mbc\":[],\"declares\":[{\"function\":\"MessageBoxA\","
+                       "[{\"tactic\":\"Execution\",\"technique\":\"Native API\",\"subtechnique\":\"\",\"id\":"
+                       "\"T1106\"}],\"mbc\":[{\"objective\":\"Process\",\"behavior\":\"Create Thread\",\"method\":"
+                       "\"\",\"id\":\"C0038\"},{\"objective\":\"Anti-Behavioral Analysis\",\"behavior\":\"Debugger "
+                       "Detection\",\"method\":\"IsDebuggerPresent\",\"id\":\"B0001.008\"}],\"declares\":[{\"function\":\"MessageBoxA\","
                        "\"library\":\"user32.dll\"}]}]}\n",
                    "a.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,,show a message\r\na.exe,Sleep,"
                        "kernel32.dll," + std::string(kHash) + ",ok,,\r\n",
                    "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
-                       "kernel32.dll\ncapability: show a message (ui/message) [T1106]\n"});
+                       "kernel32.dll\ncapability: show a message (ui/message) [T1106, C0038, B0001.008]\n"});
   return cases;
 }
 
