@@ -102,6 +102,11 @@ class TreeCheck {
 
 std::optional<RuleError> CheckMeta(const Rule& rule) {
   if (rule.name.empty()) return RuleError{rule.file, rule.line, "rule has no name"};
+  // What a rule that fires says is its entries: a rule without one would be
+  // a name alone in a report.
+  if (rule.attack.empty() && rule.mbc.empty()) {
+    return RuleError{rule.file, rule.line, "rule " + Quoted(rule.name) + " has neither 'att&ck' nor 'mbc' entries"};
+  }
   for (const std::string& entry : rule.attack) {
     if (AttackId(entry).empty()) {
       return RuleError{rule.file, rule.line,

@@ -63,6 +63,8 @@ rule:
   meta:
     name: wait a while
     namespace: test/wait
+    mbc:
+      - Anti-Behavioral Analysis::Dynamic Analysis Evasion::Delayed Execution [B0003.003]
   features:
     - api: kernel32.Sleep
 RULE

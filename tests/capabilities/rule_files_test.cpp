@@ -99,8 +99,9 @@ TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
   const fs::path decomposed = Write("decomposed.yml", NamedRuleText("Cafe\xCC\x81"));
   const fs::path matchesBuiltin = Write("matches.yml", NamedRuleText("matches", {"check for a debugger"}));
   const fs::path tooMany = Write("too-many.yml",
-                                 "rule:\n  meta:\n    name: too many\n  features:\n    - and:\n      - api: X\n"
-                                 "      - 3 or more:\n        - api: Y\n        - api: Z\n");
+                                 "rule:\n  meta:\n    name: too many\n    mbc:\n      - Process::Terminate Process [C0018]\n"
+                                 "  features:\n"
+                                 "    - and:\n      - api: X\n      - 3 or more:\n        - api: Y\n        - api: Z\n");
   const fs::path broken = Write("broken.yml", "rule:\n  meta: {name: x\n");
   Write("empty/notes.txt", "");
 
@@ -123,7 +124,7 @@ TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
                 "composed.yml:1 ('caf\xC3\xA9', differing in case or Unicode composition alone)");
   EXPECT_EQ(LoadError({matchesBuiltin}), "");
   EXPECT_EQ(LoadError({matchesBuiltin}, false), p + "matches.yml:9: match: no rule is named 'check for a debugger'");
-  EXPECT_EQ(LoadError({tooMany}), p + "too-many.yml:7: '3 or more' has only 2 nodes");
+  EXPECT_EQ(LoadError({tooMany}), p + "too-many.yml:9: '3 or more' has only 2 nodes");
   EXPECT_EQ(LoadError({broken}), p + "broken.yml:3: YAML: end of map flow not found");
   EXPECT_EQ(LoadError({Path("none.yml")}), p + "none.yml: cannot open the file: no such file or folder");
   EXPECT_EQ(LoadError({Path("empty")}), p + "empty: the folder holds no rule file (*.yml)");

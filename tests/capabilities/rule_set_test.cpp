@@ -219,6 +219,12 @@ Rule WithAttack(Rule rule, std::string entry) {
   return rule;
 }
 
+Rule WithIds(Rule rule, std::vector<std::string> attack, std::vector<std::string> mbc) {
+  rule.attack = std::move(attack);
+  rule.mbc = std::move(mbc);
+  return rule;
+}
+
 Rule Builtin(Rule rule) {
   rule.builtin = true;
   return rule;
@@ -243,6 +249,12 @@ TEST(RuleSetTest, RefusesRulesThatCannotBeMatched) {
       {"an att&ck entry without its id",
        {WithAttack(MakeRule("x", Api("X")), "Defense Evasion::Process Injection")},
        "test.yml:1: att&ck entry 'Defense Evasion::Process Injection' is not of the form 'Tactic::Technique [T1234]'"},
+      {"an mbc entry without its id",
+       {WithIds(MakeRule("x", Api("X")), {}, {"Process::Terminate Process"})},
+       "test.yml:1: mbc entry 'Process::Terminate Process' is not of the form 'Objective::Behavior [B0001]'"},
+      {"neither att&ck nor mbc entries",
+       {MakeRule("x", Api("X")), WithIds(MakeRule("y", Api("Y"), "s", "b.yml", 3), {}, {})},
+       "b.yml:3: rule 'y' has neither 'att&ck' nor 'mbc' entries"},
       {"an empty and", {MakeRule("x", And({}, 3))}, "test.yml:3: 'and' holds no node"},
       {"a not of two",
        {MakeRule("x", Branch(NodeKind::Not, {Api("X"), Api("Y")}, 3))},
@@ -278,6 +290,9 @@ TEST(RuleSetTest, RefusesRulesThatCannotBeMatched) {
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->Message(), c.message);
   }
+  // Either catalogue alone is enough.
+  EXPECT_TRUE(std::holds_alternative<RuleSet>(
+      RuleSet::Compile({WithIds(MakeRule("x", Api("X")), {}, {"Process::Terminate Process [C0018]"})})));
   // As deep as allowed is fine.
   EXPECT_TRUE(std::holds_alternative<RuleSet>(RuleSet::Compile({MakeRule("x", Nested(64))})));
 }

@@ -87,6 +87,7 @@ TEST_F(CapabilitiesCliTest, RuleFilesOfOnesOwnAddToOrReplaceTheBuiltInOnes) {
 #else
   WriteText("mine.yml",
             "rule:\n  meta:\n    name: show a message box\n    namespace: ui\n    att&ck: []\n"
+            "    mbc:\n      - Operating System::Console [C0033]\n"
             "  features:\n    - api: user32.MessageBox\n");
   const RunResult both = RunCommand({"-f", "jsonl", "--rules", "mine.yml", "hollow.exe"});
   EXPECT_EQ(both.exitCode, 0);

@@ -199,7 +199,8 @@ TEST_F(CliProgramTest, AClosedPipeEndsARunOfHugeTablesAtOnce) {
 // A rule of 9,999 leaves that each of 10,000 declares matches, over several
 // such images: matching must neither take gigabytes nor outlast the reader.
 TEST_F(CliProgramTest, AClosedPipeEndsARunOfHeavyMatchingAtOnce) {
-  std::string rule = "rule:\n  meta:\n    name: many leaves\n  features:\n    - or:\n";
+  std::string rule = "rule:\n  meta:\n    name: many leaves\n    mbc:\n      - Process::Create Thread [C0038]\n"
+                     "  features:\n    - or:\n";
   for (int i = 0; i < 9'999; ++i) rule += "      - library: kernel32\n";
   WriteText("many.yml", rule);
   fixtures::VbImageOptions options;

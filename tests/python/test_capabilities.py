@@ -200,13 +200,21 @@ def test_other_threads_run_while_a_huge_table_is_matched(huge_table, work):
     assert share_of_slices_another_thread_ran_in(lambda: work(result)) > 0.5
 
 
+IDS = "    mbc:\n      - Process::Terminate Process [C0018]\n"
+
+
 @pytest.mark.parametrize("text, line, what", [
     ("rule:\n  meta:\n    name: x\n  features:\n    - bogus: 1\n", 5, "unknown node 'bogus'"),
     ("rule:\n  meta:\n    name: [unclosed\n", 4, "YAML: "),
-    ("rule:\n  meta:\n    name: hollow out a new process\n  features:\n    - api: Sleep\n", 1,
+    ("rule:\n  meta:\n    name: hollow out a new process\n" + IDS + "  features:\n    - api: Sleep\n", 1,
      "rule name 'hollow out a new process' is already the name of a built-in rule"),
-    ("rule:\n  meta:\n    name: x\n  features:\n    - match: no such rule\n", 5, "match: no rule is named 'no such rule'"),
-    ("rule:\n  meta:\n    name: x\n  features:\n    - 3 or more:\n      - api: A\n      - api: B\n", 5, "'3 or more' has only 2"),
+    ("rule:\n  meta:\n    name: x\n    mbc: [C]\n  features:\n    - api: A\n", 1,
+     "mbc entry 'C' is not of the form 'Objective::Behavior [B0001]'"),
+    ("rule:\n  meta:\n    name: x\n  features:\n    - api: A\n", 1, "rule 'x' has neither 'att&ck' nor 'mbc' entries"),
+    ("rule:\n  meta:\n    name: x\n" + IDS + "  features:\n    - match: no such rule\n", 7,
+     "match: no rule is named 'no such rule'"),
+    ("rule:\n  meta:\n    name: x\n" + IDS + "  features:\n    - 3 or more:\n      - api: A\n      - api: B\n", 7,
+     "'3 or more' has only 2"),
     (b"rule:\n  meta:\n    name: caf\xe9\n", 3, "holds bytes that are not UTF-8"),
     # 130 KB that alias one text of 100 KB 10,000 times: a gigabyte once read, refused at the anchor.
     pytest.param("rule:\n  meta:\n    name: x\n    description: &t " + "d" * 100_000 + "\n    references: [" +
