@@ -1,6 +1,7 @@
 #pragma once
 // How rules and declares compare names: functions and libraries ignoring ASCII
-// case, libraries also ignoring a trailing ".dll".
+// case, libraries also as the Windows loader finds them: by the last component
+// of a path, without trailing spaces and dots, and with or without ".dll".
 #include <string>
 #include <string_view>
 
@@ -9,11 +10,23 @@ namespace brasq::capabilities {
 // `name` with ASCII capitals lowered, into `out` (other bytes as they are).
 void LowerInto(std::string_view name, std::string& out);
 
-// A lowered library name without its trailing ".dll": the form two library
-// names are compared in.
+// A lowered library name as the loader looks it up: its last path component
+// ("\\" or "/") without a trailing ".dll", and without the trailing spaces and
+// dots the loader drops (padded names are a known evasion), before the ".dll"
+// or after it (the image reader appends ".dll" to a padded name without a dot).
+// The form two library names are compared in; empty for a name of no library
+// ("..", "c:\\").
 inline std::string_view LibraryKey(std::string_view lowered) {
+  const auto trim = [](std::string_view& name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.remove_suffix(1);
+  };
+  trim(lowered);
+  if (const std::size_t slash = lowered.find_last_of("\\/"); slash != std::string_view::npos) {
+    lowered.remove_prefix(slash + 1);
+  }
   constexpr std::string_view kDll = ".dll";
   if (lowered.ends_with(kDll)) lowered.remove_suffix(kDll.size());
+  trim(lowered);
   return lowered;
 }
 

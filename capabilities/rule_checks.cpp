@@ -21,6 +21,14 @@ struct MatchEdge {
 
 using RuleIds = std::unordered_map<std::string_view, std::uint32_t>;
 
+// A library name that no declare's can match, such as "" or ".": left so, a
+// library leaf would match nothing and an api leaf any library.
+bool NamesNoLibrary(std::string_view name) {
+  std::string lowered;
+  LowerInto(name, lowered);
+  return LibraryKey(lowered).empty();
+}
+
 std::string_view KindName(NodeKind kind) {
   switch (kind) {
     case NodeKind::And:
@@ -72,13 +80,13 @@ class TreeCheck {
       case NodeKind::Api: {
         const ApiName name = SplitApiName(node.text);
         const bool qualified = name.function.size() != node.text.size();
-        if (name.function.empty() || (qualified && name.library.empty())) {
+        if (name.function.empty() || (qualified && NamesNoLibrary(name.library))) {
           return Fault(node, "api " + Quoted(node.text) + " is not [LIBRARY.]FUNCTION");
         }
         return std::nullopt;
       }
       case NodeKind::Library:
-        if (node.text.empty()) return Fault(node, "library names no library");
+        if (NamesNoLibrary(node.text)) return Fault(node, "library " + Quoted(node.text) + " names no library");
         return std::nullopt;
       case NodeKind::Match: {
         const auto target = ids_.find(node.text);

@@ -24,12 +24,20 @@ std::string Lower(std::string_view text) {
   return lowered;
 }
 
-std::string WithoutDll(std::string name) {
+// The file name the loader looks for: after the last path separator, padding
+// and ".dll" dropped.
+std::string Loaded(std::string name) {
+  const auto unpad = [&name] {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+  };
+  unpad();
+  name = name.substr(name.find_last_of("\\/") == std::string::npos ? 0 : name.find_last_of("\\/") + 1);
   if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".dll") == 0) name.resize(name.size() - 4);
+  unpad();
   return name;
 }
 
-bool SameLibrary(std::string_view a, std::string_view b) { return WithoutDll(Lower(a)) == WithoutDll(Lower(b)); }
+bool SameLibrary(std::string_view a, std::string_view b) { return Loaded(Lower(a)) == Loaded(Lower(b)); }
 
 bool ApiMatches(std::string_view text, const Declare& declare) {
   std::string library;
@@ -114,7 +122,7 @@ class Reference {
 };
 
 constexpr const char* kFunctions[] = {"Open", "Read", "Write", "Close", "Seek", "Lock", "Map", "Send"};
-constexpr const char* kLibraries[] = {"k32", "K32.DLL", "u32.dll", "n"};
+constexpr const char* kLibraries[] = {"k32", "K32.DLL", "u32.dll", "n", "C:\\W\\k32.dll  ", "u32."};
 
 class RandomRules {
  public:
