@@ -64,6 +64,7 @@ const CLI::Validator kNotEmpty(
 // the paths as the parser's text, the passwords apart from their default.
 struct Texts {
   std::string format = "text";
+  bool listRules = false;
   std::vector<std::string> paths;
   std::string pathsFrom;
   std::string stdinName;
@@ -276,6 +277,15 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
       app.add_flag("--no-builtin-rules", [&options](std::int64_t) { options.builtinRules = false; },
                    "match only the rules given with --rules")
           ->group(kCapabilities)};
+  usage.Add(app.add_flag("--list-rules", texts.listRules,
+                         "write the rules (the built-in ones, and those of\n"
+                         "--rules) instead of loading any path, sorted by\n"
+                         "namespace, then name: text, a line \"RULE (NAMESPACE)\n"
+                         "[IDS]\" and its file and description below it; jsonl,\n"
+                         "one object a rule: rule, namespace, attack, mbc,\n"
+                         "description, file")
+                ->disable_flag_override()
+                ->group(kCapabilities));
   if (capabilities::ReadsRuleFiles()) {
     usage.Add(ruleFiles[0], {}, /*repeated=*/true);
     usage.Add(ruleFiles[1]);
@@ -395,7 +405,15 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
   if (!options.ruleFiles.empty()) options.capabilities = true;
   if (app.count("--summary-file") > 0) options.summaryFile = PathFromArgument(texts.summaryFile);
 
-  if (options.paths.empty() && !options.pathsFrom) return UsageError("no path given");
+  if (texts.listRules) {
+    if (!options.paths.empty() || options.pathsFrom) return UsageError("--list-rules lists rules and loads no path");
+    if (options.format != OutputFormat::Text && options.format != OutputFormat::Jsonl) {
+      return UsageError("--list-rules writes text or jsonl, not " + texts.format);
+    }
+    parsed.action = Action::ListRules;
+    options.capabilities = true;
+  }
+  if (options.paths.empty() && !options.pathsFrom && parsed.action == Action::Run) return UsageError("no path given");
   if (options.scan.archives && !archives::ReadsArchives()) {
     return UsageError("option '--archives' is not in this build (it has no archive library)");
   }

@@ -35,7 +35,8 @@ struct RunOptions {
   std::optional<PathText> summaryFile;  // and, as JSON, to this file
 };
 
-enum class Action { Run, Help, Version, UsageError };
+// Run: load the paths. ListRules: write the rule set (--list-rules) instead.
+enum class Action { Run, Help, Version, UsageError, ListRules };
 
 struct ParsedArguments {
   Action action = Action::Run;

@@ -23,6 +23,7 @@
 #include "platform/path_utf8.h"
 #include "cli/progress_line.h"
 #include "record/record_format.h"
+#include "record/rule_listing.h"
 #include "cli/record_sink.h"
 #include "record/visible_text.h"
 #include "archives/archive_reader.h"
@@ -273,6 +274,25 @@ int Run(std::span<const PathText> args, Streams io) {
       break;
     case Action::UsageError:
       return ReportUsageError(io.err, parsed.problem);
+    case Action::ListRules: {
+      std::optional<capabilities::RuleSet> ruleFiles;
+      const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(parsed.options, ruleFiles);
+      if (const auto* fault = std::get_if<std::string>(&rules)) {
+        WriteRunMessage(io.err, *fault);
+        return kExitUsage;
+      }
+      const capabilities::RuleSet& set = *std::get<const capabilities::RuleSet*>(rules);
+      std::string listed;
+      for (const std::uint32_t index : set.ReportOrder()) {
+        if (parsed.options.format == OutputFormat::Jsonl) {
+          record::AppendRuleJsonl(listed, set.Rules()[index]);
+        } else {
+          record::AppendRuleText(listed, set.Rules()[index]);
+        }
+      }
+      io.out.Append(listed);
+      break;
+    }
     case Action::Run: {
       const RunOptions& options = parsed.options;
       // Refused before anything is read or written: the summary would take

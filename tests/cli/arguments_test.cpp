@@ -177,7 +177,7 @@ TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
 #ifdef _WIN32
   EXPECT_EQ(UsageText(),
             "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] "
-            "[--paths-from FILE|-] [-c|--capabilities] [--summary] [--summary-file FILE] [--stdin-name NAME] "
+            "[--paths-from FILE|-] [-c|--capabilities] [--list-rules] [--summary] [--summary-file FILE] [--stdin-name NAME] "
             "[-q|--quiet] [--] PATH...");
   // The help still lists them, each saying it is not in this build.
   const std::string help = HelpText();
@@ -190,7 +190,7 @@ TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
   EXPECT_EQ(UsageText(),
             "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] "
             "[--paths-from FILE|-] [-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] "
-            "[--rules PATH]... [--no-builtin-rules] [--summary] [--summary-file FILE] [--stdin-name NAME] "
+            "[--list-rules] [--rules PATH]... [--no-builtin-rules] [--summary] [--summary-file FILE] [--stdin-name NAME] "
             "[-q|--quiet] [--] PATH...");
 #endif
 }

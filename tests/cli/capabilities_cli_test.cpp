@@ -3,12 +3,15 @@
 // end the run before anything is loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "capabilities/rule_set.h"
 #include "tests/cli/run_command.h"
 #ifndef _WIN32
 #include "tests/cli/as_other_user.h"
@@ -97,6 +100,63 @@ TEST_F(CapabilitiesCliTest, RuleFilesOfOnesOwnAddToOrReplaceTheBuiltInOnes) {
   EXPECT_NE(mine.out.find("\"rule\":\"show a message box\""), std::string::npos);
   EXPECT_EQ(mine.out.find("hollow out"), std::string::npos);
 #endif
+}
+
+// --list-rules writes the rule set instead of loading: each rule with its ids,
+// file and description, sorted as capabilities are; faults and wrong
+// combinations end it as they end a run.
+TEST_F(CapabilitiesCliTest, ListRulesWritesEachRuleWithItsIdsFileAndDescription) {
+  const RunResult text = RunCommand({"--list-rules"});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("hollow out a new process (host-interaction/process/inject) [T1055.012, E1055.012]\n"
+                          "  file: rules/hollow-a-process.yml\n  description: Starts a process, "),
+            std::string::npos)
+      << text.out;
+  // One heading line a rule, in namespace order.
+  std::istringstream lines(text.out);
+  std::vector<std::string> spaces;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("  ")) continue;
+    const std::size_t open = line.find(" (");
+    spaces.push_back(line.substr(open + 2, line.find(") [") - open - 2));
+  }
+  EXPECT_EQ(spaces.size(), capabilities::BuiltinRuleSet().Rules().size());
+  EXPECT_TRUE(std::ranges::is_sorted(spaces));
+
+  const RunResult jsonl = RunCommand({"--list-rules", "-f", "jsonl"});
+  EXPECT_EQ(jsonl.exitCode, 0);
+  EXPECT_NE(jsonl.out.find("{\"rule\":\"hollow out a new process\",\"namespace\":\"host-interaction/process/inject\","
+                           "\"attack\":[{\"tactic\":\"Defense Evasion\",\"technique\":\"Process Injection\","
+                           "\"subtechnique\":\"Process Hollowing\",\"id\":\"T1055.012\"}],\"mbc\":[{"),
+            std::string::npos)
+      << jsonl.out;
+  EXPECT_NE(jsonl.out.find(",\"file\":\"rules/hollow-a-process.yml\"}\n"), std::string::npos);
+  EXPECT_EQ(std::ranges::count(jsonl.out, '\n'), static_cast<long>(spaces.size()));
+
+#ifndef _WIN32
+  WriteText("mine.yml",
+            "rule:\n  meta:\n    name: show a message box\n    namespace: ui\n    description: Tells the user.\n"
+            "    mbc:\n      - Operating System::Console [C0033]\n  features:\n    - api: user32.MessageBox\n");
+  const RunResult mine = RunCommand({"--list-rules", "--rules", "mine.yml", "--no-builtin-rules", "-f", "jsonl"});
+  EXPECT_EQ(mine.exitCode, 0) << mine.err;
+  EXPECT_EQ(mine.out,
+            "{\"rule\":\"show a message box\",\"namespace\":\"ui\",\"attack\":[],\"mbc\":[{\"objective\":"
+            "\"Operating System\",\"behavior\":\"Console\",\"method\":\"\",\"id\":\"C0033\"}],\"description\":"
+            "\"Tells the user.\",\"file\":\"mine.yml\"}\n");
+  EXPECT_EQ(RunCommand({"--list-rules", "--rules", "mine.yml", "--no-builtin-rules"}).out,
+            "show a message box (ui) [C0033]\n  file: mine.yml\n  description: Tells the user.\n");
+  WriteText("bad.yml", "rule:\n  meta:\n    name: x\n  features:\n    - api: A\n");
+  const RunResult bad = RunCommand({"--list-rules", "--rules", "bad.yml"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err.find("bad.yml:1: rule 'x' has neither 'att&ck' nor 'mbc' entries"), std::string::npos) << bad.err;
+#endif
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--list-rules", "hollow.exe"}, {"--list-rules", "-f", "csv"}, {"--list-rules", "--paths-from", "-"}}) {
+    const RunResult wrong = RunCommand(args);
+    EXPECT_EQ(wrong.exitCode, 2) << args.back();
+    EXPECT_EQ(wrong.out, "");
+  }
 }
 
 TEST_F(CapabilitiesCliTest, AFaultyRuleFileEndsTheRunBeforeAnyLoad) {
