@@ -16,6 +16,17 @@ RuleNode Decode(std::span<const BuiltinNode> nodes, std::size_t& next) {
 
 std::vector<std::string> Texts(std::span<const std::string_view> texts) { return {texts.begin(), texts.end()}; }
 
+std::vector<RuleExample> Examples(std::span<const BuiltinExample> stored) {
+  std::vector<RuleExample> examples;
+  for (const BuiltinExample& example : stored) {
+    RuleExample& added = examples.emplace_back(RuleExample{example.fires, {}, example.line});
+    for (std::size_t i = 0; i + 1 < example.names.size(); i += 2) {
+      added.declares.push_back({std::string(example.names[i]), std::string(example.names[i + 1])});
+    }
+  }
+  return examples;
+}
+
 }  // namespace
 
 std::vector<Rule> BuiltinRules() {
@@ -29,6 +40,7 @@ std::vector<Rule> BuiltinRules() {
               Texts(stored.mbc),
               Texts(stored.references),
               Decode(stored.nodes, next),
+              Examples(stored.examples),
               std::string(stored.file),
               stored.line,
               true};

@@ -21,6 +21,14 @@ struct BuiltinNode {
   int line = 0;
 };
 
+// An example of a built-in rule: its declares as function and library names
+// one after the other.
+struct BuiltinExample {
+  bool fires = true;
+  int line = 0;
+  std::span<const std::string_view> names;
+};
+
 struct BuiltinRule {
   std::string_view file;
   int line = 0;
@@ -31,6 +39,7 @@ struct BuiltinRule {
   std::span<const std::string_view> mbc;
   std::span<const std::string_view> references;
   std::span<const BuiltinNode> nodes;
+  std::span<const BuiltinExample> examples;
 };
 
 // The generated table, in file name order.

@@ -17,7 +17,7 @@ import yaml
 
 LISTS = {"att&ck": "attack", "mbc": "mbc", "references": "references"}
 TEXTS = {"name", "namespace", "description"}
-IGNORED = {"authors", "examples"}
+IGNORED = {"authors"}
 BRANCHES = {"and": "And", "or": "Or", "not": "Not", "optional": "Optional"}
 LEAVES = {"api": "Api", "library": "Library", "match": "Match"}
 AT_LEAST = re.compile(r"([0-9]{1,6}) or more")
@@ -58,6 +58,39 @@ def texts(node, what):
     return [text(item, f"an entry of {what}") for item in node.value]
 
 
+def example_declares(text, node):
+    """The (function, library) pairs of an example's "FUNCTION LIBRARY" lines."""
+    declares = []
+    for row in text.split("\n"):
+        row = row.strip(" \t")
+        if not row:
+            continue
+        parts = re.split(r"[ \t]+", row, maxsplit=1)
+        if len(parts) != 2:
+            raise RuleFault(node, f"example line '{row}' is not 'FUNCTION LIBRARY'")
+        declares.append((parts[0], parts[1]))
+    if not declares:
+        raise RuleFault(node, "an example holds no declare")
+    return declares
+
+
+def examples(node):
+    """meta.examples: firing examples, then near misses, each (fires, line, declares)."""
+    entries = list(mapping(node, "'examples'"))
+    found = []
+    for fires in (True, False):
+        for key, name, value in entries:
+            if name not in ("fires", "misses"):
+                raise RuleFault(key, f"unknown key '{name}' in 'examples' (it holds 'fires' and 'misses')")
+            if (name == "fires") != fires:
+                continue
+            if not isinstance(value, yaml.SequenceNode):
+                raise RuleFault(value, f"'{name}' is not a list")
+            for item in value.value:
+                found.append((fires, line_of(item), example_declares(text(item, "an example"), item)))
+    return found
+
+
 def tree(node, out):
     """Appends the node and its children to `out` in preorder."""
     entries = list(mapping(node, "a node"))
@@ -86,7 +119,7 @@ def read_rule(path):
         document = yaml.compose(stream)
     if document is None:
         raise SystemExit(f"{path}: holds no rule")
-    rule = {"attack": [], "mbc": [], "references": [], "namespace": "", "description": ""}
+    rule = {"attack": [], "mbc": [], "references": [], "namespace": "", "description": "", "examples": []}
     top = list(mapping(document, "a rule file"))
     if len(top) != 1 or top[0][1] != "rule":
         raise RuleFault(document, "a rule file holds 'rule:' alone")
@@ -100,6 +133,10 @@ def read_rule(path):
             rule[name] = text(value, f"'{name}'")
         elif name in LISTS:
             rule[LISTS[name]] = texts(value, f"'{name}'")
+        elif name == "examples":
+            # Other tools' rule files list sample files here: only a mapping is ours.
+            if isinstance(value, yaml.MappingNode):
+                rule["examples"] = examples(value)
         elif name not in IGNORED:
             raise RuleFault(key, f"unknown meta key '{name}'")
     features = parts["features"]
@@ -160,10 +197,18 @@ def main():
         nodes = ", ".join(f"{{{kind}, {count}, {children}, {literal(value)}, {line}}}"
                           for kind, count, children, value, line in rule["nodes"])
         lines.append(f"constexpr BuiltinNode kNodes{index}[] = {{{nodes}}};")
+        examples_name = "{}"
+        if rule["examples"]:
+            stored = []
+            for number, (fires, line, declares) in enumerate(rule["examples"]):
+                names = views(f"kExample{index}_{number}", [name for pair in declares for name in pair], lines)
+                stored.append(f"{{{'true' if fires else 'false'}, {line}, {names}}}")
+            examples_name = f"kExamples{index}"
+            lines.append(f"constexpr BuiltinExample {examples_name}[] = {{{', '.join(stored)}}};")
         lines.append("")
         entries.append(f"    {{{literal(file)}, {rule['line']}, {literal(rule['name'])}, {literal(rule['namespace'])},\n"
                        f"     {literal(rule['description'])},\n"
-                       f"     {attack}, {mbc}, {references}, kNodes{index}}},")
+                       f"     {attack}, {mbc}, {references}, kNodes{index}, {examples_name}}},")
     lines.append("constexpr BuiltinRule kRules[] = {")
     lines.extend(entries)
     lines += ["};", "", "}  // namespace", "",

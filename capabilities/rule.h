@@ -34,6 +34,22 @@ struct RuleNode {
   friend bool operator==(const RuleNode&, const RuleNode&) = default;
 };
 
+// A declare set that a rule gives as an example of itself: one that must fire
+// it, or a near miss that must not.
+struct RuleExample {
+  struct Named {
+    std::string function;
+    std::string library;
+
+    friend bool operator==(const Named&, const Named&) = default;
+  };
+  bool fires = true;
+  std::vector<Named> declares;
+  int line = 0;  // of the example in its rule file
+
+  friend bool operator==(const RuleExample&, const RuleExample&) = default;
+};
+
 struct Rule {
   std::string name;   // unique in a rule set
   std::string space;  // the namespace, such as "host-interaction/process/inject"
@@ -42,6 +58,7 @@ struct Rule {
   std::vector<std::string> mbc;     // "Objective::Behavior [B0001]" entries
   std::vector<std::string> references;
   RuleNode features;
+  std::vector<RuleExample> examples;  // meta.examples: firing ones, then near misses
   std::string file;  // where it was read, for messages: a path, or "rules/NAME.yml" for a built-in rule
   int line = 0;      // of its "rule:" key
   bool builtin = false;

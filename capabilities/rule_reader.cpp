@@ -179,11 +179,55 @@ class Reader {
         rule.mbc = Texts(entry.value, what, entry.line);
       } else if (entry.name == "references") {
         rule.references = Texts(entry.value, what, entry.line);
-      } else if (entry.name != "authors" && entry.name != "examples") {
+      } else if (entry.name == "examples") {
+        // Other tools' rule files list sample files here: only a mapping is ours.
+        if (entry.value.IsMap()) rule.examples = Examples(entry.value, entry.line);
+      } else if (entry.name != "authors") {
         throw Fault{entry.line, "unknown meta key " + what};
       }
     }
     if (!named) throw Fault{LineOf(meta, rule.line), "rule has no name"};
+  }
+
+  // meta.examples: {fires: [TEXT...], misses: [TEXT...]}, each text a
+  // declare set, a line "FUNCTION LIBRARY" a declare.
+  std::vector<RuleExample> Examples(const YAML::Node& node, int line) {
+    std::vector<RuleExample> examples;
+    const std::vector<Entry> entries = Entries(node, "'examples'", line);
+    for (const bool fires : {true, false}) {
+      for (const Entry& entry : entries) {
+        if (entry.name != "fires" && entry.name != "misses") {
+          throw Fault{entry.line, "unknown key " + Quoted(entry.name) + " in 'examples' (it holds 'fires' and 'misses')"};
+        }
+        if ((entry.name == "fires") != fires) continue;
+        if (!entry.value.IsSequence()) throw Fault{LineOf(entry.value, entry.line), Quoted(entry.name) + " is not a list"};
+        for (const YAML::Node& item : entry.value) {
+          const int itemLine = LineOf(item, entry.line);
+          examples.push_back({fires, ExampleDeclares(Text(item, "an example", itemLine), itemLine), itemLine});
+        }
+      }
+    }
+    return examples;
+  }
+
+  static std::vector<RuleExample::Named> ExampleDeclares(std::string_view text, int line) {
+    constexpr std::string_view kBlank = " \t";
+    std::vector<RuleExample::Named> declares;
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      std::string_view row = text.substr(0, end);
+      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+      const std::size_t first = row.find_first_not_of(kBlank);
+      if (first == std::string_view::npos) continue;
+      row = row.substr(first, row.find_last_not_of(kBlank) + 1 - first);
+      const std::size_t gap = row.find_first_of(kBlank);
+      if (gap == std::string_view::npos) {
+        throw Fault{line, "example line " + Quoted(row) + " is not 'FUNCTION LIBRARY'"};
+      }
+      declares.push_back({std::string(row.substr(0, gap)), std::string(row.substr(row.find_first_not_of(kBlank, gap)))});
+    }
+    if (declares.empty()) throw Fault{line, "an example holds no declare"};
+    return declares;
   }
 
   RuleNode ReadNode(const YAML::Node& yaml, int depth, int line) {

@@ -10,13 +10,17 @@
 //       att&ck: [Tactic::Technique [T1234]]
 //       mbc: []                    # optional
 //       references: []             # optional
+//       examples:                  # optional: declare sets, "FUNCTION LIBRARY" a line
+//         fires: [TEXT...]         # each must fire the rule
+//         misses: [TEXT...]        # each must not
 //     features:
 //       - and:                     # exactly one node
 //         - api: kernel32.VirtualAllocEx
 //         - 2 or more: [...]
 //
 // Nodes: and, or, not, optional, "N or more"; leaves: api, library, match.
-// "authors" and "examples" in meta are allowed and ignored. Only the shape is
+// "authors" in meta, and "examples" in another form than the mapping above
+// (other tools list sample files there), are allowed and ignored. Only the shape is
 // checked here; RuleSet::Compile checks what the rules say.
 #include <cstddef>
 #include <string_view>

@@ -65,6 +65,7 @@ const CLI::Validator kNotEmpty(
 struct Texts {
   std::string format = "text";
   bool listRules = false;
+  bool checkRules = false;
   std::vector<std::string> paths;
   std::string pathsFrom;
   std::string stdinName;
@@ -276,6 +277,14 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
           ->group(kCapabilities),
       app.add_flag("--no-builtin-rules", [&options](std::int64_t) { options.builtinRules = false; },
                    "match only the rules given with --rules")
+          ->group(kCapabilities),
+      app.add_flag("--check-rules", texts.checkRules,
+                   "match the examples the rules of --rules give of\n"
+                   "themselves (meta.examples) instead of loading any\n"
+                   "path: each set that must fire its rule, and each near\n"
+                   "miss that must not; a line for each that fails on\n"
+                   "standard error (exit status 1 if any did)")
+          ->disable_flag_override()
           ->group(kCapabilities)};
   usage.Add(app.add_flag("--list-rules", texts.listRules,
                          "write the rules (the built-in ones, and those of\n"
@@ -289,6 +298,7 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
   if (capabilities::ReadsRuleFiles()) {
     usage.Add(ruleFiles[0], {}, /*repeated=*/true);
     usage.Add(ruleFiles[1]);
+    usage.Add(ruleFiles[2]);
   } else {
     for (CLI::Option* option : ruleFiles) UsageLine::Absent(option);
   }
@@ -405,6 +415,7 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
   if (!options.ruleFiles.empty()) options.capabilities = true;
   if (app.count("--summary-file") > 0) options.summaryFile = PathFromArgument(texts.summaryFile);
 
+  if (texts.listRules && texts.checkRules) return UsageError("--list-rules and --check-rules are two runs");
   if (texts.listRules) {
     if (!options.paths.empty() || options.pathsFrom) return UsageError("--list-rules lists rules and loads no path");
     if (options.format != OutputFormat::Text && options.format != OutputFormat::Jsonl) {
@@ -412,6 +423,11 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
     }
     parsed.action = Action::ListRules;
     options.capabilities = true;
+  }
+  if (texts.checkRules) {
+    if (!options.paths.empty() || options.pathsFrom) return UsageError("--check-rules checks rules and loads no path");
+    if (options.ruleFiles.empty()) return UsageError("--check-rules checks the rule files given with --rules PATH");
+    parsed.action = Action::CheckRules;
   }
   if (options.paths.empty() && !options.pathsFrom && parsed.action == Action::Run) return UsageError("no path given");
   if (options.scan.archives && !archives::ReadsArchives()) {

@@ -35,8 +35,9 @@ struct RunOptions {
   std::optional<PathText> summaryFile;  // and, as JSON, to this file
 };
 
-// Run: load the paths. ListRules: write the rule set (--list-rules) instead.
-enum class Action { Run, Help, Version, UsageError, ListRules };
+// Run: load the paths. ListRules: write the rule set (--list-rules) instead;
+// CheckRules: match the examples of the rule files given (--check-rules).
+enum class Action { Run, Help, Version, UsageError, ListRules, CheckRules };
 
 struct ParsedArguments {
   Action action = Action::Run;

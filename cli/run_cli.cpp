@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "capabilities/rule_examples.h"
 #include "capabilities/rule_set.h"
 #include "cli/arguments.h"
 #include "cli/exit_status.h"
@@ -263,6 +264,40 @@ const PathText* InputThatIsTheSummaryFile(const RunOptions& options) {
   return nullptr;
 }
 
+// --list-rules: the rules in report order, in text or jsonl.
+std::string ListedRules(const capabilities::RuleSet& rules, OutputFormat format) {
+  std::string listed;
+  for (const std::uint32_t index : rules.ReportOrder()) {
+    if (format == OutputFormat::Jsonl) {
+      record::AppendRuleJsonl(listed, rules.Rules()[index]);
+    } else {
+      record::AppendRuleText(listed, rules.Rules()[index]);
+    }
+  }
+  return listed;
+}
+
+// --check-rules: the examples of the rules of files matched, a line for each
+// that fails on standard error and a count on standard output.
+int CheckRuleExamples(const capabilities::RuleSet& rules, Streams& io) {
+  const auto given = [](const capabilities::Rule& rule) { return !rule.builtin; };
+  std::size_t examples = 0;
+  std::size_t rulesWithExamples = 0;
+  for (const capabilities::Rule& rule : rules.Rules()) {
+    if (!given(rule) || rule.examples.empty()) continue;
+    examples += rule.examples.size();
+    ++rulesWithExamples;
+  }
+  const std::vector<capabilities::RuleError> faults = capabilities::CheckExamples(rules, given);
+  for (const capabilities::RuleError& fault : faults) WriteRunMessage(io.err, fault.Message());
+  io.out.Append(std::to_string(examples) + (examples == 1 ? " example" : " examples") + " of " +
+                std::to_string(rulesWithExamples) + (rulesWithExamples == 1 ? " rule" : " rules") + ", " +
+                std::to_string(faults.size()) + " failed\n");
+  io.out.Flush();
+  if (io.out.Error()) return ReportOutputFailure(io.err, io.out.Error());
+  return faults.empty() ? kExitLoaded : kExitNotLoaded;
+}
+
 int Run(std::span<const PathText> args, Streams io) {
   const ParsedArguments parsed = ParseArguments(args);
   switch (parsed.action) {
@@ -274,7 +309,8 @@ int Run(std::span<const PathText> args, Streams io) {
       break;
     case Action::UsageError:
       return ReportUsageError(io.err, parsed.problem);
-    case Action::ListRules: {
+    case Action::ListRules:
+    case Action::CheckRules: {
       std::optional<capabilities::RuleSet> ruleFiles;
       const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(parsed.options, ruleFiles);
       if (const auto* fault = std::get_if<std::string>(&rules)) {
@@ -282,16 +318,11 @@ int Run(std::span<const PathText> args, Streams io) {
         return kExitUsage;
       }
       const capabilities::RuleSet& set = *std::get<const capabilities::RuleSet*>(rules);
-      std::string listed;
-      for (const std::uint32_t index : set.ReportOrder()) {
-        if (parsed.options.format == OutputFormat::Jsonl) {
-          record::AppendRuleJsonl(listed, set.Rules()[index]);
-        } else {
-          record::AppendRuleText(listed, set.Rules()[index]);
-        }
+      if (parsed.action == Action::ListRules) {
+        io.out.Append(ListedRules(set, parsed.options.format));
+        break;
       }
-      io.out.Append(listed);
-      break;
+      return CheckRuleExamples(set, io);
     }
     case Action::Run: {
       const RunOptions& options = parsed.options;

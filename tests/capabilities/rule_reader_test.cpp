@@ -62,6 +62,37 @@ TEST(RuleReaderTest, ReadsEveryPartOfARule) {
   EXPECT_EQ(std::get<Rule>(read), expected);
 }
 
+// Examples as declare sets, a line "FUNCTION LIBRARY" a declare (spaces or
+// tabs between, blank lines passed over), firing ones first; the list of
+// sample files other tools keep under the same key is passed over.
+TEST(RuleReaderTest, ReadsExamplesAsDeclareSets) {
+  const std::string meta =
+      "    name: x\n"
+      "    examples:\n"
+      "      misses:\n"
+      "        - CreateProcessA kernel32\n"
+      "      fires:\n"
+      "        - |\n"
+      "          CreateProcessA kernel32.dll\n"
+      "\n"
+      "          \tWriteProcessMemory \t kernel32  \n"
+      "        - Sleep kernel32\n";
+  const auto read = ReadRule(FeaturesText("    - api: X\n", meta), "x.yml");
+  ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
+  const std::vector<RuleExample> expected = {
+      {true, {{"CreateProcessA", "kernel32.dll"}, {"WriteProcessMemory", "kernel32"}}, 8},
+      {true, {{"Sleep", "kernel32"}}, 12},
+      {false, {{"CreateProcessA", "kernel32"}}, 6},
+  };
+  EXPECT_EQ(std::get<Rule>(read).examples, expected);
+
+  const auto samples = ReadRule(
+      FeaturesText("    - api: X\n", "    name: x\n    examples:\n      - 9324d1a8ae37a36ae560c37448c9705a:0x401000\n"),
+      "x.yml");
+  ASSERT_TRUE(std::holds_alternative<Rule>(samples)) << std::get<RuleError>(samples).Message();
+  EXPECT_TRUE(std::get<Rule>(samples).examples.empty());
+}
+
 TEST(RuleReaderTest, ReadsAnOrdinalAsAFunctionName) {
   // A "#" inside a plain YAML scalar starts no comment: `comctl32.#413` is the
   // declare by ordinal, whole.
@@ -132,6 +163,15 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
        "x.yml:4: unknown meta key 'scope'"},
       {"att&ck that is no list", FeaturesText("    - api: X\n", "    name: x\n    mbc: text\n"),
        "x.yml:4: 'mbc' is not a list"},
+      {"an unknown key in examples", FeaturesText("    - api: X\n", "    name: x\n    examples:\n      fire: [a b]\n"),
+       "x.yml:5: unknown key 'fire' in 'examples' (it holds 'fires' and 'misses')"},
+      {"examples that are no list", FeaturesText("    - api: X\n", "    name: x\n    examples:\n      misses: a b\n"),
+       "x.yml:5: 'misses' is not a list"},
+      {"an example line without a library",
+       FeaturesText("    - api: X\n", "    name: x\n    examples:\n      fires:\n        - |\n          X k32\n          Y\n"),
+       "x.yml:6: example line 'Y' is not 'FUNCTION LIBRARY'"},
+      {"an example without a declare", FeaturesText("    - api: X\n", "    name: x\n    examples:\n      fires: [' ']\n"),
+       "x.yml:5: an example holds no declare"},
       {"features holding two nodes", FeaturesText("    - api: X\n    - api: Y\n"),
        "x.yml:7: features holds exactly one node"},
       {"an unknown node", FeaturesText("    - and:\n      - string: abc\n"),

@@ -159,6 +159,43 @@ TEST_F(CapabilitiesCliTest, ListRulesWritesEachRuleWithItsIdsFileAndDescription)
   }
 }
 
+// --check-rules matches the examples of the rules given, never the built-in
+// ones': a line for each that fails, a count, exit status 1 when any did.
+TEST_F(CapabilitiesCliTest, CheckRulesMatchesTheExamplesOfTheRulesGiven) {
+#ifdef _WIN32
+  EXPECT_EQ(RunCommand({"--check-rules", "--rules", "mine.yml"}).exitCode, 2);
+#else
+  const std::string head = "rule:\n  meta:\n    name: hollow and tell\n    mbc:\n      - Process::Create Process [C0017]\n";
+  const std::string features =
+      "  features:\n    - and:\n      - match: hollow out a new process\n      - api: user32.MessageBox\n";
+  const std::string hollowing =
+      "          CreateProcessA kernel32\n          WriteProcessMemory kernel32\n          SetThreadContext kernel32\n";
+  WriteText("good.yml", head + "    examples:\n      fires:\n        - |\n" + hollowing +
+                            "          MessageBoxA user32\n      misses:\n        - |\n" + hollowing + features);
+  const RunResult good = RunCommand({"--check-rules", "--rules", "good.yml"});
+  EXPECT_EQ(good.exitCode, 0) << good.err;
+  EXPECT_EQ(good.out, "2 examples of 1 rule, 0 failed\n");
+  EXPECT_EQ(good.err, "");
+
+  // A set that does not fire it (line 8), one with a declare that takes no
+  // part (line 9), and a near miss that fires it (line 16).
+  WriteText("bad.yml", head + "    examples:\n      fires:\n        - MessageBoxA user32\n        - |\n" + hollowing +
+                           "          MessageBoxA user32\n          Sleep kernel32\n      misses:\n        - |\n" +
+                           hollowing + "          MessageBoxW user32\n" + features);
+  const RunResult bad = RunCommand({"--check-rules", "--rules", "bad.yml"});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.out, "3 examples of 1 rule, 3 failed\n");
+  EXPECT_EQ(bad.err,
+            "brasquellotherin-cli: bad.yml:8: rule 'hollow and tell' does not fire on its example\n"
+            "brasquellotherin-cli: bad.yml:9: rule 'hollow and tell' fires on its example but does not report "
+            "'Sleep kernel32'\n"
+            "brasquellotherin-cli: bad.yml:16: rule 'hollow and tell' fires on its near miss\n");
+
+  EXPECT_EQ(RunCommand({"--check-rules"}).exitCode, 2);
+  EXPECT_EQ(RunCommand({"--check-rules", "--rules", "good.yml", "hollow.exe"}).exitCode, 2);
+#endif
+}
+
 TEST_F(CapabilitiesCliTest, AFaultyRuleFileEndsTheRunBeforeAnyLoad) {
 #ifdef _WIN32
   const RunResult run = RunCommand({"--rules", "mine.yml", "hollow.exe"});
