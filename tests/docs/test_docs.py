@@ -163,3 +163,36 @@ def test_the_path_check_sees_the_paths_it_checks():
     assert missing("ui/form1.h/.cc") == ["ui/form1.cc"]
     assert missing("rules/*.yml") == [] and missing("rules/*.yaml") == ["rules/*.yaml"]
     assert missing("rules/NAME.yml") == [] and missing("rules/NAME.yaml") == ["rules/NAME.yaml"]
+
+
+# The rules guide's table of built-in rules, a row a file of rules/: its namespace, name, ids and file as the file
+# says them (the counts are measured, not read from the files).
+RULE_ROW = re.compile(r"^\| ([^|]+) \| ([^|]+) \| ([^|]+) \| ([^|]+) \| (\d+) \| (\d+) \| \[([\w.-]+)\]\(\.\./rules/([\w.-]+)\) \|$")
+ENTRY_ID = re.compile(r" \[([A-Z][0-9]{4}(?:\.(?:[0-9]{3}|m[0-9]{2}))?)\]$")
+
+
+def rule_rows():
+    rows = {}
+    for _, line in prose_lines(ROOT / "docs" / "rules.md"):
+        if match := RULE_ROW.match(line):
+            space, name, attack, mbc, _, _, shown, target = match.groups()
+            assert shown == target, f"the link to {target} shows {shown}"
+            assert target not in rows, f"{target} has two rows"
+            rows[target] = (space, name, attack, mbc)
+    return rows
+
+
+def test_the_rules_guide_lists_every_builtin_rule_as_its_file_says():
+    yaml = pytest.importorskip("yaml")
+    files = {}
+    for path in sorted((ROOT / "rules").glob("*.yml")):
+        meta = yaml.safe_load(path.read_text(encoding="utf-8"))["rule"]["meta"]
+        ids = [", ".join(ENTRY_ID.search(entry).group(1) for entry in meta.get(key) or []) or "–"
+               for key in ("att&ck", "mbc")]
+        files[path.name] = (meta.get("namespace", ""), meta["name"], *ids)
+    rows = rule_rows()
+    assert len(files) > 50, "the built-in rules were not found"
+    assert sorted(rows) == sorted(files), (f"rules without a row: {sorted(set(files) - set(rows))}; "
+                                           f"rows without a rule: {sorted(set(rows) - set(files))}")
+    for name, row in rows.items():
+        assert row == files[name], f"the row of {name} says {row}, the file {files[name]}"
