@@ -43,7 +43,8 @@ std::vector<Rule> BuiltinRules() {
               Examples(stored.examples),
               std::string(stored.file),
               stored.line,
-              true};
+              true,
+              std::nullopt};
     rules.push_back(std::move(rule));
   }
   return rules;

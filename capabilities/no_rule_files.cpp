@@ -14,7 +14,8 @@ bool ReadsRuleFiles() { return false; }
 
 std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathText> /*paths*/) { return NotRead(); }
 
-std::variant<RuleSet, RuleError> LoadRuleSet(std::span<const PathText> /*paths*/, bool /*builtin*/) {
+std::variant<RuleSet, RuleError> LoadRuleSet(std::span<const PathText> /*paths*/, bool /*builtin*/, bool /*strict*/,
+                                             std::vector<RuleError>* /*skipped*/) {
   return NotRead();
 }
 

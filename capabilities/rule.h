@@ -4,6 +4,7 @@
 // table; RuleSet checks and compiles a list of them.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,16 @@ struct Rule {
   std::string file;  // where it was read, for messages: a path, or "rules/NAME.yml" for a built-in rule
   int line = 0;      // of its "rule:" key
   bool builtin = false;
+  // The first feature of another tool's rule format that this tool cannot
+  // evaluate (a string, a number, an instruction ...), when the rule uses
+  // one: such a rule is left out of a rule set whole, never half-evaluated.
+  struct Unsupported {
+    std::string feature;
+    int line = 0;
+
+    friend bool operator==(const Unsupported&, const Unsupported&) = default;
+  };
+  std::optional<Unsupported> unsupported;
 
   friend bool operator==(const Rule&, const Rule&) = default;
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <system_error>
@@ -79,6 +80,43 @@ std::optional<RuleError> AddRule(const fs::path& path, std::vector<Rule>& rules)
   return std::nullopt;
 }
 
+// Whether `node` names in "match:" a rule of `names`; its name if so.
+const std::string* MatchedOf(const RuleNode& node, const std::set<std::string, std::less<>>& names) {
+  if (node.kind == NodeKind::Match && names.contains(node.text)) return &node.text;
+  for (const RuleNode& child : node.children) {
+    if (const std::string* name = MatchedOf(child, names)) return name;
+  }
+  return nullptr;
+}
+
+// Takes out of `rules` each rule that uses a feature this tool cannot
+// evaluate, then each rule that matches one taken out, until none is left:
+// one warning each, in rule order within each round. Strictly, the first is
+// said as a fault: "rule 'x' uses ...".
+std::vector<RuleError> LeaveOutUnsupported(std::vector<Rule>& rules, bool strict) {
+  std::vector<RuleError> warnings;
+  std::set<std::string, std::less<>> leftOut;
+  const auto skip = [&](const Rule& rule, int line, const std::string& why) {
+    warnings.push_back({rule.file, line, "rule " + Quoted(rule.name) + (strict ? " " : " is skipped: it ") + why});
+    leftOut.insert(rule.name);
+    return true;
+  };
+  std::erase_if(rules, [&](const Rule& rule) {
+    return rule.unsupported && skip(rule, rule.unsupported->line,
+                                    "uses " + Quoted(rule.unsupported->feature) +
+                                        ", a feature this tool cannot evaluate");
+  });
+  for (std::size_t before = 0; before != leftOut.size();) {
+    before = leftOut.size();
+    const std::set<std::string, std::less<>> known = leftOut;
+    std::erase_if(rules, [&](const Rule& rule) {
+      const std::string* matched = MatchedOf(rule.features, known);
+      return matched != nullptr && skip(rule, rule.line, "matches " + Quoted(*matched) + ", which is skipped");
+    });
+  }
+  return warnings;
+}
+
 }  // namespace
 
 std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathText> paths) {
@@ -101,12 +139,16 @@ std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathTex
 
 bool ReadsRuleFiles() { return true; }
 
-std::variant<RuleSet, RuleError> LoadRuleSet(std::span<const PathText> paths, bool builtin) {
+std::variant<RuleSet, RuleError> LoadRuleSet(std::span<const PathText> paths, bool builtin, bool strict,
+                                             std::vector<RuleError>* skipped) {
   auto read = ReadRuleFiles(paths);
   if (auto* error = std::get_if<RuleError>(&read)) return std::move(*error);
   std::vector<Rule> rules = builtin ? BuiltinRules() : std::vector<Rule>{};
   auto& fromFiles = std::get<std::vector<Rule>>(read);
   std::move(fromFiles.begin(), fromFiles.end(), std::back_inserter(rules));
+  std::vector<RuleError> left = LeaveOutUnsupported(rules, strict);
+  if (strict && !left.empty()) return std::move(left.front());
+  if (skipped != nullptr) *skipped = std::move(left);
   return RuleSet::Compile(std::move(rules));
 }
 

@@ -23,7 +23,11 @@ std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathTex
 
 // The built-in rules (unless `builtin` is false) followed by those of `paths`,
 // checked and compiled together: a rule of a file cannot take a built-in
-// rule's name, and may match one.
-std::variant<RuleSet, RuleError> LoadRuleSet(std::span<const PathText> paths, bool builtin);
+// rule's name, and may match one. A rule that uses a feature this tool cannot
+// evaluate (Rule::unsupported), or matches such a rule, is left out with a
+// warning in `skipped`, "FILE:LINE: rule 'NAME' is skipped: ..."; with
+// `strict`, the first such rule is the fault instead.
+std::variant<RuleSet, RuleError> LoadRuleSet(std::span<const PathText> paths, bool builtin, bool strict = false,
+                                             std::vector<RuleError>* skipped = nullptr);
 
 }  // namespace brasq::capabilities

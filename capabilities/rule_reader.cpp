@@ -70,6 +70,32 @@ std::optional<ControlCharacter> FirstControl(std::string_view text, bool linesAl
   return std::nullopt;
 }
 
+// The features of the public capability-rule format for code analysis that
+// a declare table cannot show: strings, numbers, instructions, sections, the
+// scopes of functions and blocks, counts ... A rule that uses one is skipped.
+bool IsForeignFeature(std::string_view key) {
+  static constexpr std::string_view kFeatures[] = {
+      "string",   "substring", "regex",         "bytes",        "number",      "offset",        "mnemonic",
+      "characteristic", "export", "import",     "section",      "function-name", "os",          "arch",
+      "format",   "namespace", "class",         "property",     "property/read", "property/write", "com/class",
+      "com/interface", "instruction", "basic block", "function", "call",       "thread",        "process",
+      "span of calls"};
+  for (const std::string_view feature : kFeatures) {
+    if (key == feature) return true;
+  }
+  for (const std::string_view prefix : {"operand[", "count(", "number/", "offset/"}) {
+    if (key.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+// Meta keys kept by other tools' rules, which say nothing that matching a
+// declare table uses: authors, the scopes of code analysis, whether a rule is
+// a library rule, and malware-analysis conclusions ("maec/...").
+bool IsIgnoredMetaKey(std::string_view key) {
+  return key == "authors" || key == "scopes" || key == "lib" || key.starts_with("maec/");
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view file) : file_(file) {}
@@ -104,6 +130,7 @@ class Reader {
       throw Fault{LineOf(*features, rule.line), "features holds exactly one node"};
     }
     rule.features = ReadNode((*features)[0], 1, LineOf(*features, rule.line));
+    rule.unsupported = unsupported_;
     return rule;
   }
 
@@ -182,7 +209,7 @@ class Reader {
       } else if (entry.name == "examples") {
         // Other tools' rule files list sample files here: only a mapping is ours.
         if (entry.value.IsMap()) rule.examples = Examples(entry.value, entry.line);
-      } else if (entry.name != "authors") {
+      } else if (!IsIgnoredMetaKey(entry.name)) {
         throw Fault{entry.line, "unknown meta key " + what};
       }
     }
@@ -236,11 +263,23 @@ class Reader {
     // before the tree is built, since aliases can make it endless.
     if (depth > kMaxRuleDepth) throw Fault{line, "nodes nest more than " + std::to_string(kMaxRuleDepth) + " deep"};
     if (++nodes_ > kMaxRuleNodes) throw Fault{line, "rule holds more than " + std::to_string(kMaxRuleNodes) + " nodes"};
-    const auto entries = Entries(yaml, "a node", line);
+    auto entries = Entries(yaml, "a node", line);
+    // Other tools' rules may describe a feature beside it: read as a text, and passed over.
+    std::erase_if(entries, [this](const Entry& entry) {
+      if (entry.name != kDescription) return false;
+      Text(entry.value, "'description'", entry.line);
+      return true;
+    });
     if (entries.size() != 1) throw Fault{line, "a node is a mapping of one key, such as 'and:' or 'api:'"};
     const Entry& entry = entries[0];
     RuleNode node;
     node.line = line;
+    if (IsForeignFeature(entry.name)) {
+      // Another tool's feature: the rule is read on, and left out by its set.
+      if (!unsupported_) unsupported_ = Rule::Unsupported{entry.name, entry.line};
+      node.kind = NodeKind::Optional;
+      return node;
+    }
     if (entry.name == "api" || entry.name == "library" || entry.name == "match") {
       node.kind = entry.name == "api" ? NodeKind::Api : entry.name == "library" ? NodeKind::Library : NodeKind::Match;
       node.text = Text(entry.value, Quoted(entry.name), line);
@@ -263,10 +302,24 @@ class Reader {
     }
     if (!entry.value.IsSequence())
       throw Fault{LineOf(entry.value, line), Quoted(entry.name) + " is not a list of nodes"};
-    for (const YAML::Node& child : entry.value) node.children.push_back(ReadNode(child, depth + 1, line));
+    for (const YAML::Node& child : entry.value) {
+      // "- description: TEXT" among the children describes the node, as other tools' rules write it.
+      if (IsDescription(child)) {
+        Text(child.begin()->second, "'description'", LineOf(child, line));
+        continue;
+      }
+      node.children.push_back(ReadNode(child, depth + 1, line));
+    }
     return node;
   }
 
+  static bool IsDescription(const YAML::Node& node) {
+    return node.IsMap() && node.size() == 1 && node.begin()->first.IsScalar() &&
+           node.begin()->first.Scalar() == kDescription;
+  }
+
+  static constexpr std::string_view kDescription = "description";
+  std::optional<Rule::Unsupported> unsupported_;
   std::string file_;
   std::size_t nodes_ = 0;
   std::size_t textBytes_ = 0;

@@ -278,6 +278,13 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
       app.add_flag("--no-builtin-rules", [&options](std::int64_t) { options.builtinRules = false; },
                    "match only the rules given with --rules")
           ->group(kCapabilities),
+      app.add_flag("--strict-rules", options.strictRules,
+                   "a rule of --rules that uses a feature this tool cannot\n"
+                   "evaluate (a string, a number, an instruction ...) ends\n"
+                   "the run (exit status 2) instead of being skipped with a\n"
+                   "warning")
+          ->disable_flag_override()
+          ->group(kCapabilities),
       app.add_flag("--check-rules", texts.checkRules,
                    "match the examples the rules of --rules give of\n"
                    "themselves (meta.examples) instead of loading any\n"
@@ -299,6 +306,7 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
     usage.Add(ruleFiles[0], {}, /*repeated=*/true);
     usage.Add(ruleFiles[1]);
     usage.Add(ruleFiles[2]);
+    usage.Add(ruleFiles[3]);
   } else {
     for (CLI::Option* option : ruleFiles) UsageLine::Absent(option);
   }

@@ -31,6 +31,7 @@ struct RunOptions {
   bool capabilities = false;         // the rules are matched and their capabilities shown
   std::vector<PathText> ruleFiles;   // rule files or folders of them, read beside the built-in rules
   bool builtinRules = true;          // the built-in rules are matched
+  bool strictRules = false;          // a rule using a feature this tool cannot evaluate is a fault, not skipped
   bool summary = false;                 // a summary of the run goes to standard error after the records
   std::optional<PathText> summaryFile;  // and, as JSON, to this file
 };

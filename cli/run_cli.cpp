@@ -71,13 +71,17 @@ std::unique_ptr<record::RecordFormat> MakeFormat(const RunOptions& options) {
 }
 
 // The rules a run matches: the built-in ones, those of the files given, or
-// both; a fault in a rule file is told as "FILE:LINE: what is wrong".
+// both; a fault in a rule file is told as "FILE:LINE: what is wrong", and a
+// rule skipped for a feature this tool cannot evaluate as a warning on `err`.
 std::variant<const capabilities::RuleSet*, std::string> RulesOfRun(const RunOptions& options,
-                                                                   std::optional<capabilities::RuleSet>& read) {
+                                                                   std::optional<capabilities::RuleSet>& read,
+                                                                   std::ostream& err) {
   if (!options.capabilities) return static_cast<const capabilities::RuleSet*>(nullptr);
   if (options.ruleFiles.empty()) return &capabilities::BuiltinRuleSet();
+  std::vector<capabilities::RuleError> skipped;
   std::variant<capabilities::RuleSet, capabilities::RuleError> loaded =
-      capabilities::LoadRuleSet(options.ruleFiles, options.builtinRules);
+      capabilities::LoadRuleSet(options.ruleFiles, options.builtinRules, options.strictRules, &skipped);
+  for (const capabilities::RuleError& warning : skipped) WriteRunMessage(err, "warning: " + warning.Message());
   if (const auto* error = std::get_if<capabilities::RuleError>(&loaded)) return error->Message();
   read.emplace(std::move(std::get<capabilities::RuleSet>(loaded)));
   return &*read;
@@ -312,7 +316,8 @@ int Run(std::span<const PathText> args, Streams io) {
     case Action::ListRules:
     case Action::CheckRules: {
       std::optional<capabilities::RuleSet> ruleFiles;
-      const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(parsed.options, ruleFiles);
+      const std::variant<const capabilities::RuleSet*, std::string> rules =
+          RulesOfRun(parsed.options, ruleFiles, io.err);
       if (const auto* fault = std::get_if<std::string>(&rules)) {
         WriteRunMessage(io.err, *fault);
         return kExitUsage;
@@ -342,7 +347,7 @@ int Run(std::span<const PathText> args, Streams io) {
         }
       }
       std::optional<capabilities::RuleSet> ruleFiles;
-      const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(options, ruleFiles);
+      const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(options, ruleFiles, io.err);
       if (const auto* fault = std::get_if<std::string>(&rules)) {
         WriteRunMessage(io.err, *fault);
         return kExitUsage;

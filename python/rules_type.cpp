@@ -43,19 +43,30 @@ std::vector<PathText> RulePaths(const py::handle& paths) {
   throw py::error_already_set();
 }
 
+// A rule left out for a feature this tool cannot evaluate, told as a
+// RuntimeWarning, its file names decoded as os.fsdecode does.
+void WarnSkipped(const std::string& message) {
+  const py::object text = py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeFSDefaultAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+  if (!text) throw py::error_already_set();
+  py::module_::import("warnings").attr("warn")(text, py::handle(PyExc_RuntimeWarning), 2);
+}
+
 class Rules {
  public:
-  Rules(const py::handle& paths, bool builtin) {
+  Rules(const py::handle& paths, bool builtin, bool strict) {
     const std::vector<PathText> files = RulePaths(paths);
     if (files.empty() && builtin) {
       rules_ = &capabilities::BuiltinRuleSet();
       return;
     }
     std::optional<std::variant<capabilities::RuleSet, capabilities::RuleError>> loaded;
+    std::vector<capabilities::RuleError> skipped;
     {
       const py::gil_scoped_release release;
-      loaded.emplace(capabilities::LoadRuleSet(files, builtin));
+      loaded.emplace(capabilities::LoadRuleSet(files, builtin, strict, &skipped));
     }
+    for (const capabilities::RuleError& warning : skipped) WarnSkipped(warning.Message());
     if (const auto* error = std::get_if<capabilities::RuleError>(&*loaded)) RaiseRuleError(error->Message());
     // On the heap, where it stays while matchers point to it.
     owned_ = std::make_unique<const capabilities::RuleSet>(std::move(std::get<capabilities::RuleSet>(*loaded)));
@@ -81,22 +92,25 @@ class Rules {
 
 void BindRules(py::module_& module) {
   py::class_<Rules>(module, "Rules",
-                    "Rules(paths=None, *, builtin: bool = True)\n\n"
+                    "Rules(paths=None, *, builtin: bool = True, strict: bool = False)\n\n"
                     "A capability rule set, read and checked once and matched against as many Results as wanted.\n"
                     "``paths`` is a rule file or a folder (its ``*.yml`` files, in its subfolders too, in path\n"
                     "order), as a str, bytes or os.PathLike, or an iterable of them; their rules are added to the\n"
                     "built-in ones, or make the whole set with ``builtin=False``. A rule file that cannot be read,\n"
                     "or a faulty rule (bad YAML, an unknown node, a name missing or taken, a ``match:`` of an\n"
                     "unknown rule or in a cycle ...), raises ValueError with the command line's message\n"
-                    "``FILE:LINE: what is wrong``; nothing is half-read. The rule format is described in\n"
+                    "``FILE:LINE: what is wrong``; nothing is half-read. A rule that uses a feature this tool\n"
+                    "cannot evaluate (a string, a number ...), or matches one that does, is left out with a\n"
+                    "RuntimeWarning, or with ``strict=True`` raises ValueError. The rule format is described in\n"
                     "docs/rules.md.\n\n"
                     ">>> rules = brasquellotherin.Rules(\"my-rules/\")\n"
                     ">>> for c in rules.match(brasquellotherin.load(\"sample.exe\")):\n"
                     "...     print(c.rule, c.attack)")
-      .def(py::init([](const py::handle& paths, const py::handle& builtin) {
-             return std::make_unique<Rules>(paths, BoolArgument("Rules", "builtin", builtin));
+      .def(py::init([](const py::handle& paths, const py::handle& builtin, const py::handle& strict) {
+             return std::make_unique<Rules>(paths, BoolArgument("Rules", "builtin", builtin),
+                                            BoolArgument("Rules", "strict", strict));
            }),
-           py::arg("paths") = py::none(), py::kw_only(), py::arg("builtin") = true)
+           py::arg("paths") = py::none(), py::kw_only(), py::arg("builtin") = true, py::arg("strict") = false)
       .def("match", &Rules::Match, py::arg("result"),
            "match(result: Result) -> list[Capability]\n\n"
            "The rules of this set that fire on ``result``'s declares, as :attr:`Result.capabilities`\n"

@@ -87,6 +87,36 @@ TEST_F(RuleFilesTest, AddsFileRulesToTheBuiltinOnes) {
   EXPECT_EQ(testing::Declares(*more), (std::vector<std::uint32_t>{0}));
 }
 
+// A rule with a feature a declare table cannot show is left out whole, and so
+// is every rule that matches it, each with a warning; strictly, the first is
+// the fault of the set.
+TEST_F(RuleFilesTest, LeavesOutRulesWithFeaturesItCannotEvaluateAndThoseMatchingThem) {
+  const std::string foreign = "rule:\n  meta:\n    name: foreign\n    att&ck:\n      - Execution::Native API [T1106]\n"
+                              "  features:\n    - and:\n      - api: X\n      - string: cmd.exe\n";
+  const fs::path a = Write("a.yml", foreign);
+  const fs::path b = Write("b.yml", NamedRuleText("matches foreign", {"foreign"}));
+  const fs::path c = Write("c.yml", NamedRuleText("matches that", {"matches foreign"}));
+  const fs::path d = Write("d.yml", NamedRuleText("kept"));
+  const std::vector<PathText> paths = {d.native(), c.native(), b.native(), a.native()};
+  std::vector<RuleError> skipped;
+  auto loaded = LoadRuleSet(paths, false, false, &skipped);
+  ASSERT_TRUE(std::holds_alternative<RuleSet>(loaded)) << std::get<RuleError>(loaded).Message();
+  ASSERT_EQ(std::get<RuleSet>(loaded).Rules().size(), 1u);
+  EXPECT_EQ(std::get<RuleSet>(loaded).Rules()[0].name, "kept");
+  std::vector<std::string> messages;
+  for (const RuleError& warning : skipped) messages.push_back(warning.Message());
+  const std::string p = folder_.Path().string() + "/";
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          p + "a.yml:9: rule 'foreign' is skipped: it uses 'string', a feature this tool cannot evaluate",
+                          p + "b.yml:1: rule 'matches foreign' is skipped: it matches 'foreign', which is skipped",
+                          p + "c.yml:1: rule 'matches that' is skipped: it matches 'matches foreign', which is skipped"}));
+
+  auto strict = LoadRuleSet(paths, false, true, &skipped);
+  ASSERT_TRUE(std::holds_alternative<RuleError>(strict));
+  EXPECT_EQ(std::get<RuleError>(strict).Message(),
+            p + "a.yml:9: rule 'foreign' uses 'string', a feature this tool cannot evaluate");
+}
+
 TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
   const fs::path a = Write("a.yml", NamedRuleText("a", {"b"}));
   const fs::path b = Write("b.yml", NamedRuleText("b", {"a"}));

@@ -93,6 +93,44 @@ TEST(RuleReaderTest, ReadsExamplesAsDeclareSets) {
   EXPECT_TRUE(std::get<Rule>(samples).examples.empty());
 }
 
+// A rule written for code analysis: its meta keys that say nothing here and
+// its features' descriptions are passed over; its first feature a declare
+// table cannot show is kept, for the rule set to leave the rule out.
+TEST(RuleReaderTest, ReadsRulesWrittenForOtherToolsAndNotesWhatTheyCannotUse) {
+  const std::string meta =
+      "    name: x\n"
+      "    authors: [someone]\n"
+      "    scopes:\n      static: function\n      dynamic: call\n"
+      "    lib: false\n"
+      "    maec/analysis-conclusion: malicious\n"
+      "    references: [https://example.org]\n"
+      "    examples: [9324d1a8ae37a36ae560c37448c9705a:0x401000]\n";
+  const std::string features =
+      "    - and:\n"
+      "      - description: what the pair does\n"
+      "      - api: kernel32.VirtualAllocEx\n"
+      "        description: beside its feature\n"
+      "      - api: WriteProcessMemory\n";
+  const auto read = ReadRule(FeaturesText(features, meta), "x.yml");
+  ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
+  EXPECT_EQ(std::get<Rule>(read).features, And({Api("kernel32.VirtualAllocEx", 17), Api("WriteProcessMemory", 19)}, 15));
+  EXPECT_EQ(std::get<Rule>(read).unsupported, std::nullopt);
+
+  const std::pair<const char*, Rule::Unsupported> cases[] = {
+      {"    - or:\n      - api: X\n      - string: /cmd\\.exe/\n      - number: 0x10 = SIZE\n", {"string", 9}},
+      {"    - and:\n      - api: X\n      - not:\n        - characteristic: loop\n", {"characteristic", 10}},
+      {"    - basic block:\n      - api: X\n", {"basic block", 7}},
+      {"    - or:\n      - count(api(Sleep)): 2 or more\n", {"count(api(Sleep))", 8}},
+      {"    - or:\n      - operand[1].number: 4\n", {"operand[1].number", 8}},
+  };
+  for (const auto& [text, unsupported] : cases) {
+    SCOPED_TRACE(text);
+    const auto foreign = ReadRule(FeaturesText(text), "x.yml");
+    ASSERT_TRUE(std::holds_alternative<Rule>(foreign)) << std::get<RuleError>(foreign).Message();
+    EXPECT_EQ(std::get<Rule>(foreign).unsupported, unsupported);
+  }
+}
+
 TEST(RuleReaderTest, ReadsAnOrdinalAsAFunctionName) {
   // A "#" inside a plain YAML scalar starts no comment: `comctl32.#413` is the
   // declare by ordinal, whole.
@@ -174,8 +212,8 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
        "x.yml:5: an example holds no declare"},
       {"features holding two nodes", FeaturesText("    - api: X\n    - api: Y\n"),
        "x.yml:7: features holds exactly one node"},
-      {"an unknown node", FeaturesText("    - and:\n      - string: abc\n"),
-       "x.yml:8: unknown node 'string' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
+      {"an unknown node", FeaturesText("    - and:\n      - strings: abc\n"),
+       "x.yml:8: unknown node 'strings' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
       {"an unknown leaf", FeaturesText("    - apis: X\n"),
        "x.yml:7: unknown node 'apis' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
       {"N or more without a number", FeaturesText("    - many or more:\n      - api: X\n"),

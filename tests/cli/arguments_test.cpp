@@ -185,13 +185,13 @@ TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
   for (std::size_t at = help.find("(not in this build)"); at != std::string::npos; at = help.find("(not", at + 1)) {
     ++marked;
   }
-  EXPECT_EQ(marked, 6u);
+  EXPECT_EQ(marked, 7u);
 #else
   EXPECT_EQ(UsageText(),
             "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] "
             "[--paths-from FILE|-] [-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] "
-            "[--list-rules] [--rules PATH]... [--no-builtin-rules] [--check-rules] [--summary] [--summary-file FILE] "
-            "[--stdin-name NAME] [-q|--quiet] [--] PATH...");
+            "[--list-rules] [--rules PATH]... [--no-builtin-rules] [--strict-rules] [--check-rules] [--summary] "
+            "[--summary-file FILE] [--stdin-name NAME] [-q|--quiet] [--] PATH...");
 #endif
 }
 

@@ -196,6 +196,34 @@ TEST_F(CapabilitiesCliTest, CheckRulesMatchesTheExamplesOfTheRulesGiven) {
 #endif
 }
 
+// A rule written for code analysis loads, its meta keys and descriptions
+// passed over; one that uses a feature no declare table shows is skipped with
+// a warning, or ends the run with --strict-rules.
+TEST_F(CapabilitiesCliTest, RulesOfOtherToolsLoadOrAreSkippedWithAWarning) {
+#ifndef _WIN32
+  WriteText("create.yml",
+            "rule:\n  meta:\n    name: create a process\n    namespace: host-interaction/process/create\n"
+            "    authors:\n      - someone\n    scopes:\n      static: basic block\n      dynamic: call\n"
+            "    mbc:\n      - Process::Create Process [C0017]\n    examples:\n      - 0123456789abcdef:0x401000\n"
+            "  features:\n    - or:\n      - api: kernel32.CreateProcess\n        description: the usual way\n"
+            "      - api: CreateProcessInternal\n");
+  WriteText("mutex.yml",
+            "rule:\n  meta:\n    name: create a mutex\n    scopes:\n      static: function\n"
+            "    mbc:\n      - Process::Create Mutex [C0042]\n  features:\n    - and:\n"
+            "      - api: CreateMutex\n      - string: Global\\\\x\n");
+  const RunResult run = RunCommand({"-f", "jsonl", "--rules", "create.yml", "--rules", "mutex.yml", "hollow.exe"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\"rule\":\"create a process\""), std::string::npos);
+  EXPECT_EQ(run.err, "brasquellotherin-cli: warning: mutex.yml:11: rule 'create a mutex' is skipped: it uses "
+                     "'string', a feature this tool cannot evaluate\n");
+  const RunResult strict = RunCommand({"--strict-rules", "--rules", "create.yml", "--rules", "mutex.yml", "hollow.exe"});
+  EXPECT_EQ(strict.exitCode, 2);
+  EXPECT_EQ(strict.out, "");
+  EXPECT_EQ(strict.err, "brasquellotherin-cli: mutex.yml:11: rule 'create a mutex' uses 'string', a feature this tool "
+                        "cannot evaluate\n");
+#endif
+}
+
 TEST_F(CapabilitiesCliTest, AFaultyRuleFileEndsTheRunBeforeAnyLoad) {
 #ifdef _WIN32
   const RunResult run = RunCommand({"--rules", "mine.yml", "hollow.exe"});

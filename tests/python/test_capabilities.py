@@ -297,3 +297,16 @@ def test_capabilities_are_values(hollow):
         "Capability(rule='hollow out a new process', namespace='host-interaction/process/inject', attack=[")
     assert repr(first).endswith(", mbc=[" + repr(first.mbc[0]) + "], declares=[" + ", ".join(
         f"Declare(function={f!r}, library={l!r})" for f, l in HOLLOWING) + "])")
+
+
+def test_rules_of_other_tools_are_skipped_with_a_warning_or_refused_strictly(tmp_path):
+    (tmp_path / "mutex.yml").write_text(
+        "rule:\n  meta:\n    name: create a mutex\n    scopes:\n      static: function\n"
+        "    mbc:\n      - Process::Create Mutex [C0042]\n  features:\n    - and:\n"
+        "      - api: CreateMutex\n      - string: Global\n")
+    (tmp_path / "mine.yml").write_text(MY_RULE)
+    with pytest.warns(RuntimeWarning, match=r"mutex.yml:11: rule 'create a mutex' is skipped: it uses 'string'"):
+        rules = brasquellotherin.Rules(tmp_path, builtin=False)
+    assert [r.name for r in rules] == ["show a message box"]
+    with pytest.raises(ValueError, match=r"mutex.yml:11: rule 'create a mutex' uses 'string'"):
+        brasquellotherin.Rules(tmp_path, builtin=False, strict=True)
