@@ -16,6 +16,7 @@
 #include "capabilities/builtin_rules.h"
 #include "capabilities/matcher.h"
 #include "capabilities/name_key.h"
+#include "capabilities/rule_examples.h"
 #include "capabilities/rule_reader.h"
 #include "capabilities/rule_set.h"
 
@@ -91,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::vector<brasq::Declare> declares;
   for (std::size_t i = 0; i < functions.size(); ++i) declares.push_back({functions[i], libraries[i]});
+  // The rule's own examples, matched against the whole set as --check-rules does.
+  for (const RuleError& fault : CheckExamples(std::get<RuleSet>(compiled), [](const Rule& r) { return !r.builtin; })) {
+    if (fault.what.empty() || fault.file != "fuzz.yml") __builtin_trap();
+  }
   Matcher matcher(std::get<RuleSet>(compiled));
   CheckCapabilities(matcher.Match(declares), declares.size());
   // Again, so that a second pass over the kept tables is fuzzed too, and with nothing declared.
