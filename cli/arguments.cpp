@@ -258,9 +258,9 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
   constexpr const char* kCapabilities = "Capabilities";
   usage.Add(app.add_flag("-c,--capabilities", options.capabilities,
                          "also show what the declares say each file can do: the\n"
-                         "rules that fire, with their ATT&CK ids (text: a line\n"
-                         "\"capability: RULE (NAMESPACE) [IDS]\" after the rows;\n"
-                         "jsonl: \"capabilities\" after declhash; csv: a last\n"
+                         "rules that fire, with their ATT&CK and MBC ids (text: a\n"
+                         "line \"capability: RULE (NAMESPACE) [IDS]\" after the\n"
+                         "rows; jsonl: \"capabilities\" after declhash; csv: a last\n"
                          "column, the rules each row took part in)")
                 ->disable_flag_override()
                 ->group(kCapabilities));
