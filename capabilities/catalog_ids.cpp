@@ -27,7 +27,9 @@ std::optional<Parts> Split(std::string_view entry) {
   const std::string_view names = entry.substr(0, open);
   const std::size_t first = names.find(kSeparator);
   if (first == 0 || first == std::string_view::npos || first + kSeparator.size() == names.size()) return std::nullopt;
-  Parts parts{names.substr(0, first), names.substr(first + kSeparator.size()), {},
+  Parts parts{names.substr(0, first),
+              names.substr(first + kSeparator.size()),
+              {},
               entry.substr(open + 2, entry.size() - open - 3)};
   const std::size_t second = parts.second.find(kSeparator);
   if (second != std::string_view::npos) {

@@ -102,9 +102,9 @@ std::vector<RuleError> LeaveOutUnsupported(std::vector<Rule>& rules, bool strict
     return true;
   };
   std::erase_if(rules, [&](const Rule& rule) {
-    return rule.unsupported && skip(rule, rule.unsupported->line,
-                                    "uses " + Quoted(rule.unsupported->feature) +
-                                        ", a feature this tool cannot evaluate");
+    return rule.unsupported &&
+           skip(rule, rule.unsupported->line,
+                "uses " + Quoted(rule.unsupported->feature) + ", a feature this tool cannot evaluate");
   });
   for (std::size_t before = 0; before != leftOut.size();) {
     before = leftOut.size();

@@ -74,12 +74,14 @@ std::optional<ControlCharacter> FirstControl(std::string_view text, bool linesAl
 // a declare table cannot show: strings, numbers, instructions, sections, the
 // scopes of functions and blocks, counts ... A rule that uses one is skipped.
 bool IsForeignFeature(std::string_view key) {
-  static constexpr std::string_view kFeatures[] = {
-      "string",   "substring", "regex",         "bytes",        "number",      "offset",        "mnemonic",
-      "characteristic", "export", "import",     "section",      "function-name", "os",          "arch",
-      "format",   "namespace", "class",         "property",     "property/read", "property/write", "com/class",
-      "com/interface", "instruction", "basic block", "function", "call",       "thread",        "process",
-      "span of calls"};
+  static constexpr std::string_view kFeatures[] = {"string",       "substring",     "regex",         "bytes",
+                                                   "number",       "offset",        "mnemonic",      "characteristic",
+                                                   "export",       "import",        "section",       "function-name",
+                                                   "os",           "arch",          "format",        "namespace",
+                                                   "class",        "property",      "property/read", "property/write",
+                                                   "com/class",    "com/interface", "instruction",   "basic block",
+                                                   "function",     "call",          "thread",        "process",
+                                                   "span of calls"};
   for (const std::string_view feature : kFeatures) {
     if (key == feature) return true;
   }
@@ -224,10 +226,12 @@ class Reader {
     for (const bool fires : {true, false}) {
       for (const Entry& entry : entries) {
         if (entry.name != "fires" && entry.name != "misses") {
-          throw Fault{entry.line, "unknown key " + Quoted(entry.name) + " in 'examples' (it holds 'fires' and 'misses')"};
+          throw Fault{entry.line,
+                      "unknown key " + Quoted(entry.name) + " in 'examples' (it holds 'fires' and 'misses')"};
         }
         if ((entry.name == "fires") != fires) continue;
-        if (!entry.value.IsSequence()) throw Fault{LineOf(entry.value, entry.line), Quoted(entry.name) + " is not a list"};
+        if (!entry.value.IsSequence())
+          throw Fault{LineOf(entry.value, entry.line), Quoted(entry.name) + " is not a list"};
         for (const YAML::Node& item : entry.value) {
           const int itemLine = LineOf(item, entry.line);
           examples.push_back({fires, ExampleDeclares(Text(item, "an example", itemLine), itemLine), itemLine});
@@ -251,7 +255,8 @@ class Reader {
       if (gap == std::string_view::npos) {
         throw Fault{line, "example line " + Quoted(row) + " is not 'FUNCTION LIBRARY'"};
       }
-      declares.push_back({std::string(row.substr(0, gap)), std::string(row.substr(row.find_first_not_of(kBlank, gap)))});
+      declares.push_back(
+          {std::string(row.substr(0, gap)), std::string(row.substr(row.find_first_not_of(kBlank, gap)))});
     }
     if (declares.empty()) throw Fault{line, "an example holds no declare"};
     return declares;

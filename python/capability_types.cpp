@@ -37,12 +37,13 @@ struct CapabilityValue {
 
   std::string Repr() const {
     return "Capability(rule=" + ReprOf(py::str(rule)) + ", namespace=" + ReprOf(py::str(space)) +
-           ", attack=" + ReprOf(AttackList(attack)) + ", mbc=" + ReprOf(MbcList(mbc)) + ", declares=" + ReprOf(Declares()) +
-           ")";
+           ", attack=" + ReprOf(AttackList(attack)) + ", mbc=" + ReprOf(MbcList(mbc)) +
+           ", declares=" + ReprOf(Declares()) + ")";
   }
 
   friend bool operator==(const CapabilityValue& a, const CapabilityValue& b) {
-    return a.rule == b.rule && a.space == b.space && a.description == b.description && a.attack == b.attack && a.mbc == b.mbc && a.declares == b.declares;
+    return a.rule == b.rule && a.space == b.space && a.description == b.description && a.attack == b.attack &&
+           a.mbc == b.mbc && a.declares == b.declares;
   }
 };
 
@@ -53,7 +54,8 @@ py::list CapabilityList(std::span<const capabilities::Capability> found,
   const std::span<const Declare> declares = owner->Declares();
   py::list list;
   for (const capabilities::Capability& fired : found) {
-    CapabilityValue value{fired.rule->name, fired.rule->space, fired.rule->description, fired.rule->attack, fired.rule->mbc, owner, {}};
+    CapabilityValue value{
+        fired.rule->name, fired.rule->space, fired.rule->description, fired.rule->attack, fired.rule->mbc, owner, {}};
     value.declares.reserve(fired.declares.size());
     for (const std::uint32_t declare : fired.declares) value.declares.push_back(declares[declare]);
     list.append(py::cast(std::move(value)));
@@ -62,10 +64,11 @@ py::list CapabilityList(std::span<const capabilities::Capability> found,
 }
 
 void BindCapability(py::module_& module) {
-  py::class_<CapabilityValue>(module, "Capability",
-                              "A rule that fired on a Result's declares: what they say the program can do.\n\n"
-                              "Capabilities compare equal when their rule's name, namespace, description, ATT&CK and MBC\n"
-                              "entries and their declares are the same.")
+  py::class_<CapabilityValue>(
+      module, "Capability",
+      "A rule that fired on a Result's declares: what they say the program can do.\n\n"
+      "Capabilities compare equal when their rule's name, namespace, description, ATT&CK and MBC\n"
+      "entries and their declares are the same.")
       .def_property_readonly(
           "rule", [](const CapabilityValue& value) { return py::str(value.rule); },
           "The rule's name, such as ``\"hollow out a new process\"``.")

@@ -115,15 +115,17 @@ void BindRuleTypes(py::module_& module) {
                          "One ATT&CK entry of a rule, read from ``Tactic::Technique[::Sub-technique] [ID]``:\n"
                          "``tactic``, ``technique``, ``subtechnique`` (``\"\"`` for a technique's entry) and ``id``\n"
                          "(``\"T1055.012\"``); ``str()`` gives the entry as the rule writes it.");
-  BindEntry<MbcValue>(module, "Mbc", kMbcParts,
-                      "One Malware Behavior Catalog entry of a rule, read from ``Objective::Behavior[::Method] [ID]``:\n"
-                      "``objective``, ``behavior``, ``method`` (``\"\"`` when it names none) and ``id``\n"
-                      "(``\"B0001.008\"``, ``\"C0018\"``); ``str()`` gives the entry as the rule writes it.");
+  BindEntry<MbcValue>(
+      module, "Mbc", kMbcParts,
+      "One Malware Behavior Catalog entry of a rule, read from ``Objective::Behavior[::Method] [ID]``:\n"
+      "``objective``, ``behavior``, ``method`` (``\"\"`` when it names none) and ``id``\n"
+      "(``\"B0001.008\"``, ``\"C0018\"``); ``str()`` gives the entry as the rule writes it.");
   py::class_<RuleValue>(module, "Rule",
                         "A rule of a :class:`Rules`, as iterating over it gives them: what the command line's\n"
                         "``--list-rules`` shows of it.")
       .def_property_readonly(
-          "name", [](const RuleValue& value) { return py::str(value.rule.name); }, "The rule's name, unique in its set.")
+          "name", [](const RuleValue& value) { return py::str(value.rule.name); },
+          "The rule's name, unique in its set.")
       .def_property_readonly(
           "namespace", [](const RuleValue& value) { return py::str(value.rule.space); }, "The rule's namespace.")
       .def_property_readonly(
@@ -142,7 +144,8 @@ void BindRuleTypes(py::module_& module) {
           "builtin", [](const RuleValue& value) { return value.rule.builtin; }, "Whether it is a built-in rule.")
       .def(
           "__eq__", [](const RuleValue& a, const RuleValue& b) { return a.rule == b.rule; }, py::is_operator())
-      .def("__hash__", [](const RuleValue& value) { return py::hash(py::make_tuple(value.rule.name, value.rule.file)); })
+      .def("__hash__",
+           [](const RuleValue& value) { return py::hash(py::make_tuple(value.rule.name, value.rule.file)); })
       .def("__repr__", &RuleValue::Repr);
 }
 

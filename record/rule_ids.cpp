@@ -56,10 +56,9 @@ void AppendRuleIdsJson(std::string& out, const capabilities::Rule& rule) {
     const auto read = capabilities::ReadMbcEntry(entry);
     if (!read) continue;
     if (written++ > 0) out += ',';
-    AppendObject(out, {{"objective", read->objective},
-                       {"behavior", read->behavior},
-                       {"method", read->method},
-                       {"id", read->id}});
+    AppendObject(
+        out,
+        {{"objective", read->objective}, {"behavior", read->behavior}, {"method", read->method}, {"id", read->id}});
   }
   out += ']';
 }

@@ -4,7 +4,6 @@
 // loaded by the loader, as the programs meet them. Then declare tables of
 // malware habits and benign programs, with the techniques claimed on each.
 #include "capabilities/builtin_rules.h"
-#include "capabilities/catalog_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "analysis/loader.h"
+#include "capabilities/catalog_ids.h"
 #include "capabilities/matcher.h"
 #include "capabilities/rule_examples.h"
 #include "capabilities/rule_set.h"

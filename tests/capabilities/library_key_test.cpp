@@ -54,9 +54,12 @@ TEST(LibraryKeyTest, PaddedAndPathedNamesMatchLibraryQualifiedLeaves) {
     bool matches;
   };
   const Case cases[] = {
-      {"ws2_32.dll    ", true},   {"C:\\WINDOWS\\system32\\ws2_32.dll", true},
-      {"/usr/lib/WS2_32.DLL.", true}, {"ws2_32 .dll", true},
-      {"ws2_32.drv", false},      {"xws2_32.dll", false},
+      {"ws2_32.dll    ", true},
+      {"C:\\WINDOWS\\system32\\ws2_32.dll", true},
+      {"/usr/lib/WS2_32.DLL.", true},
+      {"ws2_32 .dll", true},
+      {"ws2_32.drv", false},
+      {"xws2_32.dll", false},
       {"ws2_32\\", false},
   };
   for (const Case& c : cases) {

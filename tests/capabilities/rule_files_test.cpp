@@ -91,8 +91,9 @@ TEST_F(RuleFilesTest, AddsFileRulesToTheBuiltinOnes) {
 // is every rule that matches it, each with a warning; strictly, the first is
 // the fault of the set.
 TEST_F(RuleFilesTest, LeavesOutRulesWithFeaturesItCannotEvaluateAndThoseMatchingThem) {
-  const std::string foreign = "rule:\n  meta:\n    name: foreign\n    att&ck:\n      - Execution::Native API [T1106]\n"
-                              "  features:\n    - and:\n      - api: X\n      - string: cmd.exe\n";
+  const std::string foreign =
+      "rule:\n  meta:\n    name: foreign\n    att&ck:\n      - Execution::Native API [T1106]\n"
+      "  features:\n    - and:\n      - api: X\n      - string: cmd.exe\n";
   const fs::path a = Write("a.yml", foreign);
   const fs::path b = Write("b.yml", NamedRuleText("matches foreign", {"foreign"}));
   const fs::path c = Write("c.yml", NamedRuleText("matches that", {"matches foreign"}));
@@ -106,10 +107,11 @@ TEST_F(RuleFilesTest, LeavesOutRulesWithFeaturesItCannotEvaluateAndThoseMatching
   std::vector<std::string> messages;
   for (const RuleError& warning : skipped) messages.push_back(warning.Message());
   const std::string p = folder_.Path().string() + "/";
-  EXPECT_EQ(messages, (std::vector<std::string>{
-                          p + "a.yml:9: rule 'foreign' is skipped: it uses 'string', a feature this tool cannot evaluate",
-                          p + "b.yml:1: rule 'matches foreign' is skipped: it matches 'foreign', which is skipped",
-                          p + "c.yml:1: rule 'matches that' is skipped: it matches 'matches foreign', which is skipped"}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                p + "a.yml:9: rule 'foreign' is skipped: it uses 'string', a feature this tool cannot evaluate",
+                p + "b.yml:1: rule 'matches foreign' is skipped: it matches 'foreign', which is skipped",
+                p + "c.yml:1: rule 'matches that' is skipped: it matches 'matches foreign', which is skipped"}));
 
   auto strict = LoadRuleSet(paths, false, true, &skipped);
   ASSERT_TRUE(std::holds_alternative<RuleError>(strict));
@@ -128,10 +130,11 @@ TEST_F(RuleFilesTest, SaysWhereTheRulesAreWrong) {
   const fs::path composed = Write("composed.yml", NamedRuleText("caf\xC3\xA9"));
   const fs::path decomposed = Write("decomposed.yml", NamedRuleText("Cafe\xCC\x81"));
   const fs::path matchesBuiltin = Write("matches.yml", NamedRuleText("matches", {"check for a debugger"}));
-  const fs::path tooMany = Write("too-many.yml",
-                                 "rule:\n  meta:\n    name: too many\n    mbc:\n      - Process::Terminate Process [C0018]\n"
-                                 "  features:\n"
-                                 "    - and:\n      - api: X\n      - 3 or more:\n        - api: Y\n        - api: Z\n");
+  const fs::path tooMany =
+      Write("too-many.yml",
+            "rule:\n  meta:\n    name: too many\n    mbc:\n      - Process::Terminate Process [C0018]\n"
+            "  features:\n"
+            "    - and:\n      - api: X\n      - 3 or more:\n        - api: Y\n        - api: Z\n");
   const fs::path broken = Write("broken.yml", "rule:\n  meta: {name: x\n");
   Write("empty/notes.txt", "");
 

@@ -113,7 +113,8 @@ TEST(RuleReaderTest, ReadsRulesWrittenForOtherToolsAndNotesWhatTheyCannotUse) {
       "      - api: WriteProcessMemory\n";
   const auto read = ReadRule(FeaturesText(features, meta), "x.yml");
   ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
-  EXPECT_EQ(std::get<Rule>(read).features, And({Api("kernel32.VirtualAllocEx", 17), Api("WriteProcessMemory", 19)}, 15));
+  EXPECT_EQ(std::get<Rule>(read).features,
+            And({Api("kernel32.VirtualAllocEx", 17), Api("WriteProcessMemory", 19)}, 15));
   EXPECT_EQ(std::get<Rule>(read).unsupported, std::nullopt);
 
   const std::pair<const char*, Rule::Unsupported> cases[] = {
@@ -206,9 +207,11 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
       {"examples that are no list", FeaturesText("    - api: X\n", "    name: x\n    examples:\n      misses: a b\n"),
        "x.yml:5: 'misses' is not a list"},
       {"an example line without a library",
-       FeaturesText("    - api: X\n", "    name: x\n    examples:\n      fires:\n        - |\n          X k32\n          Y\n"),
+       FeaturesText("    - api: X\n",
+                    "    name: x\n    examples:\n      fires:\n        - |\n          X k32\n          Y\n"),
        "x.yml:6: example line 'Y' is not 'FUNCTION LIBRARY'"},
-      {"an example without a declare", FeaturesText("    - api: X\n", "    name: x\n    examples:\n      fires: [' ']\n"),
+      {"an example without a declare",
+       FeaturesText("    - api: X\n", "    name: x\n    examples:\n      fires: [' ']\n"),
        "x.yml:5: an example holds no declare"},
       {"features holding two nodes", FeaturesText("    - api: X\n    - api: Y\n"),
        "x.yml:7: features holds exactly one node"},

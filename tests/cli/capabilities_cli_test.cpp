@@ -64,8 +64,9 @@ TEST_F(CapabilitiesCliTest, JsonlNamesEachRuleWithItsDeclaresAfterTheHash) {
 
 TEST_F(CapabilitiesCliTest, TextAndCsvShowTheRulesByLineAndByRow) {
   const RunResult text = RunCommand({"--capabilities", "hollow.exe"});
-  EXPECT_NE(text.out.find("capability: hollow out a new process (host-interaction/process/inject) [T1055.012, E1055.012]\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.out.find("capability: hollow out a new process (host-interaction/process/inject) [T1055.012, E1055.012]\n"),
+      std::string::npos)
       << text.out;
   EXPECT_LT(text.out.find("ResumeThread"), text.out.find("capability: "));
 
@@ -165,7 +166,8 @@ TEST_F(CapabilitiesCliTest, CheckRulesMatchesTheExamplesOfTheRulesGiven) {
 #ifdef _WIN32
   EXPECT_EQ(RunCommand({"--check-rules", "--rules", "mine.yml"}).exitCode, 2);
 #else
-  const std::string head = "rule:\n  meta:\n    name: hollow and tell\n    mbc:\n      - Process::Create Process [C0017]\n";
+  const std::string head =
+      "rule:\n  meta:\n    name: hollow and tell\n    mbc:\n      - Process::Create Process [C0017]\n";
   const std::string features =
       "  features:\n    - and:\n      - match: hollow out a new process\n      - api: user32.MessageBox\n";
   const std::string hollowing =
@@ -214,13 +216,16 @@ TEST_F(CapabilitiesCliTest, RulesOfOtherToolsLoadOrAreSkippedWithAWarning) {
   const RunResult run = RunCommand({"-f", "jsonl", "--rules", "create.yml", "--rules", "mutex.yml", "hollow.exe"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("\"rule\":\"create a process\""), std::string::npos);
-  EXPECT_EQ(run.err, "brasquellotherin-cli: warning: mutex.yml:11: rule 'create a mutex' is skipped: it uses "
-                     "'string', a feature this tool cannot evaluate\n");
-  const RunResult strict = RunCommand({"--strict-rules", "--rules", "create.yml", "--rules", "mutex.yml", "hollow.exe"});
+  EXPECT_EQ(run.err,
+            "brasquellotherin-cli: warning: mutex.yml:11: rule 'create a mutex' is skipped: it uses "
+            "'string', a feature this tool cannot evaluate\n");
+  const RunResult strict =
+      RunCommand({"--strict-rules", "--rules", "create.yml", "--rules", "mutex.yml", "hollow.exe"});
   EXPECT_EQ(strict.exitCode, 2);
   EXPECT_EQ(strict.out, "");
-  EXPECT_EQ(strict.err, "brasquellotherin-cli: mutex.yml:11: rule 'create a mutex' uses 'string', a feature this tool "
-                        "cannot evaluate\n");
+  EXPECT_EQ(strict.err,
+            "brasquellotherin-cli: mutex.yml:11: rule 'create a mutex' uses 'string', a feature this tool "
+            "cannot evaluate\n");
 #endif
 }
 

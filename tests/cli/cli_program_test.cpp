@@ -199,8 +199,9 @@ TEST_F(CliProgramTest, AClosedPipeEndsARunOfHugeTablesAtOnce) {
 // A rule of 9,999 leaves that each of 10,000 declares matches, over several
 // such images: matching must neither take gigabytes nor outlast the reader.
 TEST_F(CliProgramTest, AClosedPipeEndsARunOfHeavyMatchingAtOnce) {
-  std::string rule = "rule:\n  meta:\n    name: many leaves\n    mbc:\n      - Process::Create Thread [C0038]\n"
-                     "  features:\n    - or:\n";
+  std::string rule =
+      "rule:\n  meta:\n    name: many leaves\n    mbc:\n      - Process::Create Thread [C0038]\n"
+      "  features:\n    - or:\n";
   for (int i = 0; i < 9'999; ++i) rule += "      - library: kernel32\n";
   WriteText("many.yml", rule);
   fixtures::VbImageOptions options;
@@ -563,7 +564,8 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
       {ok + R"(,"declhash":null,"extra":1})", "'extra' was unexpected"},
       {ok + R"(,"declhash":null,"md5":)" + md5 + "}", "'sha1' is a dependency of 'md5'"},
       {ok + R"(,"declhash":null,"archive":"z.zip"})", "'member' is a dependency of 'archive'"},
-      {ok + R"(,"declhash":null,"capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[{"function":"F","library":"k.dll"}]}]})",
+      {ok +
+           R"(,"declhash":null,"capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[{"function":"F","library":"k.dll"}]}]})",
        "'T1055' is not of type 'object'"},
       {R"({"path":"a.exe","status":"fine","imports":[]})", "status: 'fine' is not one of"},
       {R"({"path":"a.exe","status":"rejected","imports":[{"function":"F","library":"k.dll"}],"message":")" +

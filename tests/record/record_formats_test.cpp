@@ -40,7 +40,8 @@ capabilities::Rule MessageRule() {
   rule.name = "show a message";
   rule.space = "ui/message";
   rule.attack = {"Execution::Native API [T1106]"};
-  rule.mbc = {"Process::Create Thread [C0038]", "Anti-Behavioral Analysis::Debugger Detection::IsDebuggerPresent [B0001.008]"};
+  rule.mbc = {"Process::Create Thread [C0038]",
+              "Anti-Behavioral Analysis::Debugger Detection::IsDebuggerPresent [B0001.008]"};
   return rule;
 }
 const capabilities::Rule kRule = MessageRule();
@@ -107,7 +108,8 @@ std::vector<FormatCase> Cases() {
                    "gone.exe,,,,rejected,no-mz,,,\r\n", ""});
   // Capabilities asked for: after the rows (text), last (jsonl), and a row's
   // rules in its last column (csv).
-  cases.push_back({"Capabilities", {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {true, kFired, &kRows}},
+  cases.push_back({"Capabilities",
+                   {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {true, kFired, &kRows}},
                    "{\"path\":\"a.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"MessageBoxA\",\"library\":"
                    "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"declhash\":\"" +
                        std::string(kHash) +
@@ -115,10 +117,13 @@ std::vector<FormatCase> Cases() {
                        "[{\"tactic\":\"Execution\",\"technique\":\"Native API\",\"subtechnique\":\"\",\"id\":"
                        "\"T1106\"}],\"mbc\":[{\"objective\":\"Process\",\"behavior\":\"Create Thread\",\"method\":"
                        "\"\",\"id\":\"C0038\"},{\"objective\":\"Anti-Behavioral Analysis\",\"behavior\":\"Debugger "
-                       "Detection\",\"method\":\"IsDebuggerPresent\",\"id\":\"B0001.008\"}],\"declares\":[{\"function\":\"MessageBoxA\","
+                       "Detection\",\"method\":\"IsDebuggerPresent\",\"id\":\"B0001.008\"}],\"declares\":[{"
+                       "\"function\":\"MessageBoxA\","
                        "\"library\":\"user32.dll\"}]}]}\n",
-                   "a.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,,show a message\r\na.exe,Sleep,"
-                       "kernel32.dll," + std::string(kHash) + ",ok,,\r\n",
+                   "a.exe,MessageBoxA,user32.dll," + std::string(kHash) +
+                       ",ok,,show a message\r\na.exe,Sleep,"
+                       "kernel32.dll," +
+                       std::string(kHash) + ",ok,,\r\n",
                    "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
                        "kernel32.dll\ncapability: show a message (ui/message) [T1106, C0038, B0001.008]\n"});
   return cases;
