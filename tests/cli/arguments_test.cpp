@@ -156,7 +156,10 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
     if (!archives::ReadsArchives() && (name == "--archives" || name == "--password" || name == "--max-member-size")) {
       continue;
     }
-    if (!capabilities::ReadsRuleFiles() && (name == "--rules" || name == "--no-builtin-rules")) continue;
+    if (!capabilities::ReadsRuleFiles() &&
+        (name == "--rules" || name == "--no-builtin-rules" || name == "--strict-rules" || name == "--check-rules")) {
+      continue;
+    }
     ++options;
     const std::size_t at = kUsageLine.find(name);
     const bool whole =
