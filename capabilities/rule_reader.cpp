@@ -234,6 +234,9 @@ class Reader {
           throw Fault{LineOf(entry.value, entry.line), Quoted(entry.name) + " is not a list"};
         for (const YAML::Node& item : entry.value) {
           const int itemLine = LineOf(item, entry.line);
+          if (examples.size() == kMaxRuleExamples) {
+            throw Fault{itemLine, "a rule gives more than " + std::to_string(kMaxRuleExamples) + " examples"};
+          }
           examples.push_back({fires, ExampleDeclares(Text(item, "an example", itemLine), itemLine), itemLine});
         }
       }

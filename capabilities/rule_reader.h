@@ -43,6 +43,10 @@ inline constexpr std::size_t kMaxRuleNodes = 10'000;
 // otherwise ask for gigabytes. Real rules hold a few KiB.
 inline constexpr std::size_t kMaxRuleTextBytes = std::size_t{4} << 20;
 
+// The most examples one rule may give: each is matched on its own, and an
+// alias can repeat one at the cost of a few bytes. Real rules give a few.
+inline constexpr std::size_t kMaxRuleExamples = 1'000;
+
 // The rule `text` holds; `file` names it in messages.
 std::variant<Rule, RuleError> ReadRule(std::string_view text, std::string_view file);
 

@@ -177,6 +177,12 @@ std::string AliasBomb(int levels, int width) {
   return text;
 }
 
+std::string Repeated(std::string_view text, std::size_t count) {
+  std::string repeated;
+  for (std::size_t i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
 TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
   const ErrorCase cases[] = {
       {"a YAML syntax error", "rule:\n  meta:\n    name: [x\n", "x.yml:4: YAML: end of sequence flow not found"},
@@ -210,6 +216,10 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
        FeaturesText("    - api: X\n",
                     "    name: x\n    examples:\n      fires:\n        - |\n          X k32\n          Y\n"),
        "x.yml:6: example line 'Y' is not 'FUNCTION LIBRARY'"},
+      {"too many examples, through an alias",
+       FeaturesText("    - api: X\n",
+                    "    name: x\n    examples:\n      fires: [&e 'A k'" + Repeated(", *e", kMaxRuleExamples) + "]\n"),
+       "x.yml:5: a rule gives more than 1000 examples"},
       {"an example without a declare",
        FeaturesText("    - api: X\n", "    name: x\n    examples:\n      fires: [' ']\n"),
        "x.yml:5: an example holds no declare"},
