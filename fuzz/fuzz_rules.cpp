@@ -60,9 +60,9 @@ bool HoldsControl(std::string_view name) {
 void CheckCapabilities(std::span<const Capability> found, std::size_t declareCount) {
   for (const Capability& capability : found) {
     if (capability.rule == nullptr) __builtin_trap();
-    for (std::size_t i = 0; i < capability.declares.size(); ++i) {
-      if (capability.declares[i] >= declareCount) __builtin_trap();
-      if (i > 0 && capability.declares[i] <= capability.declares[i - 1]) __builtin_trap();
+    for (std::size_t i = 0; i < capability.rows.size(); ++i) {
+      if (capability.rows[i] >= declareCount) __builtin_trap();
+      if (i > 0 && capability.rows[i] <= capability.rows[i - 1]) __builtin_trap();
     }
   }
 }
