@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "analysis/load_result.h"
-#include "archives/archive_reader.h"
 #include "analysis/pe_imports.h"
 #include "analysis/project_facts.h"
+#include "archives/archive_reader.h"
 #include "capabilities/capability.h"
 #include "platform/file_digests.h"
 
