@@ -34,7 +34,9 @@ void ValueMethods(py::class_<Value>& bound, const char* name) {
         const py::tuple key = value.Key();
         for (std::size_t i = 0; i < key.size(); ++i) {
           if (i > 0) text += ", ";
-          text += std::string(Value::kFields[i]) + "=" + ReprOf(key[i]);
+          // The lists a value holds as tuples, so that it hashes, show as the lists it gives.
+          const py::object field = key[i];
+          text += std::string(Value::kFields[i]) + "=" + ReprOf(py::isinstance<py::tuple>(field) ? py::list(field) : field);
         }
         return text + ")";
       });

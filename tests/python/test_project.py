@@ -48,6 +48,8 @@ def test_the_facts_of_a_program_using_the_winsock_control(client):
     project.objects.clear()
     assert len(result.project.objects) == 2
     assert repr(result.pe_imports[0]) == "PeImport(library='USER32.DLL', function='SendMessageA', ordinal=None)"
+    assert repr(project).startswith("Project(name='Client', description='A project', exe_name='client', ")
+    assert "objects=[ProjectObject(name='frmMain', kind='form', methods=4), " in repr(project)
 
 
 def test_capabilities_come_from_declares_pe_imports_and_components(client, tmp_path):
