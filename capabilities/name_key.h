@@ -1,7 +1,8 @@
 #pragma once
 // How rules and declares compare names: functions and libraries ignoring ASCII
 // case, libraries also as the Windows loader finds them: by the last component
-// of a path, without trailing spaces and dots, and with or without ".dll".
+// of a path, without trailing spaces and dots, and with or without ".dll";
+// components also with or without ".ocx" or ".dll".
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,18 @@ inline std::string_view LibraryKey(std::string_view lowered) {
   constexpr std::string_view kDll = ".dll";
   if (lowered.ends_with(kDll)) lowered.remove_suffix(kDll.size());
   trim(lowered);
+  return lowered;
+}
+
+// A lowered component file or ProgID without a trailing ".ocx" or ".dll", so
+// that "MSWINSCK.OCX" and "mswinsck" are one.
+inline std::string_view ComponentKey(std::string_view lowered) {
+  for (const std::string_view suffix : {std::string_view(".ocx"), std::string_view(".dll")}) {
+    if (lowered.ends_with(suffix)) {
+      lowered.remove_suffix(suffix.size());
+      break;
+    }
+  }
   return lowered;
 }
 

@@ -47,6 +47,8 @@ std::string_view KindName(NodeKind kind) {
       return "library";
     case NodeKind::Match:
       return "match";
+    case NodeKind::Component:
+      return "component";
   }
   return "?";
 }
@@ -88,6 +90,12 @@ class TreeCheck {
       case NodeKind::Library:
         if (NamesNoLibrary(node.text)) return Fault(node, "library " + Quoted(node.text) + " names no library");
         return std::nullopt;
+      case NodeKind::Component: {
+        std::string lowered;
+        LowerInto(node.text, lowered);
+        if (ComponentKey(lowered).empty()) return Fault(node, "component names no component");
+        return std::nullopt;
+      }
       case NodeKind::Match: {
         const auto target = ids_.find(node.text);
         if (target == ids_.end()) return Fault(node, "match: no rule is named " + Quoted(node.text));

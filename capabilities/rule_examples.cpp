@@ -39,8 +39,9 @@ std::vector<RuleError> CheckExamples(const RuleSet& rules, const std::function<b
       }
       // A firing example is the set that makes the rule: each of its declares takes part.
       std::vector<bool> reported(example.declares.size(), false);
-      for (const std::uint32_t declare : fired->declares) {
-        if (declare < reported.size()) reported[declare] = true;
+      // An example's rows are its declares, numbered first.
+      for (const std::uint32_t row : fired->rows) {
+        if (row < reported.size()) reported[row] = true;
       }
       for (std::size_t i = 0; i < reported.size(); ++i) {
         if (!reported[i]) fault("fires on its example but does not report " + Quoted(Spelled(example.declares[i])));

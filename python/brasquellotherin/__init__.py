@@ -25,8 +25,9 @@ OCX declares for direct calling, read straight from the image's VB project struc
 ...     print(c.rule, [a.id for a in c.attack], [d.function for d in c.declares])
 """
 
-from ._native import (Attack, Capability, Declare, Mbc, Reason, Result, Rule, Rules, ScanIterator, __version__, load,
-                      load_archive, load_archive_bytes, load_bytes, scan)
+from ._native import (Attack, Capability, Component, Declare, Mbc, PeImport, Project, ProjectObject, Reason, Result,
+                      Rule, Rules, ScanIterator, __version__, load, load_archive, load_archive_bytes, load_bytes, scan)
 
-__all__ = ["Attack", "Capability", "Declare", "Mbc", "Reason", "Result", "Rule", "Rules", "ScanIterator", "__version__",
-           "load", "load_archive", "load_archive_bytes", "load_bytes", "scan"]
+__all__ = ["Attack", "Capability", "Component", "Declare", "Mbc", "PeImport", "Project", "ProjectObject", "Reason",
+           "Result", "Rule", "Rules", "ScanIterator", "__version__", "load", "load_archive", "load_archive_bytes",
+           "load_bytes", "scan"]

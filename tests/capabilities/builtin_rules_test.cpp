@@ -49,6 +49,26 @@ class ImageMatcher {
     }
     return Match(declares);
   }
+  // Those that fire on an image that uses the ActiveX controls `components`
+  // (each a file and a ProgID) and declares nothing.
+  std::span<const Capability> MatchComponents(const std::vector<Named>& components) {
+    fixtures::VbImageOptions options;
+    options.project.emplace();
+    for (const Named& component : components) {
+      const std::string progid = component.function;
+      const std::size_t dot = progid.find('.');
+      options.project->components.push_back({component.library, progid.substr(0, dot), progid.substr(dot + 1), {}});
+    }
+    loader_.ReadProject(true);
+    const LoadResult result = loader_.Load(fixtures::BuildVbImage(options).bytes);
+    loader_.ReadProject(false);
+    EXPECT_TRUE(result.IsLoaded());
+    if (!loader_.Project() || !loader_.Project()->components) {
+      ADD_FAILURE() << "no components read";
+      return {};
+    }
+    return matcher_.Match(result, {}, *loader_.Project()->components);
+  }
 
  private:
   Loader loader_;
@@ -63,10 +83,43 @@ TEST(BuiltinRulesTest, FireOnTheirExamplesAndNotOnTheirNearMisses) {
   for (const RuleError& fault : faults) ADD_FAILURE() << fault.Message();
 }
 
+// The rules over ActiveX components, whose examples are no declare sets: each
+// with the components it fires on (a file and a ProgID each) and a near miss.
+struct ComponentCase {
+  const char* rule;
+  std::vector<Named> fires;
+  std::vector<Named> nearMiss;
+};
+
+const std::vector<ComponentCase>& ComponentCases() {
+  static const std::vector<ComponentCase> cases = {
+      {"talk over the network through the Winsock control",
+       {{"MSWINSCK.OCX", "MSWinsockLib.Winsock"}},
+       {{"MSINET.OCX", "InetCtlsObjects.Inet"}, {"MSCOMCTL.OCX", "MSComctlLib.ListView"}}},
+  };
+  return cases;
+}
+
+TEST(BuiltinRulesTest, ComponentRulesFireOnTheirComponentsAndNotOnANearMiss) {
+  ImageMatcher images;
+  for (const ComponentCase& c : ComponentCases()) {
+    SCOPED_TRACE(c.rule);
+    const Capability* capability = Find(images.MatchComponents(c.fires), c.rule);
+    ASSERT_NE(capability, nullptr);
+    std::vector<std::uint32_t> every(c.fires.size());
+    for (std::uint32_t i = 0; i < every.size(); ++i) every[i] = i;
+    EXPECT_EQ(Declares(*capability), every) << "the rows of the components, after no declares";
+    EXPECT_EQ(Find(images.MatchComponents(c.nearMiss), c.rule), nullptr);
+  }
+}
+
 // So that a rule stays one file that shows what it is for: at least one set
-// that fires it and one near miss.
+// that fires it and one near miss (a rule over components has its row above).
 TEST(BuiltinRulesTest, EachGivesAnExampleAndANearMiss) {
+  std::set<std::string> componentRules;
+  for (const ComponentCase& c : ComponentCases()) componentRules.insert(c.rule);
   for (const Rule& rule : BuiltinRuleSet().Rules()) {
+    if (componentRules.contains(rule.name)) continue;
     std::size_t firing = 0;
     for (const RuleExample& example : rule.examples) firing += example.fires ? 1 : 0;
     EXPECT_GE(firing, 1u) << rule.file;

@@ -296,7 +296,7 @@ def test_capabilities_are_values(hollow):
     assert repr(first).startswith(
         "Capability(rule='hollow out a new process', namespace='host-interaction/process/inject', attack=[")
     assert repr(first).endswith(", mbc=[" + repr(first.mbc[0]) + "], declares=[" + ", ".join(
-        f"Declare(function={f!r}, library={l!r})" for f, l in HOLLOWING) + "])")
+        f"Declare(function={f!r}, library={l!r})" for f, l in HOLLOWING) + "], pe_imports=[], components=[])")
 
 
 def test_rules_of_other_tools_are_skipped_with_a_warning_or_refused_strictly(tmp_path):
