@@ -62,6 +62,8 @@ rule:
   meta:
     name: send a window message
     namespace: my/ui
+    att&ck:
+      - Execution::Native API [T1106]
   features:
     - api: user32.SendMessage
 """)
