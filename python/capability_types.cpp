@@ -40,13 +40,15 @@ struct CapabilityValue {
 
   std::string Repr() const {
     return "Capability(rule=" + ReprOf(py::str(rule)) + ", namespace=" + ReprOf(py::str(space)) +
-           ", attack=" + ReprOf(AttackList(attack)) + ", mbc=" + ReprOf(MbcList(mbc)) + ", declares=" + ReprOf(Declares()) +
-           ", pe_imports=" + ReprOf(py::list(peImports)) + ", components=" + ReprOf(py::list(components)) + ")";
+           ", attack=" + ReprOf(AttackList(attack)) + ", mbc=" + ReprOf(MbcList(mbc)) +
+           ", declares=" + ReprOf(Declares()) + ", pe_imports=" + ReprOf(py::list(peImports)) +
+           ", components=" + ReprOf(py::list(components)) + ")";
   }
 
   friend bool operator==(const CapabilityValue& a, const CapabilityValue& b) {
-    return a.rule == b.rule && a.space == b.space && a.description == b.description && a.attack == b.attack && a.mbc == b.mbc && a.declares == b.declares &&
-           a.peImports.equal(b.peImports) && a.components.equal(b.components);
+    return a.rule == b.rule && a.space == b.space && a.description == b.description && a.attack == b.attack &&
+           a.mbc == b.mbc && a.declares == b.declares && a.peImports.equal(b.peImports) &&
+           a.components.equal(b.components);
   }
 };
 
@@ -56,9 +58,9 @@ py::list CapabilityList(std::span<const capabilities::Capability> found,
                         const std::shared_ptr<const OwnedResult>& owner, const capabilities::Calls& calls) {
   py::list list;
   for (const capabilities::Capability& fired : found) {
-    CapabilityValue value{fired.rule->name, fired.rule->space, fired.rule->description, fired.rule->attack,
-                          fired.rule->mbc,  owner,            {},                      py::tuple(),
-                          py::tuple()};
+    CapabilityValue value{
+        fired.rule->name, fired.rule->space, fired.rule->description, fired.rule->attack, fired.rule->mbc, owner, {},
+        py::tuple(),      py::tuple()};
     py::list imports;
     py::list components;
     for (const std::uint32_t row : fired.rows) {

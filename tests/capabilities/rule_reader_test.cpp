@@ -230,9 +230,11 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
        "x.yml:8: unknown node 'strings' (nodes: and, or, not, optional, N or more; leaves: api, library, match, "
        "component)"},
       {"an unknown leaf", FeaturesText("    - apis: X\n"),
-       "x.yml:7: unknown node 'apis' (nodes: and, or, not, optional, N or more; leaves: api, library, match, component)"},
+       "x.yml:7: unknown node 'apis' (nodes: and, or, not, optional, N or more; leaves: api, library, match, "
+       "component)"},
       {"N or more without a number", FeaturesText("    - many or more:\n      - api: X\n"),
-       "x.yml:7: unknown node 'many or more' (nodes: and, or, not, optional, N or more; leaves: api, library, match, component)"},
+       "x.yml:7: unknown node 'many or more' (nodes: and, or, not, optional, N or more; leaves: api, library, match, "
+       "component)"},
       {"a node of two keys", FeaturesText("    - api: X\n      library: Y\n"),
        "x.yml:7: a node is a mapping of one key, such as 'and:' or 'api:'"},
       {"a node that is no mapping", FeaturesText("    - and:\n      - X\n"), "x.yml:8: a node is not a mapping"},

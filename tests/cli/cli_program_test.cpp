@@ -561,9 +561,9 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
            R"("pe_imports":[{"library":"USER32.DLL","function":"#5","ordinal":5}],"components":[]}]})",
        nullptr},
       {ok + R"(,"pe_imports":[],"pe_imports_note":"n","declhash":null,"project":{"name":"P","description":null,)"
-           R"("exe_name":null,"help_file":null,"runtime":"MSVBVM50.DLL","runtime_build":null,"language_dll":"*",)"
-           R"("code":"p-code","objects":[{"name":null,"kind":"form","methods":3}],"components":[{"file":"X.OCX",)"
-           R"("progid":null,"clsid":null}],"sub_main":null}})",
+            R"("exe_name":null,"help_file":null,"runtime":"MSVBVM50.DLL","runtime_build":null,"language_dll":"*",)"
+            R"("code":"p-code","objects":[{"name":null,"kind":"form","methods":3}],"components":[{"file":"X.OCX",)"
+            R"("progid":null,"clsid":null}],"sub_main":null}})",
        nullptr},
       {ok + R"(,"declhash":null,"project":{"name":"P"}})", "project: 'description' is a required property"},
       {ok + R"(,"declhash":null,"pe_imports":[{"function":"F"}]})", "pe_imports/0: 'library' is a required property"},
@@ -576,9 +576,8 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
       {ok + R"(,"declhash":null,"extra":1})", "'extra' was unexpected"},
       {ok + R"(,"declhash":null,"md5":)" + md5 + "}", "'sha1' is a dependency of 'md5'"},
       {ok + R"(,"declhash":null,"archive":"z.zip"})", "'member' is a dependency of 'archive'"},
-      {ok +
-           R"(,"declhash":null,"capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[],)"
-           R"("pe_imports":[],"components":[]}]})",
+      {ok + R"(,"declhash":null,"capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[],)"
+            R"("pe_imports":[],"components":[]}]})",
        "'T1055' is not of type 'object'"},
       {R"({"path":"a.exe","status":"fine","declares":[]})", "status: 'fine' is not one of"},
       {R"({"path":"a.exe","status":"rejected","declares":[{"function":"F","library":"k.dll"}],"message":")" +

@@ -205,13 +205,15 @@ TEST_F(RunCliTest, TheProjectsFactsComeWithProjectAndThePeImportsAlways) {
     std::vector<std::string> arguments = {"-c", "-f", "jsonl", "client.exe"};
     if (withProject) arguments.insert(arguments.begin(), "--project");
     const RunResult run = RunCommand(arguments);
-    EXPECT_NE(run.out.find("{\"rule\":\"talk over the network through the Winsock control\",\"namespace\":"
-                           "\"communication/socket/winsock-control\",\"attack\":[{\"tactic\":\"Command and Control\","
-                           "\"technique\":\"Non-Application Layer Protocol\",\"subtechnique\":\"\",\"id\":\"T1095\"}],"
-                           "\"mbc\":[{\"objective\":\"Communication\",\"behavior\":\"Socket Communication\","
-                           "\"method\":\"\",\"id\":\"C0001\"}],\"declares\":[],\"pe_imports\":[],\"components\":[{\"file\":\"MSWINSCK.OCX\","
-                           "\"progid\":\"MSWinsockLib.Winsock\",\"clsid\":\"{248DD896-BB45-11CF-9ABC-0080C7E7B78D}\"}]}"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("{\"rule\":\"talk over the network through the Winsock control\",\"namespace\":"
+                     "\"communication/socket/winsock-control\",\"attack\":[{\"tactic\":\"Command and Control\","
+                     "\"technique\":\"Non-Application Layer Protocol\",\"subtechnique\":\"\",\"id\":\"T1095\"}],"
+                     "\"mbc\":[{\"objective\":\"Communication\",\"behavior\":\"Socket Communication\","
+                     "\"method\":\"\",\"id\":\"C0001\"}],\"declares\":[],\"pe_imports\":[],\"components\":[{\"file\":"
+                     "\"MSWINSCK.OCX\","
+                     "\"progid\":\"MSWinsockLib.Winsock\",\"clsid\":\"{248DD896-BB45-11CF-9ABC-0080C7E7B78D}\"}]}"),
+        std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("\"project\":") != std::string::npos, withProject);
   }

@@ -133,15 +133,19 @@ std::vector<FormatCase> Cases() {
                    "gone.exe,,,,rejected,no-mz,,,\r\n", ""});
   // Capabilities asked for: after the rows (text), last (jsonl), and a row's
   // rules in its last column (csv).
-  cases.push_back({"Capabilities", {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {true, kFired, &kRows, {kTwoDeclares, {}, {}}}, {}},
+  cases.push_back({"Capabilities",
+                   {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {true, kFired, &kRows, {kTwoDeclares, {}, {}}}, {}},
                    "{\"path\":\"a.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
                    "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"declhash\":\"" +
                        std::string(kHash) +
-                       "\",\"capabilities\":[{\"rule\":\"show a message\",\"namespace\":\"ui/message\","
-                       + std::string(kRuleIdsJson) + ",\"declares\":[{\"function\":\"MessageBoxA\","
+                       "\",\"capabilities\":[{\"rule\":\"show a message\",\"namespace\":\"ui/message\"," +
+                       std::string(kRuleIdsJson) +
+                       ",\"declares\":[{\"function\":\"MessageBoxA\","
                        "\"library\":\"user32.dll\"}],\"pe_imports\":[],\"components\":[]}]}\n",
-                   "a.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,,show a message\r\na.exe,Sleep,"
-                       "kernel32.dll," + std::string(kHash) + ",ok,,\r\n",
+                   "a.exe,MessageBoxA,user32.dll," + std::string(kHash) +
+                       ",ok,,show a message\r\na.exe,Sleep,"
+                       "kernel32.dll," +
+                       std::string(kHash) + ",ok,,\r\n",
                    "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
                        "kernel32.dll\ncapability: show a message (ui/message) [T1106, C0038, B0001.008]\n"});
   // What the image says beyond its declares: its PE imports after the rows
@@ -182,23 +186,30 @@ std::vector<FormatCase> Cases() {
   static const capabilities::DeclareCapabilities kEveryRows(kFiredOnEvery, kTwoDeclares.size());
   cases.push_back(
       {"CapabilitiesOfEverySource",
-       {"e.exe", {}, {}, kLoaded, {}, kHash, {},
+       {"e.exe",
+        {},
+        {},
+        kLoaded,
+        {},
+        kHash,
+        {},
         {true, kFiredOnEvery, &kEveryRows, {kTwoDeclares, kPeImports.imports, *kProject.components}},
         {&kPeImports, nullptr}},
        "{\"path\":\"e.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
        "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"pe_imports\":[{\"library\":"
        "\"USER32.DLL\",\"function\":\"SendMessageA\"},{\"library\":\"COMCTL32.DLL\",\"function\":\"#17\","
-       "\"ordinal\":17}],\"declhash\":\"" + std::string(kHash) +
-           "\",\"capabilities\":[{\"rule\":\"show a message\",\"namespace\":\"ui/message\","
-           + std::string(kRuleIdsJson) + ",\"declares\":[{\"function\":\"MessageBoxA\","
+       "\"ordinal\":17}],\"declhash\":\"" +
+           std::string(kHash) + "\",\"capabilities\":[{\"rule\":\"show a message\",\"namespace\":\"ui/message\"," +
+           std::string(kRuleIdsJson) +
+           ",\"declares\":[{\"function\":\"MessageBoxA\","
            "\"library\":\"user32.dll\"}],\"pe_imports\":[{\"library\":\"USER32.DLL\",\"function\":\"SendMessageA\"}],"
            "\"components\":[{\"file\":\"MSWINSCK.OCX\",\"progid\":\"MSWinsockLib.Winsock\",\"clsid\":"
            "\"{248DD896-BB45-11CF-9ABC-0080C7E7B78D}\"}]}]}\n",
        "e.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,,show a message\r\ne.exe,Sleep,kernel32.dll," +
            std::string(kHash) + ",ok,,\r\n",
        "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
-           "kernel32.dll\npe imports:\nSendMessageA" + std::string(38, ' ') + "USER32.DLL\n#17" +
-           std::string(47, ' ') + "COMCTL32.DLL\ncapability: show a message (ui/message) [T1106, C0038, B0001.008]\n"});
+           "kernel32.dll\npe imports:\nSendMessageA" + std::string(38, ' ') + "USER32.DLL\n#17" + std::string(47, ' ') +
+           "COMCTL32.DLL\ncapability: show a message (ui/message) [T1106, C0038, B0001.008]\n"});
   return cases;
 }
 
