@@ -81,10 +81,8 @@ LoadResult Loader::ValidateAndWalk() {
 LoadResult Loader::Walk(const ImageInfo& info) {
   try {
     ReadDeclareTable(reader_, info, declares_, names_);
-    if (readBeyondDeclares_) {
-      imports_ = ReadPeImports(reader_, info);
-      project_ = ReadProjectFacts(reader_, info);
-    }
+    if (readImports_) imports_ = ReadPeImports(reader_, info);
+    if (readProject_) project_ = ReadProjectFacts(reader_, info);
     return LoadResult::Loaded(declares_);
   } catch (const ImageReadError& error) {
     declares_.clear();

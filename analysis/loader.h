@@ -56,9 +56,10 @@ class Loader {
   const std::optional<FileDigests>& Digests() const { return digests_; }
 
   // Whether each load of an image that loads also reads what it says beyond
-  // its declares: its PE import table and its project's facts, off until set.
-  // Neither can fail the load.
-  void ReadBeyondDeclares(bool read) { readBeyondDeclares_ = read; }
+  // its declares: its PE import table, its project's facts, each off until
+  // set. Neither can fail the load.
+  void ReadImports(bool read) { readImports_ = read; }
+  void ReadProject(bool read) { readProject_ = read; }
   // Those of the last load; none when they were not asked for or the image
   // did not load.
   const std::optional<PeImports>& Imports() const { return imports_; }
@@ -82,7 +83,8 @@ class Loader {
   PathText path_;
   bool takeDigests_ = false;
   std::optional<FileDigests> digests_;
-  bool readBeyondDeclares_ = false;
+  bool readImports_ = false;
+  bool readProject_ = false;
   std::optional<PeImports> imports_;
   std::optional<ProjectFacts> project_;
 };

@@ -1,6 +1,7 @@
 #include "bench/bench_images.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -90,9 +91,38 @@ constexpr WindowsFunction kWindowsFunctions[] = {
     {"msvbvm60", "VarPtr"}, {"comctl32", "InitCommonControlsEx"}, {"uxtheme", "SetWindowTheme"},
 };
 
+// What a real program's header says of its project, drawn from `random`: a
+// name, its forms, modules and classes, and now and then the ActiveX controls
+// it uses and functions a type library binds through its PE import table.
+void AddProjectFacts(std::mt19937& random, VbImageOptions& options) {
+  fixtures::StoredProject project;
+  project.name = "Project" + std::to_string(random() % 1000);
+  project.exeName = *project.name;
+  project.nativeCode = random() % 7 != 0;
+  constexpr std::uint32_t kKinds[] = {0x18083, 0x18001, 0x118003};  // form, module, class
+  const auto objects = static_cast<std::uint32_t>(1 + random() % 12);
+  for (std::uint32_t k = 0; k < objects; ++k) {
+    project.objects.push_back({"Object" + std::to_string(k), kKinds[random() % std::size(kKinds)],
+                               static_cast<std::uint32_t>(random() % 40)});
+  }
+  constexpr std::array<const char*, 3> kControls[] = {{"MSWINSCK.OCX", "MSWinsockLib", "Winsock"},
+                                                      {"MSCOMCTL.OCX", "MSComctlLib", "ListView"},
+                                                      {"COMDLG32.OCX", "MSComDlg", "CommonDialog"}};
+  for (const auto& control : kControls) {
+    if (random() % 3 == 0) project.components.push_back({control[0], control[1], control[2], {}});
+  }
+  options.project = std::move(project);
+  if (random() % 4 == 0) {
+    options.imports = {"USER32.DLL", "KERNEL32.DLL", "MSVBVM60.DLL"};
+    options.importedFunctions = {{{"SendMessageA"}, {"GetWindowTextA"}}, {{"QueryPerformanceCounter"}}};
+  }
+}
+
 // A fixed seed: every run measures the same files. Declared names are made up,
-// or with `windowsNames` drawn from kWindowsFunctions.
-VbImageOptions RealisticImageOptions(std::mt19937& random, bool windowsNames) {
+// or with `windowsNames` drawn from kWindowsFunctions. The project's facts are
+// drawn from `facts`, so that the rest of the batch stays as it was before
+// images had them.
+VbImageOptions RealisticImageOptions(std::mt19937& random, std::mt19937& facts, bool windowsNames) {
   const auto uniform = [&random](double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(random);
   };
@@ -121,17 +151,19 @@ VbImageOptions RealisticImageOptions(std::mt19937& random, bool windowsNames) {
   spread.afterRecords = static_cast<std::uint32_t>(std::max(0.0, namesAt - used));
   spread.afterNames = static_cast<std::uint32_t>(std::max(0.0, size - namesAt - 24.0 * declares));
   options.spread = spread;
+  AddProjectFacts(facts, options);
   return options;
 }
 
 std::vector<PathText> WriteRealisticBatch(const std::filesystem::path& folder, const std::string& prefix,
                                           std::size_t count, std::uint32_t seed, bool windowsNames) {
   std::mt19937 random(seed);
+  std::mt19937 facts(seed + 1);
   std::vector<PathText> paths;
   paths.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::filesystem::path path = folder / (prefix + std::to_string(i) + ".exe");
-    fixtures::BuildVbImage(RealisticImageOptions(random, windowsNames)).WriteTo(path);
+    fixtures::BuildVbImage(RealisticImageOptions(random, facts, windowsNames)).WriteTo(path);
     paths.push_back(path.native());
   }
   return paths;

@@ -34,6 +34,8 @@ std::string Key(const RuleNode& node) {
       return "library: " + node.text;
     case NodeKind::Match:
       return "match: " + node.text;
+    case NodeKind::Component:
+      return "component: " + node.text;
   }
   return {};
 }

@@ -5,7 +5,8 @@
   (brasq-bench-hello); aim at most 1.3;
 - the realistic batch (2,000 programs and libraries of 64-512 KiB) at ``--jobs 1 --format jsonl``
   against the I/O floor (open, read 64 KiB, close each path; aim at most 1.5) and against the floor
-  that also stats each path first (aim at most 1.2);
+  that also stats each path first (aim at most 1.2), and with ``--project`` against without it (aim at
+  most 1.1);
 - ``--jobs 2`` over ten passes of the batch's paths: its speed-up over ``--jobs 1`` as a share of
   what two floors over the list's halves at once gain over one floor over the whole list (this
   machine's two-worker ceiling, printed beside it); aim at least 0.95.
@@ -95,6 +96,11 @@ def main():
               f"(medians of {BATCH_RUNS})")
         report("realistic cli --jobs 1/floor", batch_times["cli"] / batch_times["floor"], 1.5)
         report("realistic cli --jobs 1/floor with a stat", batch_times["cli"] / batch_times["stat floor"], 1.2)
+
+        project = paired_medians({"cli": [run], "cli --project": [run[:1] + ["--project"] + run[1:]]}, BATCH_RUNS)
+        print(f"realistic batch of {len(paths)}: cli --jobs 1 --project {project['cli --project'] * 1e3:.1f} ms, "
+              f"without {project['cli'] * 1e3:.1f} ms (medians of {BATCH_RUNS})")
+        report("realistic cli --jobs 1 --project/without", project["cli --project"] / project["cli"], 1.1)
 
         def jobs(count):
             return [[cli, "--jobs", str(count), "--format", "jsonl", "--paths-from", str(passes)]]

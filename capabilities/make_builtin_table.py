@@ -19,7 +19,7 @@ LISTS = {"att&ck": "attack", "mbc": "mbc", "references": "references"}
 TEXTS = {"name", "namespace", "description"}
 IGNORED = {"authors", "examples"}
 BRANCHES = {"and": "And", "or": "Or", "not": "Not", "optional": "Optional"}
-LEAVES = {"api": "Api", "library": "Library", "match": "Match"}
+LEAVES = {"api": "Api", "library": "Library", "match": "Match", "component": "Component"}
 AT_LEAST = re.compile(r"([0-9]{1,6}) or more")
 
 

@@ -9,8 +9,8 @@ namespace brasq::capabilities {
 
 namespace {
 
-// Declares looked up between two looks at the stop.
-constexpr std::uint32_t kDeclaresBetweenStops = 1024;
+// Rows looked up between two looks at the stop.
+constexpr std::uint32_t kRowsBetweenStops = 1024;
 
 }  // namespace
 
@@ -24,17 +24,18 @@ Matcher::Matcher(const RuleSet& rules, const std::atomic<bool>* stop)
       leafTaken_(rules.leaves_.size(), 0),
       ruleTaken_(rules.rules_.size(), 0) {}
 
-std::span<const Capability> Matcher::Match(const LoadResult& result) {
+std::span<const Capability> Matcher::Match(const LoadResult& result, std::span<const PeImport> imports,
+                                           std::span<const ProjectComponent> components) {
   if (!result.IsLoaded()) {
     capabilities_.clear();
     return {};
   }
-  return Match(result.declares);
+  return Match(Calls{result.declares, imports, components});
 }
 
-std::span<const Capability> Matcher::Match(std::span<const Declare> declares) {
+std::span<const Capability> Matcher::Match(const Calls& calls) {
   StartPass();
-  if (!FindHits(declares) || !EvaluateQueued()) {
+  if (!FindHits(calls) || !EvaluateQueued()) {
     // What is queued is of this pass: the next starts with none.
     std::fill(queued_.begin(), queued_.end(), 0);
     return {};
@@ -57,48 +58,73 @@ void Matcher::StartPass() {
   capabilities_.clear();
 }
 
-bool Matcher::FindHits(std::span<const Declare> declares) {
-  const RuleSet& rules = *rules_;
-  // The library key of the declare before, which most often serves the next one too.
-  bool libraryKnown = false;
-  std::string_view libraryStored;
-  const auto libraryKey = [&](std::string_view stored) {
-    if (!libraryKnown || stored != libraryStored) {
-      LowerInto(stored, library_);
-      libraryStored = stored;
-      libraryKnown = true;
-    }
-    return LibraryKey(library_);
-  };
-
-  for (std::uint32_t i = 0; i < declares.size(); ++i) {
-    if (i % kDeclaresBetweenStops == 0 && Stopped()) return false;
-    const Declare& declare = declares[i];
-    if (const LeafRange* leaves = rules.functions_.Find(declare.function)) {
-      // Those of any library first, then the rest by library: one search
-      // finds this declare's, however many libraries the rules name.
-      const auto ids = std::span(rules.leafIds_).subspan(leaves->first, leaves->count);
-      auto at = ids.begin();
-      for (; at != ids.end() && rules.leaves_[*at].library.empty(); ++at) AddHit(*at, i);
-      if (at != ids.end()) {
-        const std::string_view key = libraryKey(declare.library);
-        at = std::lower_bound(at, ids.end(), key, [&rules](std::uint32_t leaf, std::string_view wanted) {
-          return std::string_view(rules.leaves_[leaf].library) < wanted;
-        });
-        for (; at != ids.end() && rules.leaves_[*at].library == key; ++at) AddHit(*at, i);
-      }
-    }
-    if (rules.libraries_.Empty()) continue;
-    if (const LeafRange* leaves = rules.libraries_.Find(libraryKey(declare.library))) {
-      for (std::uint32_t k = 0; k < leaves->count; ++k) AddHit(rules.leafIds_[leaves->first + k], i);
-    }
+bool Matcher::FindHits(const Calls& calls) {
+  libraryKnown_ = false;
+  std::uint32_t row = 0;
+  for (const Declare& declare : calls.declares) {
+    if (row % kRowsBetweenStops == 0 && Stopped()) return false;
+    FindFunctionHits(declare.function, declare.library, row++);
+  }
+  for (const PeImport& imported : calls.imports) {
+    if (row % kRowsBetweenStops == 0 && Stopped()) return false;
+    FindFunctionHits(imported.function, imported.library, row++);
+  }
+  for (const ProjectComponent& component : calls.components) {
+    if (row % kRowsBetweenStops == 0 && Stopped()) return false;
+    FindComponentHits(component.file, row);
+    FindComponentHits(component.progid, row++);
   }
   return true;
 }
 
-void Matcher::AddHit(std::uint32_t leaf, std::uint32_t declare) {
+void Matcher::FindFunctionHits(std::string_view function, std::string_view library, std::uint32_t row) {
+  const RuleSet& rules = *rules_;
+  // The library key of the row before, which most often serves the next one too.
+  const auto libraryKey = [this](std::string_view stored) {
+    if (!libraryKnown_ || stored != libraryStored_) {
+      LowerInto(stored, library_);
+      libraryStored_ = stored;
+      libraryKnown_ = true;
+    }
+    return LibraryKey(library_);
+  };
+  if (const LeafRange* leaves = rules.functions_.Find(function)) {
+    // Those of any library first, then the rest by library: one search
+    // finds this row's, however many libraries the rules name.
+    const auto ids = std::span(rules.leafIds_).subspan(leaves->first, leaves->count);
+    auto at = ids.begin();
+    for (; at != ids.end() && rules.leaves_[*at].library.empty(); ++at) AddHit(*at, row);
+    if (at != ids.end()) {
+      const std::string_view key = libraryKey(library);
+      at = std::lower_bound(at, ids.end(), key, [&rules](std::uint32_t leaf, std::string_view wanted) {
+        return std::string_view(rules.leaves_[leaf].library) < wanted;
+      });
+      for (; at != ids.end() && rules.leaves_[*at].library == key; ++at) AddHit(*at, row);
+    }
+  }
+  if (rules.libraries_.Empty()) return;
+  if (const LeafRange* leaves = rules.libraries_.Find(libraryKey(library))) {
+    for (std::uint32_t k = 0; k < leaves->count; ++k) AddHit(rules.leafIds_[leaves->first + k], row);
+  }
+}
+
+void Matcher::FindComponentHits(const std::optional<std::string>& name, std::uint32_t row) {
+  if (!name || rules_->components_.Empty()) return;
+  LowerInto(*name, component_);
+  const LeafRange* leaves = rules_->components_.Find(ComponentKey(component_));
+  if (!leaves) return;
+  for (std::uint32_t k = 0; k < leaves->count; ++k) {
+    const std::uint32_t leaf = rules_->leafIds_[leaves->first + k];
+    // A file and a ProgID of one component that a leaf both names are one hit.
+    const LeafHits& hits = leafHits_[leaf];
+    if (hits.pass == pass_ && hits_[hits.last].row == row) continue;
+    AddHit(leaf, row);
+  }
+}
+
+void Matcher::AddHit(std::uint32_t leaf, std::uint32_t row) {
   const auto hit = static_cast<std::uint32_t>(hits_.size());
-  hits_.push_back({declare, kNone});
+  hits_.push_back({row, kNone});
   LeafHits& hits = leafHits_[leaf];
   if (hits.pass == pass_) {
     hits_[hits.last].next = hit;
@@ -157,6 +183,7 @@ bool Matcher::Evaluate(std::uint32_t index) {
   switch (node.kind) {
     case NodeKind::Api:
     case NodeKind::Library:
+    case NodeKind::Component:
       result = leafHits_[node.target].pass == pass_;
       break;
     case NodeKind::Match: {
@@ -168,7 +195,7 @@ bool Matcher::Evaluate(std::uint32_t index) {
       result = std::all_of(children.begin(), children.end(), [this](std::uint32_t child) { return Evaluate(child); });
       break;
     case NodeKind::Or:
-      // Every child is evaluated: each true one reports its declares.
+      // Every child is evaluated: each true one reports its rows.
       for (const std::uint32_t child : children) result = Evaluate(child) || result;
       break;
     case NodeKind::AtLeast: {
@@ -193,11 +220,12 @@ void Matcher::Collect(std::uint32_t index) {
   const RuleSet::Node& node = rules_->nodes_[index];
   switch (node.kind) {
     case NodeKind::Api:
-    case NodeKind::Library: {
+    case NodeKind::Library:
+    case NodeKind::Component: {
       if (leafTaken_[node.target] == evaluation_) break;
       leafTaken_[node.target] = evaluation_;
       const LeafHits& hits = leafHits_[node.target];
-      for (std::uint32_t hit = hits.first; hit != kNone; hit = hits_[hit].next) working_.push_back(hits_[hit].declare);
+      for (std::uint32_t hit = hits.first; hit != kNone; hit = hits_[hit].next) working_.push_back(hits_[hit].row);
       break;
     }
     case NodeKind::Match: {

@@ -1,6 +1,7 @@
 #pragma once
 // How rules and declares compare names: functions and libraries ignoring ASCII
-// case, libraries also ignoring a trailing ".dll".
+// case, libraries also ignoring a trailing ".dll", components a trailing ".ocx"
+// or ".dll".
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,18 @@ void LowerInto(std::string_view name, std::string& out);
 inline std::string_view LibraryKey(std::string_view lowered) {
   constexpr std::string_view kDll = ".dll";
   if (lowered.ends_with(kDll)) lowered.remove_suffix(kDll.size());
+  return lowered;
+}
+
+// A lowered component file or ProgID without a trailing ".ocx" or ".dll", so
+// that "MSWINSCK.OCX" and "mswinsck" are one.
+inline std::string_view ComponentKey(std::string_view lowered) {
+  for (const std::string_view suffix : {std::string_view(".ocx"), std::string_view(".dll")}) {
+    if (lowered.ends_with(suffix)) {
+      lowered.remove_suffix(suffix.size());
+      break;
+    }
+  }
   return lowered;
 }
 

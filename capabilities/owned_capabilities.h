@@ -14,17 +14,17 @@ class OwnedCapabilities {
  public:
   OwnedCapabilities() = default;
   explicit OwnedCapabilities(std::span<const Capability> found);
-  // A moved vector keeps its storage, so the spans into declares_ stay valid.
+  // A moved vector keeps its storage, so the spans into rows_ stay valid.
   OwnedCapabilities(OwnedCapabilities&&) = default;
   OwnedCapabilities& operator=(OwnedCapabilities&&) = default;
   OwnedCapabilities(const OwnedCapabilities&) = delete;
   OwnedCapabilities& operator=(const OwnedCapabilities&) = delete;
 
-  // As the matcher gave them, the declares of each in this object.
+  // As the matcher gave them, the rows of each in this object.
   std::span<const Capability> Found() const { return capabilities_; }
 
  private:
-  std::vector<std::uint32_t> declares_;
+  std::vector<std::uint32_t> rows_;
   std::vector<Capability> capabilities_;
 };
 

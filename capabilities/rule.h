@@ -19,6 +19,7 @@ enum class NodeKind : std::uint8_t {
   Api,       // a declared function: "[LIBRARY.]FUNCTION"
   Library,   // a declare from the library
   Match,     // the rule named fires
+  Component, // an ActiveX component used: its file or ProgID
 };
 
 inline bool IsLeaf(NodeKind kind) { return kind >= NodeKind::Api; }
@@ -26,7 +27,8 @@ inline bool IsLeaf(NodeKind kind) { return kind >= NodeKind::Api; }
 struct RuleNode {
   NodeKind kind = NodeKind::And;
   std::uint32_t atLeast = 0;  // AtLeast only
-  // Api: "[LIBRARY.]FUNCTION" as written; Library: its name; Match: a rule's name.
+  // Api: "[LIBRARY.]FUNCTION" as written; Library: its name; Match: a rule's
+  // name; Component: a file ("MSWINSCK.OCX") or ProgID ("MSWinsockLib.Winsock").
   std::string text;
   std::vector<RuleNode> children;
   int line = 0;  // of the node in its rule file, for messages

@@ -38,6 +38,8 @@ std::string_view KindName(NodeKind kind) {
       return "library";
     case NodeKind::Match:
       return "match";
+    case NodeKind::Component:
+      return "component";
   }
   return "?";
 }
@@ -79,6 +81,12 @@ class TreeCheck {
       case NodeKind::Library:
         if (node.text.empty()) return Fault(node, "library names no library");
         return std::nullopt;
+      case NodeKind::Component: {
+        std::string lowered;
+        LowerInto(node.text, lowered);
+        if (ComponentKey(lowered).empty()) return Fault(node, "component names no component");
+        return std::nullopt;
+      }
       case NodeKind::Match: {
         const auto target = ids_.find(node.text);
         if (target == ids_.end()) return Fault(node, "match: no rule is named " + Quoted(node.text));

@@ -30,6 +30,15 @@ int LineOf(const YAML::Node& node, int otherwise) {
   return mark.is_null() ? otherwise : mark.line + 1;
 }
 
+// The leaf a key names, if it names one.
+std::optional<NodeKind> LeafKind(std::string_view key) {
+  if (key == "api") return NodeKind::Api;
+  if (key == "library") return NodeKind::Library;
+  if (key == "match") return NodeKind::Match;
+  if (key == "component") return NodeKind::Component;
+  return std::nullopt;
+}
+
 // "N or more": N, when `key` reads so.
 std::optional<std::uint32_t> AtLeastCount(std::string_view key) {
   constexpr std::string_view kSuffix = " or more";
@@ -197,8 +206,8 @@ class Reader {
     const Entry& entry = entries[0];
     RuleNode node;
     node.line = line;
-    if (entry.name == "api" || entry.name == "library" || entry.name == "match") {
-      node.kind = entry.name == "api" ? NodeKind::Api : entry.name == "library" ? NodeKind::Library : NodeKind::Match;
+    if (const auto leaf = LeafKind(entry.name)) {
+      node.kind = *leaf;
       node.text = Text(entry.value, Quoted(entry.name), line);
       return node;
     }
@@ -215,7 +224,7 @@ class Reader {
       node.atLeast = *count;
     } else {
       throw Fault{entry.line, "unknown node " + Quoted(entry.name) +
-                                  " (nodes: and, or, not, optional, N or more; leaves: api, library, match)"};
+                                  " (nodes: and, or, not, optional, N or more; leaves: api, library, match, component)"};
     }
     if (!entry.value.IsSequence())
       throw Fault{LineOf(entry.value, line), Quoted(entry.name) + " is not a list of nodes"};

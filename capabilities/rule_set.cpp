@@ -49,6 +49,7 @@ void RuleSet::Index(std::vector<Rule> rules, std::span<const std::uint32_t> orde
   }
   functions_.Build(building.functions, leafIds_);
   libraries_.Build(building.libraries, leafIds_);
+  components_.Build(building.components, leafIds_);
 
   // A rule names only rules before it, so one pass in order settles each.
   for (std::uint32_t i = 0; i < rules_.size(); ++i) {
@@ -101,6 +102,13 @@ std::uint32_t RuleSet::AddNode(const RuleNode& node, std::uint32_t rule, Buildin
       compiled.target = LeafOf(std::string(LibraryKey(lowered)), {}, building.libraryLeaves, rule, building, made);
       if (made) building.libraries[std::string(LibraryKey(lowered))].push_back(compiled.target);
       break;
+    case NodeKind::Component: {
+      LowerInto(node.text, lowered);
+      std::string key(ComponentKey(lowered));
+      compiled.target = LeafOf(key, {}, building.componentLeaves, rule, building, made);
+      if (made) building.components[key].push_back(compiled.target);
+      break;
+    }
     case NodeKind::Match:
       compiled.target = building.ruleIds.at(node.text);
       if (std::vector<std::uint32_t>& dependents = building.dependents[compiled.target];
@@ -129,6 +137,7 @@ bool RuleSet::FiresOnEmpty(std::uint32_t index) const {
   switch (node.kind) {
     case NodeKind::Api:
     case NodeKind::Library:
+    case NodeKind::Component:
       return false;
     case NodeKind::Match:
       return compiled_[node.target].firesOnEmpty;

@@ -29,6 +29,8 @@ class RuleSet {
 
   // The rules, each after those it names in "match:".
   std::span<const Rule> Rules() const { return rules_; }
+  // Whether a rule names a component, which only the project's facts tell.
+  bool NamesComponents() const { return !components_.Empty(); }
 
  private:
   friend class Matcher;
@@ -38,9 +40,9 @@ class RuleSet {
     std::uint32_t atLeast = 0;
     std::uint32_t firstChild = 0;  // into children_
     std::uint32_t childCount = 0;
-    std::uint32_t target = 0;  // Api, Library: a leaf; Match: a rule
+    std::uint32_t target = 0;  // Api, Library, Component: a leaf; Match: a rule
   };
-  // What one api or library leaf looks for; leaves that look for the same
+  // What one api, library or component leaf looks for; leaves that look for the same
   // thing, in any rules, are one, so that a declare is a hit of each at most
   // once however many rules name it.
   struct Leaf {
@@ -64,8 +66,10 @@ class RuleSet {
     std::map<std::string_view, std::uint32_t> ruleIds;
     KeyLeaves functions;
     KeyLeaves libraries;
+    KeyLeaves components;
     std::map<std::pair<std::string, std::string>, std::uint32_t> apiLeaves;  // (function, library key) to its leaf
     std::map<std::string, std::uint32_t> libraryLeaves;                      // library key to its leaf
+    std::map<std::string, std::uint32_t> componentLeaves;                    // component key to its leaf
     std::vector<std::vector<std::uint32_t>> leafRules;
     std::vector<std::vector<std::uint32_t>> dependents;
   };
@@ -91,6 +95,7 @@ class RuleSet {
   // those of any library first, then by library key.
   NameIndex functions_;
   NameIndex libraries_;                      // library key to its library leaves
+  NameIndex components_;                     // component key to its component leaves
   std::vector<std::uint32_t> firesOnEmpty_;  // the rules that fire whatever the table
 };
 

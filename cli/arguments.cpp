@@ -175,7 +175,7 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                                "blank line separates files;\n"
                                "jsonl: one JSON object a path, in input order:\n"
                                "{\"path\", \"status\": \"ok\"|\"rejected\"|\"error\",\n"
-                               "\"imports\": [{\"function\", \"library\"}, ...]},\n"
+                               "\"declares\": [{\"function\", \"library\"}, ...]},\n"
                                "\"declhash\" for a loaded path (null without rows),\n"
                                "\"message\" and \"reason\" for a path that did not load;\n"
                                "csv: RFC 4180 with the header\n"
@@ -195,6 +195,13 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                          "reads every file whole: jsonl \"md5\", \"sha1\",\n"
                          "\"sha256\"; csv last columns; text a line \"sha256: HEX\"\n"
                          "under the heading")
+                ->disable_flag_override());
+  usage.Add(app.add_flag("--project", options.scan.project,
+                         "also give each loaded image's project facts (its\n"
+                         "names, p-code or native, objects, ActiveX components):\n"
+                         "jsonl \"project\" after \"declhash\"; text lines\n"
+                         "under the heading; csv a last column, the project's\n"
+                         "name")
                 ->disable_flag_override());
   usage.Add(app.add_option("-j,--jobs", options.jobs,
                            "load N files at a time on N threads (1 to " + std::to_string(kMostWorkers) + "; the\n"

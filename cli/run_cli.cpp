@@ -58,7 +58,8 @@ int ReportOutputFailure(std::ostream& err, const std::error_code& error) {
 }
 
 std::unique_ptr<record::RecordFormat> MakeFormat(const RunOptions& options) {
-  const record::RecordFields fields{.capabilities = options.capabilities, .digests = options.scan.digests};
+  const record::RecordFields fields{
+      .capabilities = options.capabilities, .digests = options.scan.digests, .project = options.scan.project};
   switch (options.format) {
     case OutputFormat::Text: return record::MakeTextFormat(fields);
     case OutputFormat::Jsonl: return record::MakeJsonlFormat(fields);

@@ -47,7 +47,8 @@ void CheckBeyondTheDeclares(const brasq::Loader& loader) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static brasq::Loader loader;
-  loader.ReadBeyondDeclares(true);
+  loader.ReadImports(true);
+  loader.ReadProject(true);
   const brasq::LoadResult result = loader.Load(std::span(data, size));
   if (result.IsLoaded()) {
     if (result.reason) __builtin_trap();

@@ -1,13 +1,14 @@
 // Fuzzes rule files as a run reads them: the text read as a rule, compiled
 // with the built-in rules (so that its names may clash with theirs and its
 // "match:" name them), then matched against declares of the functions it
-// names. Its texts, aliases followed, must stay within the reader's bound and
+// names, the same functions as PE imports, and the components it names. Its texts, aliases followed, must stay within the reader's bound and
 // its names hold no control character. A fault must come as a message with a
-// place, never half a rule set; every capability found must report declares
-// of the table, in order, each once. A crash, a sanitizer report, a leak or a
+// place, never half a rule set; every capability found must report rows of
+// what was matched, in order, each once. A crash, a sanitizer report, a leak or a
 // slow input is a fault.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,9 +24,13 @@ namespace {
 
 using namespace brasq::capabilities;
 
-// The functions and libraries the rule's api and library leaves name.
-void CollectNames(const RuleNode& node, std::vector<std::string>& functions, std::vector<std::string>& libraries) {
-  if (node.kind == NodeKind::Api) {
+// The functions and libraries the rule's api and library leaves name, and
+// the components its component leaves name.
+void CollectNames(const RuleNode& node, std::vector<std::string>& functions, std::vector<std::string>& libraries,
+                  std::vector<brasq::ProjectComponent>& components) {
+  if (node.kind == NodeKind::Component) {
+    components.push_back({node.text, node.text, std::nullopt});
+  } else if (node.kind == NodeKind::Api) {
     const ApiName name = SplitApiName(node.text);
     functions.emplace_back(name.function);
     libraries.emplace_back(name.library.empty() ? "kernel32.dll" : name.library);
@@ -33,7 +38,7 @@ void CollectNames(const RuleNode& node, std::vector<std::string>& functions, std
     functions.emplace_back("Anything");
     libraries.emplace_back(node.text);
   }
-  for (const RuleNode& child : node.children) CollectNames(child, functions, libraries);
+  for (const RuleNode& child : node.children) CollectNames(child, functions, libraries, components);
 }
 
 // The bytes of the rule's texts, which aliases may repeat: bounded by the reader.
@@ -57,12 +62,12 @@ bool HoldsControl(std::string_view name) {
   return false;
 }
 
-void CheckCapabilities(std::span<const Capability> found, std::size_t declareCount) {
+void CheckCapabilities(std::span<const Capability> found, std::size_t rowCount) {
   for (const Capability& capability : found) {
     if (capability.rule == nullptr) __builtin_trap();
-    for (std::size_t i = 0; i < capability.declares.size(); ++i) {
-      if (capability.declares[i] >= declareCount) __builtin_trap();
-      if (i > 0 && capability.declares[i] <= capability.declares[i - 1]) __builtin_trap();
+    for (std::size_t i = 0; i < capability.rows.size(); ++i) {
+      if (capability.rows[i] >= rowCount) __builtin_trap();
+      if (i > 0 && capability.rows[i] <= capability.rows[i - 1]) __builtin_trap();
     }
   }
 }
@@ -80,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (TextBytes(rule) > kMaxRuleTextBytes || HoldsControl(rule.name) || HoldsControl(rule.space)) __builtin_trap();
   std::vector<std::string> functions;
   std::vector<std::string> libraries;
-  CollectNames(rule.features, functions, libraries);
+  std::vector<brasq::ProjectComponent> components;
+  CollectNames(rule.features, functions, libraries, components);
 
   std::vector<Rule> rules = builtin;
   rules.push_back(rule);
@@ -96,5 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Again, so that a second pass over the kept tables is fuzzed too, and with nothing declared.
   CheckCapabilities(matcher.Match(declares), declares.size());
   CheckCapabilities(matcher.Match(std::span<const brasq::Declare>{}), 0);
+  // The same functions as PE imports after the declares, and the components last.
+  std::vector<brasq::PeImport> imports;
+  for (std::size_t i = 0; i < functions.size(); ++i) imports.push_back({libraries[i], functions[i], std::nullopt});
+  CheckCapabilities(matcher.Match(Calls{declares, imports, components}),
+                    declares.size() + imports.size() + components.size());
   return 0;
 }

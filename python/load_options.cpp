@@ -78,6 +78,9 @@ archives::ArchiveOptions ArchiveOptionsOf(const char* function, const py::handle
 scan::ScanOptions ScanOptionsOf(const char* function, const LoadKeywords& keywords, bool archives) {
   scan::ScanOptions options;
   options.digests = BoolArgument(function, "hashes", keywords.hashes);
+  // Every Result has its project's facts (Result.project), so that they need
+  // no keyword of their own.
+  options.project = true;
   if (archives) {
     options.archives = ArchiveOptionsOf(function, keywords.passwords, keywords.maxMemberSize);
   } else if (!keywords.passwords.is_none() || !keywords.maxMemberSize.is_none()) {

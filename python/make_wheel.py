@@ -2,7 +2,7 @@
 """Packs the built package folder as a wheel for the Python that runs this script, with Debian's
 `wheel` tool and nothing downloaded.
 
-    make_wheel.py --package BUILD/python/brasquellotherin --version 0.2.0 --license LICENSE --out DIR [--strip STRIP]
+    make_wheel.py --package BUILD/python/brasquellotherin --version 0.3.0 --license LICENSE --out DIR [--strip STRIP]
 
 The wheel is tagged for this interpreter, its ABI and platform (such as cp311-cp311-linux_x86_64):
 the module inside is compiled for exactly those.

@@ -17,6 +17,7 @@
 #include "platform/worker_threads.h"
 #include "python/arguments.h"
 #include "python/capability_types.h"
+#include "python/project_types.h"
 #include "python/declare_row.h"
 #include "python/load_options.h"
 #include "python/path_argument.h"
@@ -181,6 +182,7 @@ PYBIND11_MODULE(_native, module) {
   module.doc() = "The compiled part of brasquellotherin; use the package itself.";
   module.attr("__version__") = BRASQ_VERSION;
   BindDeclareRow(module);
+  BindProjectTypes(module);
   BindCapability(module);
   BindResultTypes(module);
   BindRules(module);

@@ -9,6 +9,7 @@
 #include "python/arguments.h"
 #include "python/capability_types.h"
 #include "python/declare_row.h"
+#include "python/project_types.h"
 #include "archives/archive_reader.h"
 #include "record/jsonl_record.h"
 #include "record/record_format.h"
@@ -123,11 +124,19 @@ py::object Result::Digest(std::string FileDigests::*digest) const {
   return py::str(*record_.Digests().*digest);
 }
 
+capabilities::Calls Result::Calls() const {
+  capabilities::Calls calls{Owned()->Declares(), {}, {}};
+  if (record_.Imports()) calls.imports = record_.Imports()->imports;
+  if (record_.Project() && record_.Project()->components) calls.components = *record_.Project()->components;
+  return calls;
+}
+
 capabilities::OwnedCapabilities Result::Match(const capabilities::RuleSet& rules) const {
   std::optional<py::gil_scoped_release> release;
   if (WorthLettingGo(Owned()->Declares())) release.emplace();
   capabilities::Matcher matcher(rules);
-  return capabilities::OwnedCapabilities(matcher.Match(Owned()->View()));
+  if (!Owned()->View().IsLoaded()) return capabilities::OwnedCapabilities(matcher.Match(Owned()->View()));
+  return capabilities::OwnedCapabilities(matcher.Match(Calls()));
 }
 
 const capabilities::OwnedCapabilities& Result::BuiltinCapabilities() const {
@@ -139,16 +148,28 @@ const capabilities::OwnedCapabilities& Result::BuiltinCapabilities() const {
   return *builtin_;
 }
 
-py::list Result::Capabilities() const { return CapabilityList(BuiltinCapabilities().Found(), Owned()); }
+py::list Result::Capabilities() const { return CapabilityList(BuiltinCapabilities().Found(), Owned(), Calls()); }
 
 py::list Result::CapabilitiesOf(const capabilities::RuleSet& rules) const {
-  return CapabilityList(Match(rules).Found(), Owned());
+  return CapabilityList(Match(rules).Found(), Owned(), Calls());
 }
 
-py::object Result::ToDict(bool withCapabilities) const {
+py::list Result::PeImports() const {
+  py::list imports;
+  if (record_.Imports()) {
+    for (const PeImport& imported : record_.Imports()->imports) imports.append(PeImportOf(imported));
+  }
+  return imports;
+}
+
+py::object Result::Project() const { return record_.Project() ? ProjectOf(*record_.Project()) : py::none(); }
+
+py::object Result::ToDict(bool withCapabilities, bool withProject) const {
   scan::Record record = record_.View();
   record.declareHash = Hash();
-  if (withCapabilities) record.capabilities = {true, BuiltinCapabilities().Found(), nullptr};
+  if (withCapabilities) record.capabilities = {true, BuiltinCapabilities().Found(), nullptr, Calls()};
+  // As the command line's record without --project, unless asked.
+  if (!withProject) record.beyond.project = nullptr;
   const auto text = [&] {
     std::optional<py::gil_scoped_release> release;
     if (WorthLettingGo(record.result.declares)) release.emplace();
@@ -231,17 +252,26 @@ void BindResultTypes(py::module_& module) {
           "``list`` of :class:`Capability` on each use, sorted by namespace, then rule; empty for a\n"
           "file that did not load. Matched once, when first asked for; other Python threads run\n"
           "while a large table is matched. :class:`Rules` matches other rule sets.")
+      .def_property_readonly("pe_imports", &Result::PeImports,
+                             "The functions the image imports through its PE import table from DLLs other than\n"
+                             "the VB runtime (those a type library binds), in table order: a new ``list`` of\n"
+                             ":class:`PeImport` on each use; empty unless ok, and for a malformed table.")
+      .def_property_readonly("project", &Result::Project,
+                             "What the image says of its own project, a :class:`Project`; ``None`` unless ok.")
       .def(
           "to_dict",
-          [](const Result& result, const py::handle& capabilities) {
-            return result.ToDict(BoolArgument("to_dict", "capabilities", capabilities));
+          [](const Result& result, const py::handle& capabilities, const py::handle& project) {
+            return result.ToDict(BoolArgument("to_dict", "capabilities", capabilities),
+                                 BoolArgument("to_dict", "project", project));
           },
-          py::kw_only(), py::arg("capabilities") = false,
-          "to_dict(*, capabilities: bool = False) -> dict\n\n"
+          py::kw_only(), py::arg("capabilities") = false, py::arg("project") = false,
+          "to_dict(*, capabilities: bool = False, project: bool = False) -> dict\n\n"
           "The command line's ``jsonl`` record of this path, parsed: the keys ``path``, ``status``,\n"
-          "``imports`` (a list of ``{\"function\", \"library\"}``), then ``declhash`` when ok, or ``message``\n"
-          "and ``reason`` (``{\"code\", \"detail\"}``) when not; for a member of an archive, ``archive`` and\n"
-          "``member`` after the path. Its path is the path's bytes as UTF-8, any byte that does not decode\n"
+          "``declares`` (a list of ``{\"function\", \"library\"}``), then ``pe_imports`` (a list of\n"
+          "``{\"library\", \"function\"}``) and ``declhash`` when ok, or ``message`` and ``reason``\n"
+          "(``{\"code\", \"detail\"}``) when not; for a member of an archive, ``archive`` and\n"
+          "``member`` after the path. With ``project=True``, the record of ``--project``: ``project``\n"
+          "after ``declhash`` when ok (:meth:`Project.to_dict`). Its path is the path's bytes as UTF-8, any byte that does not decode\n"
           "shown as U+FFFD (and then ``path_bytes`` holds the bytes in base64), as the command line writes\n"
           "it; so are the archive's path and the member's names. A Result loaded with ``hashes=True`` has\n"
           "``md5``, ``sha1`` and ``sha256`` after those, the record of ``--hashes`` (``null`` where the bytes\n"

@@ -40,7 +40,10 @@ class Result {
   pybind11::list Capabilities() const;
   // Those of `rules` (which may be the built-in ones, matched again).
   pybind11::list CapabilitiesOf(const capabilities::RuleSet& rules) const;
-  pybind11::object ToDict(bool withCapabilities) const;
+  // Its PE imports (empty unless loaded) and its project's facts (None unless loaded).
+  pybind11::list PeImports() const;
+  pybind11::object Project() const;
+  pybind11::object ToDict(bool withCapabilities, bool withProject) const;
   std::string Repr() const;
 
  private:
@@ -54,6 +57,9 @@ class Result {
   const capabilities::OwnedCapabilities& BuiltinCapabilities() const;
 
   Result(pybind11::str shown, std::optional<pybind11::str> archive, scan::OwnedRecord record);
+
+  // What rules are matched against: its declares, PE imports and components.
+  capabilities::Calls Calls() const;
 
   // Its result, shared with the Declare rows and Capability values handed out, which view its names.
   const std::shared_ptr<const OwnedResult>& Owned() const { return record_.Result(); }

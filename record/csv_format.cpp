@@ -36,6 +36,7 @@ class Header final : public DocumentWriter {
     out += "path,function,library,declhash,status,reason";
     if (fields_.digests) out += ",md5,sha1,sha256";
     if (fields_.capabilities) out += ",capabilities";
+    if (fields_.project) out += ",project";
     out += kRecordEnd;
   }
 
@@ -66,6 +67,7 @@ class CsvFormat final : public RecordFormat {
       out += ',';
       AppendCsvField(out, RowCapabilities(record, index));
     }
+    AppendProject(out, record);
     out += kRecordEnd;
   }
 
@@ -78,6 +80,7 @@ class CsvFormat final : public RecordFormat {
     out += ",,";
     AppendOutcome(out, record);
     if (fields_.capabilities) out += ',';  // no row, so no rule took part in one
+    AppendProject(out, record);
     out += kRecordEnd;
   }
 
@@ -99,6 +102,13 @@ class CsvFormat final : public RecordFormat {
         out += ",,,";
       }
     }
+  }
+
+  // The project's name, when asked for: empty where the record has none.
+  void AppendProject(std::string& out, const scan::Record& record) const {
+    if (!fields_.project) return;
+    out += ',';
+    if (record.beyond.project && record.beyond.project->name) AppendNameField(out, *record.beyond.project->name);
   }
 
   // The rules row `index` took part in, joined by ";".

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "capabilities/rule.h"
+#include "record/beyond_declares.h"
 #include "record/json_text.h"
 #include "record/jsonl_record.h"
 #include "record/name_spelling.h"
@@ -36,7 +37,7 @@ class JsonlFormat final : public RecordFormat {
     }
     out += ",\"status\":";
     AppendJsonString(out, StatusName(record.result.status));
-    out += ",\"imports\":[";
+    out += ",\"declares\":[";
   }
 
   void Row(std::string& out, const scan::Record& record, std::size_t index) const override {
@@ -66,11 +67,16 @@ class JsonlFormat final : public RecordFormat {
   void Tail(std::string& out, const scan::Record& record) const override {
     out += ']';
     if (record.result.IsLoaded()) {
+      if (record.beyond.imports) AppendJsonPeImports(out, *record.beyond.imports);
       out += ",\"declhash\":";
       if (record.declareHash.value_or("").empty()) {
         out += "null";
       } else {
         AppendJsonString(out, record.declareHash.value_or(""));
+      }
+      if (fields_.project && record.beyond.project) {
+        out += ",\"project\":";
+        AppendJsonProject(out, *record.beyond.project);
       }
     } else {
       out += ",\"message\":";
@@ -103,7 +109,9 @@ class JsonlFormat final : public RecordFormat {
     }
   }
 
-  // "capabilities":[{"rule","namespace","attack":[...],"mbc":[...],"declares":[{"function","library"},...]},...]
+  // "capabilities":[{"rule","namespace","attack":[...],"mbc":[...],"declares":[{"function","library"},...],
+  // "pe_imports":[{"library","function"},...],"components":[{"file","progid","clsid"},...]},...]: the rows of
+  // each source that took part.
   void AppendCapabilities(std::string& out, const scan::Record& record) const {
     out += ",\"capabilities\":[";
     bool firstRule = true;
@@ -117,14 +125,31 @@ class JsonlFormat final : public RecordFormat {
       AppendStrings(out, fired.rule->attack);
       out += ",\"mbc\":";
       AppendStrings(out, fired.rule->mbc);
+      // Rows come in source order: declares, then imports, then components.
+      const capabilities::Calls& calls = record.capabilities.matched;
+      std::size_t k = 0;
       out += ",\"declares\":[";
-      for (std::size_t i = 0; i < fired.declares.size(); ++i) {
-        const Declare& declare = record.result.declares[fired.declares[i]];
-        out += i == 0 ? "{\"function\":\"" : ",{\"function\":\"";
+      for (bool first = true; k < fired.rows.size(); ++k, first = false) {
+        const capabilities::RowAt at = capabilities::RowOf(calls, fired.rows[k]);
+        if (at.source != capabilities::RowSource::Declare) break;
+        const Declare& declare = calls.declares[at.index];
+        out += first ? "{\"function\":\"" : ",{\"function\":\"";
         json_.Append(out, declare.function);
         out += "\",\"library\":\"";
         json_.Append(out, declare.library);
         out += "\"}";
+      }
+      out += "],\"pe_imports\":[";
+      for (bool first = true; k < fired.rows.size(); ++k, first = false) {
+        const capabilities::RowAt at = capabilities::RowOf(calls, fired.rows[k]);
+        if (at.source != capabilities::RowSource::PeImport) break;
+        if (!first) out += ',';
+        AppendJsonPeImport(out, calls.imports[at.index]);
+      }
+      out += "],\"components\":[";
+      for (bool first = true; k < fired.rows.size(); ++k, first = false) {
+        if (!first) out += ',';
+        AppendJsonComponent(out, calls.components[capabilities::RowOf(calls, fired.rows[k]).index]);
       }
       out += "]}";
     }

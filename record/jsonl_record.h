@@ -8,8 +8,9 @@
 
 namespace brasq::record {
 
-// The record's line, its newline included, with the digests and the
-// capabilities when the record says they were asked for. It holds every row:
+// The record's line, its newline included, with the digests, the
+// capabilities and the project's facts when the record says they were asked
+// for (the facts: when it holds them). It holds every row:
 // for an image of tens of thousands of long names that is a large string,
 // which the command line, writing a row at a time, never holds.
 std::string JsonlRecord(const scan::Record& record);

@@ -22,6 +22,7 @@ std::string_view StatusName(LoadStatus status);
 struct RecordFields {
   bool capabilities = false;  // the rules that fired, after the declare hash
   bool digests = false;       // the MD5, SHA-1 and SHA-256 of the file's bytes
+  bool project = false;       // the project's facts (jsonl, text) or name (csv)
 };
 
 // What a document needs to know of a record before its text.

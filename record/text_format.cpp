@@ -1,4 +1,5 @@
 #include "capabilities/rule.h"
+#include "record/beyond_declares.h"
 #include "record/fixed_width_row.h"
 #include "record/name_spelling.h"
 #include "record/record_format.h"
@@ -8,6 +9,7 @@ namespace brasq::record {
 namespace {
 
 constexpr std::string_view kNoDeclares = "(no declares)\n";
+constexpr std::string_view kPeImportsHeading = "pe imports:\n";
 
 // Each loaded file is a section, under a heading "==> PATH <==" when the run
 // shows headings; as `head` does, a blank line goes before every section but
@@ -42,19 +44,34 @@ class TextFormat final : public RecordFormat {
   }
 
   // A path that did not load has no rows; its message went to standard error.
-  // A loaded file's section begins with its SHA-256 when digests are asked for.
+  // A loaded file's section begins with its SHA-256 when digests are asked
+  // for, then its project's lines when they are.
   void Head(std::string& out, const scan::Record& record) const override {
-    if (!fields_.digests || !record.result.IsLoaded() || !record.digests.read) return;
-    out += "sha256: ";
-    out += record.digests.read->sha256;
-    out += '\n';
+    if (!record.result.IsLoaded()) return;
+    if (fields_.digests && record.digests.read) {
+      out += "sha256: ";
+      out += record.digests.read->sha256;
+      out += '\n';
+    }
+    if (fields_.project && record.beyond.project) AppendTextProject(out, *record.beyond.project);
   }
 
   // An image without rows says so, rather than leave an empty section (or,
-  // for a single path, no output at all). After the rows, a line for each
-  // rule that fired: "capability: RULE (NAMESPACE) [T1055.012, T1106]".
+  // for a single path, no output at all). After the rows, the PE imports
+  // under their heading, laid out as the rows, then a line for each rule that
+  // fired: "capability: RULE (NAMESPACE) [T1055.012, T1106]".
   void Tail(std::string& out, const scan::Record& record) const override {
     if (record.result.IsLoaded() && record.result.declares.empty()) out += kNoDeclares;
+    if (const PeImports* imports = record.beyond.imports; imports && record.result.IsLoaded()) {
+      if (imports->note) {
+        out += "pe imports: not read: ";
+        out += VisibleUtf8(*imports->note);
+        out += '\n';
+      } else if (!imports->imports.empty()) {
+        out += kPeImportsHeading;
+        for (const PeImport& imported : imports->imports) AppendRow(out, imported.function, imported.library);
+      }
+    }
     if (!fields_.capabilities) return;
     for (const capabilities::Capability& fired : record.capabilities.found) {
       out += "capability: ";
@@ -77,13 +94,17 @@ class TextFormat final : public RecordFormat {
   // The names are escaped before the padding, which so counts what is seen.
   void Row(std::string& out, const scan::Record& record, std::size_t index) const override {
     const Declare& declare = record.result.declares[index];
-    const std::size_t shown = NameSpelling::Visible().Append(out, declare.function);
-    out.append(std::max(shown + 1, kFunctionFieldWidth) - shown, ' ');
-    NameSpelling::Visible().Append(out, declare.library);
-    out += '\n';
+    AppendRow(out, declare.function, declare.library);
   }
 
  private:
+  static void AppendRow(std::string& out, std::string_view function, std::string_view library) {
+    const std::size_t shown = NameSpelling::Visible().Append(out, function);
+    out.append(std::max(shown + 1, kFunctionFieldWidth) - shown, ' ');
+    NameSpelling::Visible().Append(out, library);
+    out += '\n';
+  }
+
   RecordFields fields_;
 };
 

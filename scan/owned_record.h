@@ -37,6 +37,9 @@ class OwnedRecord {
   const std::optional<std::string>& DeclareHash() const { return declareHash_; }
   bool DigestsAsked() const { return digestsAsked_; }
   const std::optional<FileDigests>& Digests() const { return digests_; }
+  // What the image says beyond its declares, as the record had it.
+  const std::optional<PeImports>& Imports() const { return imports_; }
+  const std::optional<ProjectFacts>& Project() const { return project_; }
 
  private:
   std::string path_;
@@ -52,6 +55,8 @@ class OwnedRecord {
   std::optional<std::string> declareHash_;
   bool digestsAsked_ = false;
   std::optional<FileDigests> digests_;
+  std::optional<PeImports> imports_;
+  std::optional<ProjectFacts> project_;
 };
 
 // Keeps each record a scan gives, in order.

@@ -1,6 +1,7 @@
 #pragma once
 // What one input came to, as every front end shows it: its path, where it
-// comes from when it is a member of an archive, the load's result, and what
+// comes from when it is a member of an archive, the load's result, what the
+// image says beyond its declares (PE imports, the project's facts), and what
 // the scan's options added (declare hash, digests, capabilities). A Record
 // views what the scanner holds during the visit; OwnedRecord keeps a copy.
 #include <optional>
@@ -9,6 +10,8 @@
 #include <string_view>
 
 #include "analysis/load_result.h"
+#include "analysis/pe_imports.h"
+#include "analysis/project_facts.h"
 #include "archives/archive_reader.h"
 #include "capabilities/capability.h"
 #include "platform/file_digests.h"
@@ -33,6 +36,16 @@ struct MemberOf {
   bool IsMember() const { return !parts.empty(); }
 };
 
+// What a loaded image says beyond its declares.
+struct BeyondDeclares {
+  // Its PE import table's functions (and the note of a malformed table);
+  // null when the load did not succeed.
+  const PeImports* imports = nullptr;
+  // Its project's facts; null unless asked for (ScanOptions::project) and
+  // the load succeeded.
+  const ProjectFacts* project = nullptr;
+};
+
 // The MD5, SHA-1 and SHA-256 of the bytes loaded, as far as they were asked for.
 struct Digests {
   bool asked = false;
@@ -46,6 +59,10 @@ struct Capabilities {
   bool asked = false;
   std::span<const capabilities::Capability> found;
   const capabilities::DeclareCapabilities* rows = nullptr;
+  // What was matched, whose rows each capability's rows are (RowOf): the
+  // declares, the PE imports and the components, the last read for the rules
+  // even where the record does not show the project.
+  capabilities::Calls matched;
 };
 
 struct Record {
@@ -59,6 +76,7 @@ struct Record {
   std::optional<std::string_view> declareHash;
   Digests digests;
   Capabilities capabilities;
+  BeyondDeclares beyond;
 };
 
 }  // namespace brasq::scan

@@ -21,6 +21,11 @@ struct ScanOptions {
   // Whether the declare hash is worked out with each load (a format that shows
   // it, a summary that counts it, workers that spare the caller's thread).
   bool declareHash = false;
+  // Whether each loaded record has its project's facts (names, objects,
+  // components; `--project`). Off by default: they cost reads of structures
+  // the declare table does not need. Rules that name a component read the
+  // components for their match whatever this says.
+  bool project = false;
 };
 
 }  // namespace brasq::scan

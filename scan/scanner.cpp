@@ -9,6 +9,18 @@
 #include "scan/declare_hash.h"
 
 namespace brasq::scan {
+namespace {
+
+std::span<const PeImport> ImportsOf(const BeyondDeclares& beyond) {
+  return beyond.imports ? std::span<const PeImport>(beyond.imports->imports) : std::span<const PeImport>();
+}
+
+std::span<const ProjectComponent> ComponentsOf(const ProjectFacts* project) {
+  if (!project || !project->components) return {};
+  return *project->components;
+}
+
+}  // namespace
 
 // The archive reader's loads, each turned into its record.
 class Scanner::MemberRecords final : public archives::LoadVisitor {
@@ -36,6 +48,13 @@ void Scanner::SetOptions(ScanOptions options) {
   matcher_.reset();
   if (options_.rules) matcher_.emplace(*options_.rules, stop_);
   loader_.TakeDigests(options_.digests);
+  // The PE imports are read with every load: a record lists them beside the
+  // declares, and rules match them. They lie beside the VB header, which
+  // validation has read already, so they cost next to nothing; the project's
+  // facts lie further, and are read only when asked for or when a rule names a
+  // component.
+  loader_.ReadImports(true);
+  loader_.ReadProject(options_.project || (options_.rules && options_.rules->NamesComponents()));
 }
 
 bool Scanner::Scan(const Input& input, RecordVisitor& visitor) {
@@ -111,11 +130,21 @@ bool Scanner::Visit(const LoadResult& result, const FileDigests* digests, Record
   } else {
     message_ = Utf8FromUtf16(MessageText(result.status));
   }
-  Record record{path, pathBytes, memberOf, result, message_, hash, {options_.digests, digests}, {}};
+  Record record{path, pathBytes, memberOf, result, message_, hash, {options_.digests, digests}, {}, {}};
+  // A loaded result is the loader's last load; any other (an input never
+  // read, an archive's own record) leaves the loader's last facts aside.
+  const ProjectFacts* project = nullptr;
+  if (result.IsLoaded()) {
+    if (loader_.Project()) project = &*loader_.Project();
+    if (loader_.Imports()) record.beyond.imports = &*loader_.Imports();
+    if (options_.project) record.beyond.project = project;
+  }
   std::optional<capabilities::DeclareCapabilities> rows;
   if (matcher_) {
     record.capabilities.asked = true;
-    record.capabilities.found = matcher_->Match(result);
+    if (result.IsLoaded()) record.capabilities.matched = {result.declares, ImportsOf(record.beyond), ComponentsOf(project)};
+    record.capabilities.found = matcher_->Match(result, record.capabilities.matched.imports,
+                                                record.capabilities.matched.components);
     if (Stopped()) return false;
     rows.emplace(record.capabilities.found, result.declares.size());
     record.capabilities.rows = &*rows;

@@ -25,8 +25,8 @@ OCX declares for direct calling, read straight from the image's VB project struc
 ...     print(c.rule, c.attack, [d.function for d in c.declares])
 """
 
-from ._native import (Capability, Declare, Reason, Result, Rules, ScanIterator, __version__, load, load_archive,
-                      load_archive_bytes, load_bytes, scan)
+from ._native import (Capability, Component, Declare, PeImport, Project, ProjectObject, Reason, Result, Rules,
+                      ScanIterator, __version__, load, load_archive, load_archive_bytes, load_bytes, scan)
 
-__all__ = ["Capability", "Declare", "Reason", "Result", "Rules", "ScanIterator", "__version__", "load", "load_archive",
-           "load_archive_bytes", "load_bytes", "scan"]
+__all__ = ["Capability", "Component", "Declare", "PeImport", "Project", "ProjectObject", "Reason", "Result", "Rules",
+           "ScanIterator", "__version__", "load", "load_archive", "load_archive_bytes", "load_bytes", "scan"]

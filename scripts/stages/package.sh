@@ -251,7 +251,7 @@ for side in linux windows; do
   done
 done
 # The sample loads with rows, so that equal output means equal rows.
-check sample-rows grep -q '^{"path":"sample.exe","status":"ok","imports":\[{"function":' "$work/run/linux.jsonl.out"
+check sample-rows grep -q '^{"path":"sample.exe","status":"ok","declares":\[{"function":' "$work/run/linux.jsonl.out"
 for format in text jsonl csv; do
   check "same-$format" same_run "$format"
 done
@@ -289,7 +289,7 @@ validates() {
     grep -Eqx "[a-z.-]+: $count records in ${#files[@]} files: all valid" "$work/run/validate.err" ||
     { cat "$work/run/validate.out" "$work/run/validate.err" >&2; return 1; }
   (cd "$work/run" && cat "${files[@]}") >"$work/run/invalid.jsonl"
-  echo '{"path":"a.exe","status":"fine","imports":[]}' >>"$work/run/invalid.jsonl"
+  echo '{"path":"a.exe","status":"fine","declares":[]}' >>"$work/run/invalid.jsonl"
   (cd "$work/run" && "${command[@]}" invalid.jsonl >validate.out 2>validate.err)
   [ $? -eq 1 ] && grep -q "^invalid.jsonl:$((count + 1)): status: 'fine' is not one of" "$work/run/validate.out" &&
     [ "$(wc -l <"$work/run/validate.out")" -eq 1 ] &&

@@ -140,7 +140,16 @@ TEST_F(LoaderTest, ReadsBeyondTheDeclaresWhenAsked) {
   ASSERT_TRUE(loader_.Load(path).IsLoaded());
   EXPECT_FALSE(loader_.Imports()) << "none unless asked for";
   EXPECT_FALSE(loader_.Project());
-  loader_.ReadBeyondDeclares(true);
+  loader_.ReadImports(true);
+  ASSERT_TRUE(loader_.Load(path).IsLoaded());
+  EXPECT_TRUE(loader_.Imports());
+  EXPECT_FALSE(loader_.Project()) << "each part only when asked for";
+  loader_.ReadImports(false);
+  loader_.ReadProject(true);
+  ASSERT_TRUE(loader_.Load(path).IsLoaded());
+  EXPECT_FALSE(loader_.Imports());
+  EXPECT_TRUE(loader_.Project());
+  loader_.ReadImports(true);
   const LoadResult result = loader_.Load(path);
   ASSERT_TRUE(result.IsLoaded());
   EXPECT_EQ(result.declares.size(), 5u) << "the declares as without";
@@ -149,7 +158,8 @@ TEST_F(LoaderTest, ReadsBeyondTheDeclaresWhenAsked) {
   ASSERT_TRUE(loader_.Project());
   EXPECT_EQ(loader_.Project()->name, "Client");
   Loader fromMemory;
-  fromMemory.ReadBeyondDeclares(true);
+  fromMemory.ReadImports(true);
+  fromMemory.ReadProject(true);
   ASSERT_TRUE(fromMemory.Load(bytes).IsLoaded());
   EXPECT_EQ(fromMemory.Project(), loader_.Project()) << "a file and its bytes give the same";
 

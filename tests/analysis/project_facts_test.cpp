@@ -231,7 +231,8 @@ TEST(ReadProjectFacts, NeverFailsOnRandomStructures) {
   std::mt19937 random(20261214);
   Loader plain;
   Loader beyond;
-  beyond.ReadBeyondDeclares(true);
+  beyond.ReadImports(true);
+  beyond.ReadProject(true);
   const std::int64_t from = built.vbHeaderAt;
   const auto size = static_cast<std::int64_t>(built.bytes.size());
   for (int round = 0; round < 2000; ++round) {

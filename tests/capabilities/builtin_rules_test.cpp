@@ -45,6 +45,26 @@ class ImageMatcher {
     EXPECT_TRUE(result.IsLoaded());
     return matcher_.Match(result);
   }
+  // Those that fire on an image that uses the ActiveX controls `components`
+  // (each a file and a ProgID) and declares nothing.
+  std::span<const Capability> MatchComponents(const std::vector<Named>& components) {
+    fixtures::VbImageOptions options;
+    options.project.emplace();
+    for (const Named& component : components) {
+      const std::string progid = component.function;
+      const std::size_t dot = progid.find('.');
+      options.project->components.push_back({component.library, progid.substr(0, dot), progid.substr(dot + 1), {}});
+    }
+    loader_.ReadProject(true);
+    const LoadResult result = loader_.Load(fixtures::BuildVbImage(options).bytes);
+    loader_.ReadProject(false);
+    EXPECT_TRUE(result.IsLoaded());
+    if (!loader_.Project() || !loader_.Project()->components) {
+      ADD_FAILURE() << "no components read";
+      return {};
+    }
+    return matcher_.Match(result, {}, *loader_.Project()->components);
+  }
 
  private:
   Loader loader_;
@@ -270,6 +290,16 @@ const std::vector<BuiltinCase>& Cases() {
   return cases;
 }
 
+// The rules over ActiveX components: each component a file and a ProgID.
+const std::vector<BuiltinCase>& ComponentCases() {
+  static const std::vector<BuiltinCase> cases = {
+      {"talk over the network through the Winsock control",
+       {{"MSWINSCK.OCX", "MSWinsockLib.Winsock"}},
+       {{"MSINET.OCX", "InetCtlsObjects.Inet"}, {"MSCOMCTL.OCX", "MSComctlLib.ListView"}}},
+  };
+  return cases;
+}
+
 TEST(BuiltinRulesTest, FireOnTheirDefiningSetAndNotOnANearMiss) {
   ImageMatcher images;
   for (const BuiltinCase& c : Cases()) {
@@ -281,11 +311,21 @@ TEST(BuiltinRulesTest, FireOnTheirDefiningSetAndNotOnANearMiss) {
     EXPECT_EQ(Declares(*capability), every);
     EXPECT_EQ(Find(images.Match(c.nearMiss), c.rule), nullptr);
   }
+  for (const BuiltinCase& c : ComponentCases()) {
+    SCOPED_TRACE(c.rule);
+    const Capability* capability = Find(images.MatchComponents(c.fires), c.rule);
+    ASSERT_NE(capability, nullptr);
+    std::vector<std::uint32_t> every(c.fires.size());
+    for (std::uint32_t i = 0; i < every.size(); ++i) every[i] = i;
+    EXPECT_EQ(Declares(*capability), every) << "the rows of the components, after no declares";
+    EXPECT_EQ(Find(images.MatchComponents(c.nearMiss), c.rule), nullptr);
+  }
 }
 
 TEST(BuiltinRulesTest, EachHasARowAbove) {
   std::set<std::string> rows;
   for (const BuiltinCase& c : Cases()) EXPECT_TRUE(rows.insert(c.rule).second) << "two rows for " << c.rule;
+  for (const BuiltinCase& c : ComponentCases()) EXPECT_TRUE(rows.insert(c.rule).second) << "two rows for " << c.rule;
   std::set<std::string> builtin;
   for (const Rule& rule : BuiltinRuleSet().Rules()) builtin.insert(rule.name);
   EXPECT_EQ(rows, builtin);

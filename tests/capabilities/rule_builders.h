@@ -16,6 +16,7 @@ inline RuleNode Leaf(NodeKind kind, std::string text, int line = 0) { return {ki
 inline RuleNode Api(std::string text, int line = 0) { return Leaf(NodeKind::Api, std::move(text), line); }
 inline RuleNode Library(std::string text, int line = 0) { return Leaf(NodeKind::Library, std::move(text), line); }
 inline RuleNode MatchRule(std::string name, int line = 0) { return Leaf(NodeKind::Match, std::move(name), line); }
+inline RuleNode Component(std::string text, int line = 0) { return Leaf(NodeKind::Component, std::move(text), line); }
 
 inline RuleNode Branch(NodeKind kind, std::vector<RuleNode> children, int line = 0, std::uint32_t atLeast = 0) {
   return {kind, atLeast, {}, std::move(children), line};
@@ -56,7 +57,7 @@ inline const Capability* Find(std::span<const Capability> found, std::string_vie
 
 // The declares a capability reports.
 inline std::vector<std::uint32_t> Declares(const Capability& capability) {
-  return {capability.declares.begin(), capability.declares.end()};
+  return {capability.rows.begin(), capability.rows.end()};
 }
 
 }  // namespace brasq::capabilities::testing

@@ -45,7 +45,8 @@ TEST(RuleReaderTest, ReadsEveryPartOfARule) {
       "        - not:\n"
       "          - api: X\n"
       "      - optional:\n"
-      "        - api: Y\n";
+      "        - api: Y\n"
+      "      - component: MSWINSCK.OCX\n";
   const auto read = ReadRule(text, "inject.yml");
   ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
 
@@ -53,7 +54,7 @@ TEST(RuleReaderTest, ReadsEveryPartOfARule) {
       "inject code into another process",
       And({Api("kernel32.VirtualAllocEx", 13), Library("ntdll", 14),
            AtLeast(2, {Api("CreateRemoteThread", 16), MatchRule("another rule", 17), Not(Api("X", 19), 18)}, 15),
-           Optional({Api("Y", 21)}, 20)},
+           Optional({Api("Y", 21)}, 20), Component("MSWINSCK.OCX", 22)},
           12),
       "host-interaction/process/inject", "inject.yml", 1);
   expected.description = "one line, in plain words";
@@ -135,11 +136,11 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
       {"features holding two nodes", FeaturesText("    - api: X\n    - api: Y\n"),
        "x.yml:7: features holds exactly one node"},
       {"an unknown node", FeaturesText("    - and:\n      - string: abc\n"),
-       "x.yml:8: unknown node 'string' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
+       "x.yml:8: unknown node 'string' (nodes: and, or, not, optional, N or more; leaves: api, library, match, component)"},
       {"an unknown leaf", FeaturesText("    - apis: X\n"),
-       "x.yml:7: unknown node 'apis' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
+       "x.yml:7: unknown node 'apis' (nodes: and, or, not, optional, N or more; leaves: api, library, match, component)"},
       {"N or more without a number", FeaturesText("    - many or more:\n      - api: X\n"),
-       "x.yml:7: unknown node 'many or more' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
+       "x.yml:7: unknown node 'many or more' (nodes: and, or, not, optional, N or more; leaves: api, library, match, component)"},
       {"a node of two keys", FeaturesText("    - api: X\n      library: Y\n"),
        "x.yml:7: a node is a mapping of one key, such as 'and:' or 'api:'"},
       {"a node that is no mapping", FeaturesText("    - and:\n      - X\n"), "x.yml:8: a node is not a mapping"},
@@ -167,7 +168,7 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
        "x.yml:4: YAML: end of sequence flow not found"},
       {"a long name is quoted by its start", FeaturesText("    - ? " + std::string(500'000, 's') + "\n      : X\n"),
        "x.yml:7: unknown node '" + std::string(kMostQuotedBytes, 's') +
-           "...' (nodes: and, or, not, optional, N or more; leaves: api, library, match)"},
+           "...' (nodes: and, or, not, optional, N or more; leaves: api, library, match, component)"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);

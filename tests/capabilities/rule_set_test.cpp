@@ -120,6 +120,64 @@ TEST(RuleSetTest, MatchesAsTheRulesSay) {
   }
 }
 
+// What an image calls beside its declares: its PE imports, which "api:" and
+// "library:" leaves match as they match declares, and its components, which
+// "component:" leaves match by file or ProgID. Rows are numbered declares
+// first, then imports, then components.
+TEST(RuleSetTest, MatchesPeImportsAndComponentsAsCalls) {
+  const RuleSet rules = Compiled({
+      MakeRule("send a message", Api("user32.SendMessage")),
+      MakeRule("winsock file", Component("MSWINSCK.OCX")),
+      MakeRule("winsock progid", Component("mswinsocklib.winsock")),
+      MakeRule("winsock bare", Component("mswinsck")),
+      MakeRule("a dll component", Component("Control.dll")),
+      MakeRule("declared and imported", And({Api("Sleep"), Api("SendMessageA")})),
+      MakeRule("by ordinal", Api("comctl32.#17")),
+      MakeRule("ws2 library", Library("ws2_32")),
+  });
+  const ProjectComponent winsock{"MSWINSCK.OCX", "MSWinsockLib.Winsock", std::nullopt};
+  struct CallsCase {
+    const char* what;
+    std::vector<Declare> declares;
+    std::vector<PeImport> imports;
+    std::vector<ProjectComponent> components;
+    const char* rule;
+    std::vector<std::uint32_t> rows;  // empty: does not fire
+  };
+  const CallsCase cases[] = {
+      {"an import by name", {}, {{"USER32.DLL", "SendMessageA", {}}}, {}, "send a message", {0}},
+      {"an import after the declares", {{"x", "k"}}, {{"user32.dll", "SendMessageW", {}}}, {}, "send a message", {1}},
+      {"an import from another library", {}, {{"GDI32.DLL", "SendMessageA", {}}}, {}, "send a message", {}},
+      {"an import by ordinal", {}, {{"COMCTL32.DLL", "#17", 17}}, {}, "by ordinal", {0}},
+      {"a library leaf over an import", {}, {{"WS2_32.dll", "#23", 23}}, {}, "ws2 library", {0}},
+      {"a declare and an import together", {{"Sleep", "kernel32"}}, {{"USER32.DLL", "SendMessageA", {}}}, {},
+       "declared and imported", {0, 1}},
+      {"a component by its file", {}, {}, {winsock}, "winsock file", {0}},
+      {"a component by its file in another case, without .ocx", {}, {}, {{"mswinsck", std::nullopt, std::nullopt}},
+       "winsock file", {0}},
+      {"a component by its ProgID", {}, {}, {{std::nullopt, "MSWINSOCKLIB.WINSOCK", std::nullopt}},
+       "winsock progid", {0}},
+      {"a rule without .ocx, a file with it", {}, {}, {winsock}, "winsock bare", {0}},
+      {"a .dll component", {}, {}, {{"CONTROL.DLL", std::nullopt, std::nullopt}}, "a dll component", {0}},
+      {"a .dll rule, an .ocx file", {}, {}, {{"Control.ocx", std::nullopt, std::nullopt}}, "a dll component", {0}},
+      {"another component", {}, {}, {{"MSINET.OCX", "InetCtlsObjects.Inet", std::nullopt}}, "winsock file", {}},
+      {"a name that only begins as the component's", {}, {}, {{"MSWINSCK2.OCX", std::nullopt, std::nullopt}},
+       "winsock file", {}},
+      {"a component's row after the declares and imports", {{"a", "k"}}, {{"b.dll", "c", {}}},
+       {{"x.ocx", std::nullopt, std::nullopt}, winsock}, "winsock file", {3}},
+      {"a component is no call", {{"MSWINSCK", "MSWINSCK.OCX"}}, {}, {}, "winsock file", {}},
+  };
+  Matcher matcher(rules);
+  for (const CallsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Capability* capability = Find(matcher.Match(Calls{c.declares, c.imports, c.components}), c.rule);
+    ASSERT_EQ(capability != nullptr, !c.rows.empty());
+    if (capability != nullptr) {
+      EXPECT_EQ(Declares(*capability), c.rows);
+    }
+  }
+}
+
 // Leaves that many rules and nodes repeat, over a table whose every declare
 // each of them matches: each rule reports each declare once. Kept as a hit for
 // each pair of leaf and declare, this took gigabytes.
@@ -256,6 +314,9 @@ TEST(RuleSetTest, RefusesRulesThatCannotBeMatched) {
        "test.yml:2: api '.VirtualAlloc' is not [LIBRARY.]FUNCTION"},
       {"an empty api", {MakeRule("x", Api("", 2))}, "test.yml:2: api '' is not [LIBRARY.]FUNCTION"},
       {"an empty library", {MakeRule("x", Library("", 2))}, "test.yml:2: library names no library"},
+      {"an empty component", {MakeRule("x", Component("", 2))}, "test.yml:2: component names no component"},
+      {"a component of its extension alone", {MakeRule("x", Component(".OCX", 2))},
+       "test.yml:2: component names no component"},
       {"a leaf with children",
        {MakeRule("x", RuleNode{NodeKind::Api, 0, "X", {Api("Y")}, 2})},
        "test.yml:2: 'api' is a leaf and holds no node"},

@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
       declares.push_back({table.functions[k], table.libraries[k]});
     for (const Capability& capability : matcher.Match(declares)) {
       std::cout << "| " << table.name << " | " << capability.rule->name << " |";
-      for (std::size_t k = 0; k < capability.declares.size(); ++k) {
-        const brasq::Declare& declare = declares[capability.declares[k]];
+      for (std::size_t k = 0; k < capability.rows.size(); ++k) {
+        const brasq::Declare& declare = declares[capability.rows[k]];
         std::cout << (k == 0 ? " " : ", ") << declare.function << " (" << declare.library << ")";
       }
       std::cout << " |\n";

@@ -67,7 +67,7 @@ TEST_F(ArchiveCliTest, EachMemberIsReportedAsItsFileIs) {
 
 TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
   Make({"samples.zip", "deep4.zip", "secret.zip", "small-bomb.zip", "names.zip", "latin1-name.tar"});
-  const std::string sampleJson = "\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + ",\"declhash\":\"" +
+  const std::string sampleJson = "\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) + ",\"pe_imports\":[],\"declhash\":\"" +
                                  Str(kSampleDeclhash) + "\"}\n";
   const std::string tooLarge =
       "member-too-large: the member holds more than 1048576 bytes, the most held in memory";
@@ -95,7 +95,7 @@ TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
        0},
       {"a member larger than --max-member-size is an error record, and the zip goes on",
        {"-a", "--max-member-size", "1048576", "-f", "jsonl", "small-bomb.zip"},
-       MemberJson("small-bomb.zip", {"zeros.bin"}) + "\"status\":\"error\",\"imports\":[],\"message\":\"" +
+       MemberJson("small-bomb.zip", {"zeros.bin"}) + "\"status\":\"error\",\"declares\":[],\"message\":\"" +
            Str(kOpenErrorText) +
            "\",\"reason\":{\"code\":\"member-too-large\",\"detail\":\"the member holds more than 1048576 bytes, "
            "the most held in memory\"}}\n" +
@@ -136,7 +136,7 @@ TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
 // gives a record, and the record says why it did not load.
 TEST_F(ArchiveCliTest, WhatDoesNotLoadAlwaysHasARecordSayingWhy) {
   Make({"zeros.bin", "zero-member.zip", "cut.tar.gz", "overlap.zip", "altered-names.zip"});
-  const std::string sampleJson = "\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + ",\"declhash\":\"" +
+  const std::string sampleJson = "\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) + ",\"pe_imports\":[],\"declhash\":\"" +
                                  Str(kSampleDeclhash) + "\"}\n";
   const std::string zerosWhy = " (no-mz: no MZ signature at offset 0 (found 00 00))\n";
   const std::string cutWhy = "archive-damaged: the archive cannot be read: the archive is cut short";
@@ -146,7 +146,7 @@ TEST_F(ArchiveCliTest, WhatDoesNotLoadAlwaysHasARecordSayingWhy) {
   const CommandCase cases[] = {
       {"a file of zeros, which the archive library takes for an empty tar, is loaded as a file",
        {"-a", "-f", "jsonl", "zeros.bin"},
-       "{\"path\":\"zeros.bin\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) +
+       "{\"path\":\"zeros.bin\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" + Str(kRejectedText) +
            "\",\"reason\":{\"code\":\"no-mz\",\"detail\":\"no MZ signature at offset 0 (found 00 00)\"}}\n",
        "zeros.bin: " + Str(kRejectedText) + zerosWhy,
        1},
@@ -157,7 +157,7 @@ TEST_F(ArchiveCliTest, WhatDoesNotLoadAlwaysHasARecordSayingWhy) {
        1},
       {"a small tar.gz one byte short is a damaged archive, not a file of another kind",
        {"-a", "-f", "jsonl", "cut.tar.gz"},
-       "{\"path\":\"cut.tar.gz\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) +
+       "{\"path\":\"cut.tar.gz\",\"status\":\"error\",\"declares\":[],\"message\":\"" + Str(kOpenErrorText) +
            "\",\"reason\":{\"code\":\"archive-damaged\",\"detail\":\"the archive cannot be read: the archive is cut "
            "short\"}}\n",
        "cut.tar.gz: " + Str(kOpenErrorText) + " (" + cutWhy + ")\n",
@@ -205,7 +205,7 @@ TEST_F(ArchiveCliTest, StandardInputMayHoldAnArchive) {
   const std::vector<std::uint8_t> archive = Folder().ReadBytes("deep4.zip");
   const std::string input(archive.begin(), archive.end());
   const std::string rest =
-      "\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) + ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
+      "\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) + ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
   const std::vector<std::string> names = {"d2.tar", "d3.7z", "d4.zip", "sample.exe"};
   RunResult result = RunCommand({"-a", "-f", "jsonl", "-"}, input);
   EXPECT_EQ(result.out, MemberJson("-", names) + rest);
@@ -230,14 +230,14 @@ TEST_F(ArchiveCliTest, ThousandsOfMembersAreWrittenInOrderWithTheirMessages) {
     std::snprintf(member, sizeof member, "m%04d.%s", i, i % 3 ? "exe" : "txt");
     const std::string name = "many.zip!" + Str(member);
     if (i % 3 == 0) {
-      jsonl += MemberJson("many.zip", {member}) + "\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
+      jsonl += MemberJson("many.zip", {member}) + "\"status\":\"rejected\",\"declares\":[],\"message\":\"" +
                Str(kRejectedText) + "\"" + kNotVbJson + "}\n";
       csv += name + ",,,,rejected,no-mz\r\n";
       err += name + ": " + Str(kRejectedText) + kNotVbWhy + "\n";
       continue;
     }
-    jsonl += MemberJson("many.zip", {member}) + "\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) +
-             ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
+    jsonl += MemberJson("many.zip", {member}) + "\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) +
+             ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
     text += (text.empty() ? "" : "\n") + ("==> " + name + " <==\n") + Str(kSampleText);
     csv += ReplaceAll(csvRows, "sample.exe", name);
   }

@@ -176,7 +176,8 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
 TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
 #ifdef _WIN32
   EXPECT_EQ(UsageText(),
-            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] "
+            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [--project] [-j|--jobs N] "
+            "[-r|--recursive] "
             "[--paths-from FILE|-] [-c|--capabilities] [--summary] [--summary-file FILE] [--stdin-name NAME] "
             "[-q|--quiet] [--] PATH...");
   // The help still lists them, each saying it is not in this build.
@@ -188,7 +189,8 @@ TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
   EXPECT_EQ(marked, 5u);
 #else
   EXPECT_EQ(UsageText(),
-            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [-j|--jobs N] [-r|--recursive] "
+            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [--project] [-j|--jobs N] "
+            "[-r|--recursive] "
             "[--paths-from FILE|-] [-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] "
             "[--rules PATH]... [--no-builtin-rules] [--summary] [--summary-file FILE] [--stdin-name NAME] "
             "[-q|--quiet] [--] PATH...");

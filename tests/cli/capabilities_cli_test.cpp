@@ -40,7 +40,7 @@ constexpr const char* kHollowing =
     "{\"function\":\"NtUnmapViewOfSection\",\"library\":\"ntdll.dll\"},"
     "{\"function\":\"WriteProcessMemory\",\"library\":\"kernel32.dll\"},"
     "{\"function\":\"SetThreadContext\",\"library\":\"kernel32.dll\"},"
-    "{\"function\":\"ResumeThread\",\"library\":\"kernel32.dll\"}]}";
+    "{\"function\":\"ResumeThread\",\"library\":\"kernel32.dll\"}],\"pe_imports\":[],\"components\":[]}";
 
 TEST_F(CapabilitiesCliTest, JsonlNamesEachRuleWithItsDeclaresAfterTheHash) {
   const RunResult run = RunCommand({"-c", "-f", "jsonl", "hollow.exe", "notvb.txt"});

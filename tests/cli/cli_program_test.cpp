@@ -104,13 +104,13 @@ TEST_F(CliProgramTest, ExitStatusTellsWhetherEveryPathLoaded) {
 TEST_F(CliProgramTest, WritesReportsAndMessagesAsUtf8) {
   WriteStandardFiles();
   ProgramRun run = RunProgram("--format jsonl sample.exe notvb.txt");
-  EXPECT_EQ(run.out, "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + std::string(kSampleImportsJson) +
-                         ",\"declhash\":\"" + std::string(kSampleDeclhash) + "\"}\n{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
+  EXPECT_EQ(run.out, "{\"path\":\"sample.exe\",\"status\":\"ok\",\"declares\":" + std::string(kSampleImportsJson) +
+                         ",\"pe_imports\":[],\"declhash\":\"" + std::string(kSampleDeclhash) + "\"}\n{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" +
                          std::string(kRejectedText) + "\"" + kNotVbJson + "}\n");
   EXPECT_EQ(run.err, "notvb.txt: " + std::string(kRejectedText) + kNotVbWhy + "\n");
 
   run = RunProgram("--version");
-  EXPECT_EQ(run.out, "brasquellotherin-cli 0.2.0\n");
+  EXPECT_EQ(run.out, "brasquellotherin-cli 0.3.0\n");
 }
 
 struct ScriptCase {
@@ -541,9 +541,9 @@ TEST_F(CliProgramTest, EveryKindOfRecordValidatesAgainstTheSchema) {
 // The schema refuses what the records must never hold, and the validator says
 // where and why.
 TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
-  const std::string ok = R"({"path":"a.exe","status":"ok","imports":[{"function":"F","library":"k.dll"}])";
+  const std::string ok = R"({"path":"a.exe","status":"ok","declares":[{"function":"F","library":"k.dll"}])";
   const std::string md5 = R"("d41d8cd98f00b204e9800998ecf8427e")";
-  const std::string rejected = R"({"path":"a.exe","status":"rejected","imports":[],"message":")" +
+  const std::string rejected = R"({"path":"a.exe","status":"rejected","declares":[],"message":")" +
                                std::string(kRejectedText) + R"(","reason":{"code":"no-mz","detail":"d"})";
   struct Case {
     std::string record;
@@ -554,25 +554,36 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
       {ok + R"(,"declhash":null,"md5":)" + md5 +
            R"(,"sha1":"da39a3ee5e6b4b0d3255bfef95601890afd80709","sha256":)"
            R"("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855","archive":"z.zip","member":["a.exe"],)"
-           R"("capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[{"function":"F","library":"k.dll"}]}]})",
+           R"("capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[{"function":"F","library":"k.dll"}],)"
+           R"("pe_imports":[{"library":"USER32.DLL","function":"#5","ordinal":5}],"components":[]}]})",
        nullptr},
+      {ok + R"(,"pe_imports":[],"pe_imports_note":"n","declhash":null,"project":{"name":"P","description":null,)"
+           R"("exe_name":null,"help_file":null,"runtime":"MSVBVM50.DLL","runtime_build":null,"language_dll":"*",)"
+           R"("code":"p-code","objects":[{"name":null,"kind":"form","methods":3}],"components":[{"file":"X.OCX",)"
+           R"("progid":null,"clsid":null}],"sub_main":null}})",
+       nullptr},
+      {ok + R"(,"declhash":null,"project":{"name":"P"}})", "project: 'description' is a required property"},
+      {ok + R"(,"declhash":null,"pe_imports":[{"function":"F"}]})", "pe_imports/0: 'library' is a required property"},
+      {rejected + R"(,"pe_imports":[]})", "pe_imports: False schema"},
+      {ok + R"(,"declhash":null,"capabilities":[{"rule":"r","namespace":"n","attack":[],"mbc":[],"declares":[]}]})",
+       "capabilities/0: 'pe_imports' is a required property"},
       {rejected + "}", nullptr},
       {ok + "}", "'declhash' is a required property"},
       {ok + R"(,"declhash":"D41D8CD98F00B204E9800998ECF8427E"})", "declhash:"},
       {ok + R"(,"declhash":null,"extra":1})", "'extra' was unexpected"},
       {ok + R"(,"declhash":null,"md5":)" + md5 + "}", "'sha1' is a dependency of 'md5'"},
       {ok + R"(,"declhash":null,"archive":"z.zip"})", "'member' is a dependency of 'archive'"},
-      {R"({"path":"a.exe","status":"fine","imports":[]})", "status: 'fine' is not one of"},
-      {R"({"path":"a.exe","status":"rejected","imports":[{"function":"F","library":"k.dll"}],"message":")" +
+      {R"({"path":"a.exe","status":"fine","declares":[]})", "status: 'fine' is not one of"},
+      {R"({"path":"a.exe","status":"rejected","declares":[{"function":"F","library":"k.dll"}],"message":")" +
            std::string(kRejectedText) + R"(","reason":{"code":"no-mz","detail":"d"}})",
-       "imports: [{'function': 'F', 'library': 'k.dll'}]"},
+       "declares: [{'function': 'F', 'library': 'k.dll'}]"},
       {rejected + R"(,"declhash":null})", "declhash: False schema does not allow None"},
-      {R"({"path":"a.exe","status":"error","imports":[],"message":")" + std::string(kOpenErrorText) +
+      {R"({"path":"a.exe","status":"error","declares":[],"message":")" + std::string(kOpenErrorText) +
            R"(","reason":{"code":"no-mz","detail":"d"}})",
        "reason/code: 'no-mz' is not one of"},
-      {R"({"path":"a.exe","path_bytes":"/w=","status":"ok","imports":[],"declhash":null})", "path_bytes:"},
-      {R"({"path":"a.exe","path":"b.exe","status":"ok","imports":[],"declhash":null})", "the key 'path' is repeated"},
-      {"{\"path\":\"\xFF.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}", "not UTF-8"},
+      {R"({"path":"a.exe","path_bytes":"/w=","status":"ok","declares":[],"declhash":null})", "path_bytes:"},
+      {R"({"path":"a.exe","path":"b.exe","status":"ok","declares":[],"declhash":null})", "the key 'path' is repeated"},
+      {"{\"path\":\"\xFF.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null}", "not UTF-8"},
   };
   std::string records;
   for (const Case& c : cases) records += c.record + "\n";

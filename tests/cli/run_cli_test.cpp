@@ -28,8 +28,8 @@ const std::string kSampleCsv = kCsvHeader +
     "sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n";
 
 std::string SampleJson(std::string_view jsonPath) {
-  return "{\"path\":\"" + Str(jsonPath) + "\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) +
-         ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
+  return "{\"path\":\"" + Str(jsonPath) + "\",\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) +
+         ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
 }
 
 class RunCliTest : public WorkDirTest {};
@@ -68,22 +68,22 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
        1},
       {"jsonl, every path in input order, with status and message",
        {"--format", "jsonl", "sample.exe", "notvb.txt", "missing.exe", "empty.exe"},
-       SampleJson("sample.exe") + "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
+       SampleJson("sample.exe") + "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" +
            Str(kRejectedText) + "\"" + kNotVbJson +
            "}\n"
-           "{\"path\":\"missing.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" +
+           "{\"path\":\"missing.exe\",\"status\":\"error\",\"declares\":[],\"message\":\"" +
            Str(kOpenErrorText) + "\"" + kMissingJson +
            "}\n"
-           "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
+           "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null}\n",
        rejected + missing,
        1},
       {"jsonl, a load failing halfway reports no rows, and the next load its own",
        {"--format", "jsonl", "half.exe", "empty.exe"},
-       "{\"path\":\"half.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) +
+       "{\"path\":\"half.exe\",\"status\":\"error\",\"declares\":[],\"message\":\"" + Str(kOpenErrorText) +
            "\",\"reason\":{\"code\":\"invalid-offset\",\"detail\":\"a declared library name: offset -4194304 lies "
            "outside "
            "the valid file offsets\"}}\n"
-           "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
+           "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null}\n",
        "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n",
        1},
       {"csv, header and one CRLF record a row; a path without rows has one record without names",
@@ -117,6 +117,114 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
        "-: " + Str(kRejectedText) + " (no-mz: no MZ signature at offset 0 (the file has 0 bytes))\n", 1},
   };
   ExpectCommands(cases);
+}
+
+// A program that uses the Winsock control, calls SendMessageA through a type
+// library and declares Sleep: its PE imports in every record, its project's
+// facts only with --project, and a rule over each source firing on it.
+fixtures::VbImageOptions WinsockClient() {
+  fixtures::VbImageOptions options = Declaring({{"kernel32", "Sleep"}});
+  fixtures::StoredProject project;
+  project.name = "Client";
+  project.exeName = "client";
+  project.nativeCode = true;
+  project.objects = {{"frmMain", 0x18083, 4}, {"modMain", 0x18001, 2}};
+  project.components = {{"MSWINSCK.OCX", "MSWinsockLib", "Winsock",
+                         {0x96, 0xD8, 0x8D, 0x24, 0x45, 0xBB, 0xCF, 0x11, 0x9A, 0xBC, 0x00, 0x80, 0xC7, 0xE7, 0xB7,
+                          0x8D}}};
+  options.project = project;
+  options.imports = {"USER32.DLL", "MSVBVM60.DLL"};
+  options.importedFunctions = {{{"SendMessageA"}, {"", 2000}}};
+  return options;
+}
+
+TEST_F(RunCliTest, TheProjectsFactsComeWithProjectAndThePeImportsAlways) {
+  WriteStandardFiles();
+  WriteImage("client.exe", WinsockClient());
+  const std::string rows = "\"declares\":[{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"pe_imports\":"
+                           "[{\"library\":\"USER32.DLL\",\"function\":\"SendMessageA\"},{\"library\":\"USER32.DLL\","
+                           "\"function\":\"#2000\",\"ordinal\":2000}],\"declhash\":\"";
+  const std::string project =
+      "\"project\":{\"name\":\"Client\",\"description\":null,\"exe_name\":\"client\",\"help_file\":null,"
+      "\"runtime\":\"MSVBVM60.DLL\",\"runtime_build\":8964,\"language_dll\":\"*\",\"code\":\"native\","
+      "\"objects\":[{\"name\":\"frmMain\",\"kind\":\"form\",\"methods\":4},{\"name\":\"modMain\",\"kind\":"
+      "\"module\",\"methods\":2}],\"components\":[{\"file\":\"MSWINSCK.OCX\",\"progid\":\"MSWinsockLib.Winsock\","
+      "\"clsid\":\"{248DD896-BB45-11CF-9ABC-0080C7E7B78D}\"}],\"sub_main\":false}";
+  const RunResult plain = RunCommand({"-f", "jsonl", "client.exe"});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  ASSERT_EQ(plain.out.rfind("{\"path\":\"client.exe\",\"status\":\"ok\"," + rows, 0), 0u) << plain.out;
+  EXPECT_EQ(plain.out.find("project"), std::string::npos) << "no facts without --project";
+  const std::string hash = plain.out.substr(plain.out.find("declhash\":\"") + 11, 32);
+  const std::string sampleCsv = kSampleCsv.substr(kCsvHeader.size());
+  std::string sampleCsvWithColumn;
+  for (std::size_t at = 0; at < sampleCsv.size();) {
+    const std::size_t end = sampleCsv.find("\r\n", at);
+    sampleCsvWithColumn += sampleCsv.substr(at, end - at) + ",\r\n";
+    at = end + 2;
+  }
+
+  const CommandCase cases[] = {
+      {"jsonl: after the declare hash, none for a path that did not load; a header without the project's "
+       "strings and object table has null there",
+       {"--project", "-f", "jsonl", "client.exe", "notvb.txt", "empty.exe"},
+       "{\"path\":\"client.exe\",\"status\":\"ok\"," + rows + hash + "\"," + project +
+           "}\n{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" +
+           Str(kRejectedText) + "\"" + kNotVbJson +
+           "}\n{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null,"
+           "\"project\":{\"name\":null,\"description\":null,\"exe_name\":null,\"help_file\":null,\"runtime\":"
+           "\"MSVBVM60.DLL\",\"runtime_build\":0,\"language_dll\":\"\",\"code\":\"p-code\",\"objects\":null,"
+           "\"components\":[],\"sub_main\":false}}\n",
+       "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n",
+       1},
+      {"csv: the project's name last, empty where there is none",
+       {"--project", "-f", "csv", "client.exe", "sample.exe", "notvb.txt"},
+       "path,function,library,declhash,status,reason,project\r\nclient.exe,Sleep,kernel32.dll," + hash +
+           ",ok,,Client\r\n" + sampleCsvWithColumn + "notvb.txt,,,,rejected,no-mz,\r\n",
+       "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n",
+       1},
+      {"text: the project's lines above the rows, the PE imports below",
+       {"--project", "client.exe"},
+       "project: Client (native, MSVBVM60.DLL)\nobjects: frmMain (form), modMain (module)\n"
+       "components: MSWINSCK.OCX (MSWinsockLib.Winsock)\nSleep" + std::string(45, ' ') +
+           "kernel32.dll\npe imports:\nSendMessageA" + std::string(38, ' ') + "USER32.DLL\n#2000" +
+           std::string(45, ' ') + "USER32.DLL\n",
+       "",
+       0},
+      {"text without --project: the PE imports alone",
+       {"client.exe"},
+       "Sleep" + std::string(45, ' ') + "kernel32.dll\npe imports:\nSendMessageA" + std::string(38, ' ') +
+           "USER32.DLL\n#2000" + std::string(45, ' ') + "USER32.DLL\n",
+       "",
+       0},
+  };
+  ExpectCommands(cases);
+
+  // The built-in Winsock rule fires on the component, with or without --project.
+  for (const bool withProject : {false, true}) {
+    SCOPED_TRACE(withProject);
+    std::vector<std::string> arguments = {"-c", "-f", "jsonl", "client.exe"};
+    if (withProject) arguments.insert(arguments.begin(), "--project");
+    const RunResult run = RunCommand(arguments);
+    EXPECT_NE(run.out.find("{\"rule\":\"talk over the network through the Winsock control\",\"namespace\":"
+                           "\"communication/socket/winsock-control\",\"attack\":[\"Command and Control::"
+                           "Non-Application Layer Protocol [T1095]\"],\"mbc\":[\"Communication::Socket Communication "
+                           "[C0001]\"],\"declares\":[],\"pe_imports\":[],\"components\":[{\"file\":\"MSWINSCK.OCX\","
+                           "\"progid\":\"MSWinsockLib.Winsock\",\"clsid\":\"{248DD896-BB45-11CF-9ABC-0080C7E7B78D}\"}]}"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("\"project\":") != std::string::npos, withProject);
+  }
+
+  // The same bytes at every worker count.
+  std::string list;
+  for (int i = 0; i < 60; ++i) list += std::string(i % 3 == 0 ? "client.exe" : i % 3 == 1 ? "sample.exe" : "notvb.txt") + "\n";
+  for (const char* format : {"text", "jsonl", "csv"}) {
+    SCOPED_TRACE(format);
+    const RunResult one = RunCommand({"--project", "-f", format, "-j", "1", "--paths-from", "-"}, list);
+    const RunResult three = RunCommand({"--project", "-f", format, "-j", "3", "--paths-from", "-"}, list);
+    EXPECT_TRUE(one.out == three.out) << "the reports differ";
+    EXPECT_EQ(one.err, three.err);
+  }
 }
 
 // Whether text shows headings follows from the command line alone: one PATH
@@ -194,8 +302,8 @@ TEST_F(RunCliTest, QuietLeavesOutOnlyTheLinesOfPaths) {
   const CommandCase cases[] = {
       {"jsonl",
        {"-q", "-f", "jsonl", "sample.exe", "notvb.txt", "missing.exe"},
-       SampleJson("sample.exe") + "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" +
-           Str(kRejectedText) + "\"" + kNotVbJson + "}\n{\"path\":\"missing.exe\",\"status\":\"error\",\"imports\":[]," +
+       SampleJson("sample.exe") + "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" +
+           Str(kRejectedText) + "\"" + kNotVbJson + "}\n{\"path\":\"missing.exe\",\"status\":\"error\",\"declares\":[]," +
            "\"message\":\"" + Str(kOpenErrorText) + "\"" + kMissingJson + "}\n",
        "",
        1},
@@ -228,19 +336,19 @@ TEST_F(RunCliTest, QuotesInAPathAreRemovedOnlyOnWindows) {
   const CommandCase cases[] = {
       {"a quote is part of the name",
        {"--format=jsonl", "x\"y.exe"},
-       "{\"path\":\"x\\\"y.exe\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
+       "{\"path\":\"x\\\"y.exe\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
            kNotVbJson + "}\n",
        "x\"y.exe: " + Str(kRejectedText) + kNotVbWhy + "\n",
        1},
       {"quotes around a name are part of it as well", {"\"sample.exe\""}, TextRow("Quoted", "k.dll"), "", 0},
       {"a list line is used as given too",
        {"--format=jsonl", "--paths-from", "-", "x\"y.exe"},
-       "{\"path\":\"x\\\"y.exe\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
+       "{\"path\":\"x\\\"y.exe\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
            kNotVbJson +
            "}\n"
            "{\"path\":\"" +
            quotedJson +
-           "\",\"status\":\"ok\",\"imports\":[{\"function\":\"Quoted\",\"library\":\"k.dll\"}],\"declhash\":"
+           "\",\"status\":\"ok\",\"declares\":[{\"function\":\"Quoted\",\"library\":\"k.dll\"}],\"pe_imports\":[],\"declhash\":"
            "\"adbd29d94c99bd64129235c27b869ebd\"}\n",
        "x\"y.exe: " + Str(kRejectedText) + kNotVbWhy + "\n",
        1},
@@ -258,10 +366,10 @@ TEST_F(RunCliTest, AnEscapeLateInALongNameIsWritten) {
   WriteImage("late.exe", Declaring({{"k", "LongName\"Tail"}, {"Library9\\x", "ninechar\n"}}));
   const RunResult result = RunCommand({"--format", "jsonl", "late.exe"});
   EXPECT_EQ(result.out,
-            "{\"path\":\"late.exe\",\"status\":\"ok\",\"imports\":["
+            "{\"path\":\"late.exe\",\"status\":\"ok\",\"declares\":["
             "{\"function\":\"LongName\\\"Tail\",\"library\":\"k.dll\"},"
             "{\"function\":\"ninechar\\n\",\"library\":\"Library9\\\\x.dll\"}],"
-            "\"declhash\":\"f2c79b1f1116887917ce84e1a1760f2d\"}\n");
+            "\"pe_imports\":[],\"declhash\":\"f2c79b1f1116887917ce84e1a1760f2d\"}\n");
   EXPECT_EQ(result.exitCode, 0);
 }
 
@@ -271,7 +379,7 @@ TEST_F(RunCliTest, ControlCharactersInPathsAreEscapedInTextAndMessages) {
   const std::string missing = "gone\n\x1b[2J\\.exe";
   const std::string shown = "gone\\n\\x1b[2J\\\\.exe";
   RunResult result = RunCommand({"--format", "jsonl", missing});
-  EXPECT_EQ(result.out, "{\"path\":\"gone\\n\\u001b[2J\\\\.exe\",\"status\":\"error\",\"imports\":[],\"message\":\"" +
+  EXPECT_EQ(result.out, "{\"path\":\"gone\\n\\u001b[2J\\\\.exe\",\"status\":\"error\",\"declares\":[],\"message\":\"" +
                             Str(kOpenErrorText) + "\"" + kMissingJson + "}\n");
   EXPECT_EQ(result.err, shown + ": " + Str(kOpenErrorText) + kMissingWhy + "\n");
 
@@ -315,7 +423,7 @@ TEST_F(RunCliTest, AnUndecodablePathIsReportedAsValidUtf8WithItsBytes) {
   EXPECT_EQ(result.exitCode, 1);
   const auto record = [](const std::string& path, const std::string& bytes) {
     return "{\"path\":\"" + path + "\"" + (bytes.empty() ? "" : ",\"path_bytes\":\"" + bytes + "\"") +
-           ",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" + kMissingJson + "}\n";
+           ",\"status\":\"error\",\"declares\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" + kMissingJson + "}\n";
   };
   EXPECT_EQ(result.out, record("bad\xEF\xBF\xBD.exe", firstBytes) + record("bad\xEF\xBF\xBD.exe", secondBytes) +
                             record("ok.exe", ""));
@@ -337,8 +445,8 @@ TEST_F(RunCliTest, HighBytesOfNamesBecomeUtf8InEveryFormat) {
   const NamesCase cases[] = {
       // 33 characters wide, whatever their UTF-8 length.
       {"text", visible + std::string(17, ' ') + "\xC3\xA9.dll\n"},
-      {"jsonl", "{\"path\":\"high.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"" + function +
-                    "\",\"library\":\"\xC3\xA9.dll\"}],\"declhash\":\"db2611a607ff49ae63ddbaa6b52173ed\"}\n"},
+      {"jsonl", "{\"path\":\"high.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"" + function +
+                    "\",\"library\":\"\xC3\xA9.dll\"}],\"pe_imports\":[],\"declhash\":\"db2611a607ff49ae63ddbaa6b52173ed\"}\n"},
       {"csv", kCsvHeader + "high.exe," + function + ",\xC3\xA9.dll,db2611a607ff49ae63ddbaa6b52173ed,ok,\r\n"},
   };
   for (const NamesCase& c : cases) {
@@ -436,7 +544,7 @@ TEST_F(RunCliTest, HelpAndVersionGoToStandardOutput) {
   }
   const RunResult version = RunCommand({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "brasquellotherin-cli 0.2.0\n");
+  EXPECT_EQ(version.out, "brasquellotherin-cli 0.3.0\n");
   EXPECT_EQ(version.err, "");
 }
 
@@ -451,14 +559,14 @@ struct ListCase {
 
 TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
   WriteStandardFiles();
-  const std::string emptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n";
+  const std::string emptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null}\n";
   const ListCase cases[] = {
       {"operands first, CR LF and LF lines, empty lines skipped, no final newline",
        {"--format", "jsonl", "--paths-from", "list.txt", "empty.exe"},
        "sample.exe\r\n\r\n\nnotvb.txt\nempty.exe",
        "",
        emptyJson + SampleJson("sample.exe") +
-           "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
+           "{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" + Str(kRejectedText) + "\"" +
            kNotVbJson + "}\n" + emptyJson,
        1},
       {"- reads standard input",
@@ -492,7 +600,7 @@ TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
        {"--format", "jsonl", "--paths-from", "-"},
        "",
        "sample.exe\r\r\n",
-       "{\"path\":\"sample.exe\\r\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" +
+       "{\"path\":\"sample.exe\\r\",\"status\":\"error\",\"declares\":[],\"message\":\"" + Str(kOpenErrorText) + "\"" +
            kMissingJson + "}\n",
        1},
   };
@@ -548,8 +656,8 @@ TEST_F(RunCliTest, EachFileIsReportedBeforeTheListIsReadFarAhead) {
     for (const std::string& name : names) {
       records.push_back(Str(format) == "jsonl"
                             ? "{\"path\":\"" + name +
-                                  "\",\"status\":\"ok\",\"imports\":[{\"function\":\"F\",\"library\":\"k.dll\"}],"
-                                  "\"declhash\":\"09119932190e43ebb52a42ba4beeb103\"}\n"
+                                  "\",\"status\":\"ok\",\"declares\":[{\"function\":\"F\",\"library\":\"k.dll\"}],"
+                                  "\"pe_imports\":[],\"declhash\":\"09119932190e43ebb52a42ba4beeb103\"}\n"
                             : (records.empty() ? "" : "\n") + ("==> " + name + " <==\n") + TextRow("F", "k.dll"));
     }
     for (const PaceCase& c : {PaceCase{"1", 1}, PaceCase{"2", 8}}) {
@@ -675,11 +783,11 @@ TEST_F(RunCliTest, AFolderThatCannotBeReadIsARecordAndTheWalkGoesOn) {
        "==> tree/open.exe <==\n" + TextRow("G", "k.dll"), line, 1},
       {"jsonl",
        {"-j", "1", "-r", "-f", "jsonl", "tree"},
-       "{\"path\":\"tree/closed\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) +
+       "{\"path\":\"tree/closed\",\"status\":\"error\",\"declares\":[],\"message\":\"" + Str(kOpenErrorText) +
            "\",\"reason\":{\"code\":\"folder-unreadable\",\"detail\":\"" + detail +
            "\"}}\n"
-           "{\"path\":\"tree/open.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"G\",\"library\":\"k.dll\"}],"
-           "\"declhash\":\"b3592ddce13896a1d7ba8dc6a59660cf\"}\n",
+           "{\"path\":\"tree/open.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"G\",\"library\":\"k.dll\"}],"
+           "\"pe_imports\":[],\"declhash\":\"b3592ddce13896a1d7ba8dc6a59660cf\"}\n",
        line,
        1},
       {"csv", {"-j", "1", "-r", "-f", "csv", "tree"}, csv, line, 1},

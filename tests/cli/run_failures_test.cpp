@@ -13,9 +13,9 @@
 namespace brasq::cli::testing {
 namespace {
 
-const std::string kEmptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n";
+const std::string kEmptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null}\n";
 const std::string kSampleJson =
-    "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + std::string(kSampleImportsJson) + ",\"declhash\":\"" +
+    "{\"path\":\"sample.exe\",\"status\":\"ok\",\"declares\":" + std::string(kSampleImportsJson) + ",\"pe_imports\":[],\"declhash\":\"" +
     std::string(kSampleDeclhash) + "\"}\n";
 
 const std::string kTooLongDetail =
@@ -24,7 +24,7 @@ const std::string kTooLongDetail =
 // A list line too long to be a path: its record, with the part that was kept,
 // and its message.
 std::string TooLongRecord(const std::string& kept) {
-  return "{\"path\":\"" + kept + "\u2026\",\"status\":\"error\",\"imports\":[],\"message\":\"" + Str(kOpenErrorText) +
+  return "{\"path\":\"" + kept + "\u2026\",\"status\":\"error\",\"declares\":[],\"message\":\"" + Str(kOpenErrorText) +
          "\",\"reason\":{\"code\":\"path-too-long\",\"detail\":\"" + kTooLongDetail + "\"}}\n";
 }
 std::string TooLongMessage(const std::string& kept) {

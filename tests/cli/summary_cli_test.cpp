@@ -137,8 +137,8 @@ struct SummaryFailureCase {
 
 TEST_F(SummaryCliTest, ASummaryFileThatCannotBeWrittenEndsTheRunWith3) {
   WriteStandardFiles();
-  const std::string sampleJson = "{\"path\":\"sample.exe\",\"status\":\"ok\",\"imports\":" + Str(kSampleImportsJson) +
-                                 ",\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
+  const std::string sampleJson = "{\"path\":\"sample.exe\",\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) +
+                                 ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
   const SummaryFailureCase cases[] = {
       // Told before any path is loaded.
       {"a file in a missing folder",

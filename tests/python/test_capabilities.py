@@ -257,4 +257,4 @@ def test_capabilities_are_values(hollow):
     assert repr(first).startswith(
         "Capability(rule='hollow out a new process', namespace='host-interaction/process/inject', attack=[")
     assert repr(first).endswith(", mbc=[" + repr(first.mbc[0]) + "], declares=[" + ", ".join(
-        f"Declare(function={f!r}, library={l!r})" for f, l in HOLLOWING) + "])")
+        f"Declare(function={f!r}, library={l!r})" for f, l in HOLLOWING) + "], pe_imports=[], components=[])")

@@ -59,7 +59,8 @@ def test_the_dask_example_writes_the_command_lines_records(dask_scheduler, image
     (["deep4.zip", "sample.exe", "altered-names.zip"], [], 0),
     # A member that could not be read has null hashes.
     (["samples.zip", "secret.zip", "sample.exe"], ["--hashes"], 1),
-], ids=["some-do-not-load", "all-load", "hashes"])
+    (["deep4.zip", "sample.exe"], ["--project"], 0),
+], ids=["some-do-not-load", "all-load", "hashes", "project"])
 def test_the_dask_example_reads_archives_as_the_command_line(dask_scheduler, archives, tmp_path, names, options,
                                                             status):
     inputs = [*options, *(archives / name for name in names)]
@@ -69,6 +70,7 @@ def test_the_dask_example_reads_archives_as_the_command_line(dask_scheduler, arc
     lines, cli_status = cli_lines("--archives", *inputs)
     assert any("!" in json.loads(line)["path"] for line in lines)
     assert all(("sha256" in json.loads(line)) == ("--hashes" in options) for line in lines)
+    assert any("project" in json.loads(line) for line in lines) == ("--project" in options)
     assert out.read_text(encoding="utf-8") == "".join(lines)
     assert (run.returncode, cli_status) == (status, status)
     assert run.stderr.decode().endswith(summary_line(lines))
@@ -85,7 +87,7 @@ def test_a_folder_a_worker_cannot_read_is_handed_back_to_be_counted(images, monk
         return listdir(path)
 
     monkeypatch.setattr(example["os"], "listdir", refusing)
-    items = example["scan_partition"]([f"{images}\n", f"{images / 'sample.exe'}\n"], 1, True, False, False)
+    items = example["scan_partition"]([f"{images}\n", f"{images / 'sample.exe'}\n"], 1, True, False, False, False)
     assert items[-1] == ("unreadable", str(images))
     assert [json.loads(item)["status"] for item in items[:-1]] == ["ok"]
     assert capsys.readouterr().err == f"{images}: cannot read the folder: Permission denied\n"

@@ -48,13 +48,17 @@ def spelled_record(result, record_of_path, hashes):
     record = {key: record_of_path[key] for key in ("path", "path_bytes") if key in record_of_path}
     record.update({
         "status": result.status,
-        "imports": [
+        "declares": [
             {"function": d.function, **({"ordinal": d.ordinal} if d.ordinal is not None else {}), "library": d.library}
             for d in result.declares
         ],
     })
     if result.status == "ok":
         assert (result.message, result.reason) == (None, None)
+        record["pe_imports"] = [
+            {"library": i.library, "function": i.function, **({"ordinal": i.ordinal} if i.ordinal is not None else {})}
+            for i in result.pe_imports
+        ]
         record["declhash"] = result.declhash
     else:
         assert result.declhash is None

@@ -60,7 +60,7 @@ def test_valid_records_print_only_a_summary_line(runs):
 
 def test_each_invalid_record_is_named_with_its_line_and_fails_the_run(runs):
     good = (runs / "plain.jsonl").read_bytes()
-    bad = b'{"path":"a.exe","status":"fine","imports":[]}\n'
+    bad = b'{"path":"a.exe","status":"fine","declares":[]}\n'
     # The same invalid line twice (checked once, told at each line), then a line that is no JSON, without a
     # line end at the end of the file.
     (runs / "mixed.jsonl").write_bytes(bad + good + bad + b"{not json")

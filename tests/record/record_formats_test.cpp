@@ -49,6 +49,25 @@ const capabilities::DeclareCapabilities kRows(kFired, kTwoDeclares.size());
 
 const std::vector<std::string> kMemberParts = {"inner.7z", "x.exe"};
 
+const PeImports kPeImports{{{"USER32.DLL", "SendMessageA", {}}, {"COMCTL32.DLL", "#17", 17}}, std::nullopt};
+const PeImports kMalformedImports{{}, "import descriptor 0 at offset 9000 lies outside the file"};
+ProjectFacts ClientProject() {
+  ProjectFacts facts;
+  facts.name = "Client";
+  facts.exeName = "client";
+  facts.runtime = "MSVBVM60.DLL";
+  facts.runtimeBuild = 8964;
+  facts.languageDll = "*";
+  facts.code = CodeKind::PCode;
+  facts.objects = {{"Form1", ObjectKind::Form, 3}, {"Module1", ObjectKind::Module, 0}, {}};
+  facts.components = {{"MSWINSCK.OCX", "MSWinsockLib.Winsock", "{248DD896-BB45-11CF-9ABC-0080C7E7B78D}"}};
+  facts.subMain = false;
+  return facts;
+}
+const ProjectFacts kProject = ClientProject();
+// A project none of whose parts could be read.
+const ProjectFacts kDamagedProject{};
+
 struct FormatCase {
   const char* name;
   scan::Record record;
@@ -59,30 +78,30 @@ struct FormatCase {
 
 std::vector<FormatCase> Cases() {
   std::vector<FormatCase> cases;
-  cases.push_back({"LoadedWithRows", {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {}},
-                   "{\"path\":\"a.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"MessageBoxA\",\"library\":"
+  cases.push_back({"LoadedWithRows", {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {}, {}},
+                   "{\"path\":\"a.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
                    "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"declhash\":\"" +
                        std::string(kHash) + "\"}\n",
                    "a.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,\r\na.exe,Sleep,kernel32.dll," +
                        std::string(kHash) + ",ok,\r\n",
                    "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
                        "kernel32.dll\n"});
-  cases.push_back({"LoadedWithoutRows", {"empty.exe", {}, {}, kNoDeclares, {}, "", {}, {}},
-                   "{\"path\":\"empty.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
+  cases.push_back({"LoadedWithoutRows", {"empty.exe", {}, {}, kNoDeclares, {}, "", {}, {}, {}},
+                   "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"declhash\":null}\n",
                    "empty.exe,,,,ok,\r\n", "(no declares)\n"});
   cases.push_back(
-      {"Rejected", {"notes.txt", {}, {}, kRejected, "MESSAGE", std::nullopt, {}, {}},
-       "{\"path\":\"notes.txt\",\"status\":\"rejected\",\"imports\":[],\"message\":\"MESSAGE\",\"reason\":{\"code\":"
+      {"Rejected", {"notes.txt", {}, {}, kRejected, "MESSAGE", std::nullopt, {}, {}, {}},
+       "{\"path\":\"notes.txt\",\"status\":\"rejected\",\"declares\":[],\"message\":\"MESSAGE\",\"reason\":{\"code\":"
        "\"no-mz\",\"detail\":\"the file does not start with MZ\"}}\n",
        "notes.txt,,,,rejected,no-mz\r\n", ""});
   // A path that is not UTF-8 is shown with U+FFFD, its bytes beside it in base64.
-  cases.push_back({"PathBytes", {"\xEF\xBF\xBD.exe", "\xB0.exe", {}, kNoDeclares, {}, "", {}, {}},
-                   "{\"path\":\"\xEF\xBF\xBD.exe\",\"path_bytes\":\"sC5leGU=\",\"status\":\"ok\",\"imports\":[],"
+  cases.push_back({"PathBytes", {"\xEF\xBF\xBD.exe", "\xB0.exe", {}, kNoDeclares, {}, "", {}, {}, {}},
+                   "{\"path\":\"\xEF\xBF\xBD.exe\",\"path_bytes\":\"sC5leGU=\",\"status\":\"ok\",\"declares\":[],"
                    "\"declhash\":null}\n",
                    "\xEF\xBF\xBD.exe,,,,ok,\r\n", "(no declares)\n"});
   // Names that each format spells its own way: escaped in JSON and text, quoted in CSV.
-  cases.push_back({"OddNames", {"odd.exe", {}, {}, kOdd, {}, kHash, {}, {}},
-                   "{\"path\":\"odd.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"Tab\\tName,\\\"q\\\"\","
+  cases.push_back({"OddNames", {"odd.exe", {}, {}, kOdd, {}, kHash, {}, {}, {}},
+                   "{\"path\":\"odd.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"Tab\\tName,\\\"q\\\"\","
                    "\"library\":\"" + kOddLibrary + "\"}],\"declhash\":\"" + std::string(kHash) + "\"}\n",
                    "odd.exe,\"Tab\tName,\"\"q\"\"\"," + kOddLibrary + "," + std::string(kHash) + ",ok,\r\n",
                    "Tab\\tName,\"q\"" + std::string(37, ' ') + kOddLibrary + "\n"});
@@ -90,33 +109,88 @@ std::vector<FormatCase> Cases() {
   // formats that carry them.
   cases.push_back({"Member",
                    {"z.zip!inner.7z!x.exe", {}, {"z.zip", {"inner.7z!x.exe", {}, kMemberParts}, kMemberParts},
-                    kNoDeclares, {}, "", {}, {}},
+                    kNoDeclares, {}, "", {}, {}, {}},
                    "{\"path\":\"z.zip!inner.7z!x.exe\",\"archive\":\"z.zip\",\"member\":[\"inner.7z\",\"x.exe\"],"
-                   "\"status\":\"ok\",\"imports\":[],\"declhash\":null}\n",
+                   "\"status\":\"ok\",\"declares\":[],\"declhash\":null}\n",
                    "z.zip!inner.7z!x.exe,,,,ok,\r\n", "(no declares)\n"});
   // Digests asked for: read, and not read (null, empty columns).
-  cases.push_back({"DigestsRead", {"a.exe", {}, {}, kNoDeclares, {}, "", {true, &kDigests}, {}},
-                   "{\"path\":\"a.exe\",\"status\":\"ok\",\"imports\":[],\"declhash\":null,\"md5\":\"md5hex\","
+  cases.push_back({"DigestsRead", {"a.exe", {}, {}, kNoDeclares, {}, "", {true, &kDigests}, {}, {}},
+                   "{\"path\":\"a.exe\",\"status\":\"ok\",\"declares\":[],\"declhash\":null,\"md5\":\"md5hex\","
                    "\"sha1\":\"sha1hex\",\"sha256\":\"sha256hex\"}\n",
                    "a.exe,,,,ok,,md5hex,sha1hex,sha256hex\r\n", "sha256: sha256hex\n(no declares)\n"});
-  cases.push_back({"DigestsNotRead", {"gone.exe", {}, {}, kRejected, "MESSAGE", std::nullopt, {true, nullptr}, {}},
-                   "{\"path\":\"gone.exe\",\"status\":\"rejected\",\"imports\":[],\"message\":\"MESSAGE\",\"reason\":"
+  cases.push_back({"DigestsNotRead", {"gone.exe", {}, {}, kRejected, "MESSAGE", std::nullopt, {true, nullptr}, {}, {}},
+                   "{\"path\":\"gone.exe\",\"status\":\"rejected\",\"declares\":[],\"message\":\"MESSAGE\",\"reason\":"
                    "{\"code\":\"no-mz\",\"detail\":\"the file does not start with MZ\"},\"md5\":null,\"sha1\":null,"
                    "\"sha256\":null}\n",
                    "gone.exe,,,,rejected,no-mz,,,\r\n", ""});
   // Capabilities asked for: after the rows (text), last (jsonl), and a row's
   // rules in its last column (csv).
-  cases.push_back({"Capabilities", {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {true, kFired, &kRows}},
-                   "{\"path\":\"a.exe\",\"status\":\"ok\",\"imports\":[{\"function\":\"MessageBoxA\",\"library\":"
+  cases.push_back({"Capabilities", {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {true, kFired, &kRows, {kTwoDeclares, {}, {}}}, {}},
+                   "{\"path\":\"a.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
                    "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"declhash\":\"" +
                        std::string(kHash) +
                        "\",\"capabilities\":[{\"rule\":\"show a message\",\"namespace\":\"ui/message\",\"attack\":"
                        "[\"Execution::Native API [T1106]\"],\"mbc\":[],\"declares\":[{\"function\":\"MessageBoxA\","
-                       "\"library\":\"user32.dll\"}]}]}\n",
+                       "\"library\":\"user32.dll\"}],\"pe_imports\":[],\"components\":[]}]}\n",
                    "a.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,,show a message\r\na.exe,Sleep,"
                        "kernel32.dll," + std::string(kHash) + ",ok,,\r\n",
                    "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
                        "kernel32.dll\ncapability: show a message (ui/message) [T1106]\n"});
+  // What the image says beyond its declares: its PE imports after the rows
+  // (jsonl, text) and, asked for, its project (jsonl after the declare hash,
+  // text before the rows, csv its name last).
+  const std::string projectJson =
+      "\"project\":{\"name\":\"Client\",\"description\":null,\"exe_name\":\"client\",\"help_file\":null,"
+      "\"runtime\":\"MSVBVM60.DLL\",\"runtime_build\":8964,\"language_dll\":\"*\",\"code\":\"p-code\","
+      "\"objects\":[{\"name\":\"Form1\",\"kind\":\"form\",\"methods\":3},{\"name\":\"Module1\",\"kind\":"
+      "\"module\",\"methods\":0},{\"name\":null,\"kind\":null,\"methods\":null}],\"components\":[{\"file\":"
+      "\"MSWINSCK.OCX\",\"progid\":\"MSWinsockLib.Winsock\",\"clsid\":\"{248DD896-BB45-11CF-9ABC-0080C7E7B78D}\"}],"
+      "\"sub_main\":false}";
+  cases.push_back({"PeImportsAndProject", {"c.exe", {}, {}, kLoaded, {}, kHash, {}, {}, {&kPeImports, &kProject}},
+                   "{\"path\":\"c.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
+                   "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"pe_imports\":[{\"library\":"
+                   "\"USER32.DLL\",\"function\":\"SendMessageA\"},{\"library\":\"COMCTL32.DLL\",\"function\":\"#17\","
+                   "\"ordinal\":17}],\"declhash\":\"" + std::string(kHash) + "\"," + projectJson + "}\n",
+                   "c.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,,Client\r\nc.exe,Sleep,kernel32.dll," +
+                       std::string(kHash) + ",ok,,Client\r\n",
+                   "project: Client (p-code, MSVBVM60.DLL)\nobjects: Form1 (form), Module1 (module), ? (?)\n"
+                   "components: MSWINSCK.OCX (MSWinsockLib.Winsock)\nMessageBoxA" + std::string(39, ' ') +
+                       "user32.dll\nSleep" + std::string(45, ' ') + "kernel32.dll\npe imports:\nSendMessageA" +
+                       std::string(38, ' ') + "USER32.DLL\n#17" + std::string(47, ' ') + "COMCTL32.DLL\n"});
+  // A malformed import table: no imports and its note; a project of damaged
+  // parts: each null, and an empty csv column.
+  cases.push_back({"MalformedImportsDamagedProject",
+                   {"d.exe", {}, {}, kNoDeclares, {}, "", {}, {}, {&kMalformedImports, &kDamagedProject}},
+                   "{\"path\":\"d.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"pe_imports_note\":"
+                   "\"import descriptor 0 at offset 9000 lies outside the file\",\"declhash\":null,\"project\":{\"name\":null,"
+                   "\"description\":null,\"exe_name\":null,\"help_file\":null,\"runtime\":null,\"runtime_build\":null,"
+                   "\"language_dll\":null,\"code\":null,\"objects\":null,\"components\":null,\"sub_main\":null}}\n",
+                   "d.exe,,,,ok,,\r\n",
+                   "project: ? (?, ?)\n(no declares)\npe imports: not read: import descriptor 0 at offset 9000 lies "
+                   "outside the file\n"});
+  // Capabilities over every source: each row in the list of its source.
+  static const std::vector<std::uint32_t> kEverySource = {0, 2, 4};
+  static const std::vector<capabilities::Capability> kFiredOnEvery = {{&kRule, kEverySource}};
+  static const capabilities::DeclareCapabilities kEveryRows(kFiredOnEvery, kTwoDeclares.size());
+  cases.push_back(
+      {"CapabilitiesOfEverySource",
+       {"e.exe", {}, {}, kLoaded, {}, kHash, {},
+        {true, kFiredOnEvery, &kEveryRows, {kTwoDeclares, kPeImports.imports, *kProject.components}},
+        {&kPeImports, nullptr}},
+       "{\"path\":\"e.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
+       "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"pe_imports\":[{\"library\":"
+       "\"USER32.DLL\",\"function\":\"SendMessageA\"},{\"library\":\"COMCTL32.DLL\",\"function\":\"#17\","
+       "\"ordinal\":17}],\"declhash\":\"" + std::string(kHash) +
+           "\",\"capabilities\":[{\"rule\":\"show a message\",\"namespace\":\"ui/message\",\"attack\":"
+           "[\"Execution::Native API [T1106]\"],\"mbc\":[],\"declares\":[{\"function\":\"MessageBoxA\","
+           "\"library\":\"user32.dll\"}],\"pe_imports\":[{\"library\":\"USER32.DLL\",\"function\":\"SendMessageA\"}],"
+           "\"components\":[{\"file\":\"MSWINSCK.OCX\",\"progid\":\"MSWinsockLib.Winsock\",\"clsid\":"
+           "\"{248DD896-BB45-11CF-9ABC-0080C7E7B78D}\"}]}]}\n",
+       "e.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,,show a message\r\ne.exe,Sleep,kernel32.dll," +
+           std::string(kHash) + ",ok,,\r\n",
+       "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
+           "kernel32.dll\npe imports:\nSendMessageA" + std::string(38, ' ') + "USER32.DLL\n#17" +
+           std::string(47, ' ') + "COMCTL32.DLL\ncapability: show a message (ui/message) [T1106]\n"});
   return cases;
 }
 
@@ -130,7 +204,9 @@ std::string Written(const RecordFormat& format, const scan::Record& record) {
 }
 
 RecordFields FieldsOf(const scan::Record& record) {
-  return {.capabilities = record.capabilities.asked, .digests = record.digests.asked};
+  return {.capabilities = record.capabilities.asked,
+          .digests = record.digests.asked,
+          .project = record.beyond.project != nullptr};
 }
 
 TEST(RecordFormatsTest, EachFormatWritesEachRecordExactly) {
@@ -154,7 +230,7 @@ TEST(RecordFormatsTest, TextPadsFunctionNamesToTheirWidthOrOneSpace) {
   const std::string a(kFunctionFieldWidth - 1, 'A'), b(kFunctionFieldWidth, 'B'), c(kFunctionFieldWidth + 1, 'C');
   const std::vector<Declare> declares = {{a, "k.dll"}, {b, "k.dll"}, {c, "k.dll"}, {"", "Lib.DLL"}};
   const LoadResult result{LoadStatus::Loaded, std::nullopt, declares};
-  EXPECT_EQ(Written(*MakeTextFormat(), {"widths.exe", {}, {}, result, {}, std::nullopt, {}, {}}),
+  EXPECT_EQ(Written(*MakeTextFormat(), {"widths.exe", {}, {}, result, {}, std::nullopt, {}, {}, {}}),
             a + " k.dll\n" + b + " k.dll\n" + c + " k.dll\n" + std::string(kFunctionFieldWidth, ' ') + "Lib.DLL\n");
 }
 
@@ -175,7 +251,7 @@ TEST(RecordFormatsTest, EachFormatWritesHostileNamesItsOwnWay) {
                                          {"\x1b[2J\x1b[HMessageBoxA", "user32\x1b]0;pwned\x07.dll"},
                                          {"not\\x1b an escape", "k.dll"}};
   const LoadResult result{LoadStatus::Loaded, std::nullopt, declares};
-  const scan::Record record{"we,ird.exe", {}, {}, result, {}, kHash, {}, {}};
+  const scan::Record record{"we,ird.exe", {}, {}, result, {}, kHash, {}, {}, {}};
   const auto textRow = [](const std::string& function, const std::string& library) {
     return function + std::string(function.size() < kFunctionFieldWidth ? kFunctionFieldWidth - function.size() : 1, ' ') +
            library + "\n";
@@ -189,7 +265,7 @@ TEST(RecordFormatsTest, EachFormatWritesHostileNamesItsOwnWay) {
                 textRow("not\\\\x1b an escape", "k.dll"));
   const std::string hash(kHash);
   EXPECT_EQ(Written(*MakeJsonlFormat(), record),
-            "{\"path\":\"we,ird.exe\",\"status\":\"ok\",\"imports\":["
+            "{\"path\":\"we,ird.exe\",\"status\":\"ok\",\"declares\":["
             "{\"function\":\"say \\\"hi\\\" \\\\ now\",\"library\":\"lib\\\"q.dll\"},"
             "{\"function\":\"\\u0001\\u0002\\u001f\x7f end\",\"library\":\"k.dll\"},"
             "{\"function\":\"\\b\\f\\n\\r\\t\",\"library\":\"k.dll\"},"
