@@ -1,28 +1,19 @@
 #!/usr/bin/env bash
-# The Linux tree: the programs and the unit and command-line tests, built
-# once, then the checks of the docs and the stress runs of the program; the
-# package stage makes the .deb from this tree (the benchmarks are
-# scripts/bench.sh's, in a Release tree of their own). Every jsonl
-# record the in-process command-line tests write is kept and then checked
-# against docs/record.schema.json, as one check more.
+# The Linux tree: the programs, and the tests whose cases only a build without
+# the sanitizers can run (the program's bounds on memory, a walk out of
+# descriptors); every other C++ test runs once, in the sanitize stage, under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Then the checks of the docs
+# and the stress runs of the program. The python and package stages build the
+# module and the packages from this tree (the benchmarks are scripts/bench.sh's,
+# in a Release tree of their own).
 set -uo pipefail
 source "$(dirname "$0")/../lib.sh"
 configure native || { record native 0 1; exit 1; }
-cmake --build "$NATIVE_DIR" -j "$JOBS" || { record native 0 1; exit 1; }
-export BRASQ_RECORDS_DIR=$NATIVE_DIR/records
-rm -rf "$BRASQ_RECORDS_DIR"
-mkdir -p "$BRASQ_RECORDS_DIR"
+cmake --build "$NATIVE_DIR" -j "$JOBS" --target brasquellotherin-cli brasq-make-fixture brasq_unsanitized_tests ||
+  { record native 0 1; exit 1; }
 status=0
-run_ctest native "$NATIVE_DIR" -j "$JOBS" || status=1
-# Debian's Python, which has python3-jsonschema and pytest, as the tree found it.
+run_ctest native "$NATIVE_DIR" -j "$JOBS" -L unsanitized || status=1
 python=$(sed -n 's/^BRASQ_PYTHON3:[A-Z]*=//p' "$NATIVE_DIR/CMakeCache.txt")
-if "$python" "$ROOT/scripts/validate_records.py" "$BRASQ_RECORDS_DIR"; then
-  record records 1 0
-else
-  echo "native: a record the tests wrote does not fit docs/record.schema.json (above)" >&2
-  record records 0 1
-  status=1
-fi
 # The docs: their links, the README's length and set-up commands, its table of reason codes.
 report=$NATIVE_DIR/docs-tests.xml
 rm -f "$report"

@@ -31,6 +31,11 @@ def cli_lines(*args):
     return lines, run.returncode
 
 
+def example_lines(stderr):
+    """The lines of the example's standard error; on a busy machine Dask may add its own after the example's."""
+    return [line + "\n" for line in stderr.decode().splitlines()]
+
+
 def summary_line(lines):
     statuses = [json.loads(line)["status"] for line in lines]
     return f"{statuses.count('ok')} loaded, {statuses.count('rejected')} rejected, {statuses.count('error')} failed\n"
@@ -50,7 +55,7 @@ def test_the_dask_example_writes_the_command_lines_records(dask_scheduler, image
     assert len(lines) == 2 * len(list(images.iterdir())) + 3  # the folder twice, the sample, the missing path, notes
     assert out.read_text(encoding="utf-8") == "".join(lines)
     assert (run.returncode, status) == (1, 1)
-    assert run.stderr.decode().endswith(summary_line(lines))
+    assert summary_line(lines) in example_lines(run.stderr)
     assert " 0 rejected, " not in summary_line(lines) and " 0 failed" not in summary_line(lines)
 
 
@@ -73,7 +78,7 @@ def test_the_dask_example_reads_archives_as_the_command_line(dask_scheduler, arc
     assert any("project" in json.loads(line) for line in lines) == ("--project" in options)
     assert out.read_text(encoding="utf-8") == "".join(lines)
     assert (run.returncode, cli_status) == (status, status)
-    assert run.stderr.decode().endswith(summary_line(lines))
+    assert summary_line(lines) in example_lines(run.stderr)
 
 
 def test_a_folder_a_worker_cannot_read_is_handed_back_to_be_counted(images, monkeypatch, capsys):

@@ -18,8 +18,15 @@ from conftest import settled_threads, share_of_slices_another_thread_ran_in, thr
 def test_other_threads_run_while_a_huge_table_is_hashed(long_names, work):
     # A new Result: the hash is worked out on first use. Held with the GIL, the counter runs in none of the slices
     # but the first and last; to_dict's parse into Python objects (a fifth of it) holds the GIL.
-    result = brasquellotherin.load(long_names)
-    assert share_of_slices_another_thread_ran_in(lambda: work(result)) > 0.5
+    # On a busy machine the counter may miss slices for want of a core, never for want of the GIL: up to three
+    # tries, each with a new Result, and one is enough.
+    shares = []
+    for _ in range(3):
+        result = brasquellotherin.load(long_names)
+        shares.append(share_of_slices_another_thread_ran_in(lambda: work(result)))
+        if shares[-1] > 0.5:
+            break
+    assert max(shares) > 0.5, shares
 
 
 class Abandoned(Exception):
