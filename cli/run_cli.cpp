@@ -387,7 +387,12 @@ int Run(std::span<const PathText> args, Streams io) {
       // A run that lost its output stopped where it was: it has nothing to sum up.
       if (io.out.Error()) return ReportOutputFailure(io.err, io.out.Error());
       bool complete = true;
-      if (options.summary) io.err << run.Summary()->Text() << std::flush;
+      if (options.summary) {
+        io.err << run.Summary()->Text() << std::flush;
+        // Standard error full or closed: the summary asked for is lost, and
+        // there is nowhere to say so but the exit status.
+        if (!io.err) complete = false;
+      }
       if (summaryFile) {
         std::error_code error = summaryFile->Write(run.Summary()->Json());
         if (!error) error = summaryFile->Commit();
