@@ -17,6 +17,7 @@ LoadReason TooLongForAPath() {
 
 bool PathRecords::Make(const RunPath& path, RecordOutput output) {
   output_ = &output;
+  memberSeen_ = false;
   scan::Input input{path.path, LoadReason{}};
   // Set only for the path's own opening: a path the system takes as given.
   PathText toOpen;
@@ -56,6 +57,8 @@ bool PathRecords::Visit(const scan::Record& record) {
     RecordFacts& facts = outcome_.facts;
     facts.reason = result.reason ? std::optional(result.reason->code) : std::nullopt;
     facts.member = record.member.IsMember();
+    facts.firstOfArchive = facts.member && !memberSeen_;
+    memberSeen_ = memberSeen_ || facts.member;
     GatherDeclaredNames(result.declares, facts);
     facts.rules.clear();
     for (const capabilities::Capability& fired : record.capabilities.found) AppendName(facts.rules, fired.rule->name);

@@ -38,6 +38,7 @@ class PathRecords final : private scan::RecordVisitor {
   ByteReader& standardInput_;
   const std::atomic<bool>& stop_;
   bool summarize_;
+  bool memberSeen_ = false;  // whether the path being made has given a member's record yet
   scan::Scanner scanner_;
   StandardInputImage input_;
   PathOutcome outcome_;

@@ -22,6 +22,7 @@ inline constexpr std::size_t kLongestCountedName = 256;
 struct RecordFacts {
   std::optional<ReasonCode> reason;  // why it did not load, when known
   bool member = false;               // a member of an archive, not a file
+  bool firstOfArchive = false;       // the first member of an input's records: the summary counts its archive here
   // Distinct names, as UTF-8, each ended by a NUL (no stored name holds one):
   std::string functions;  // the declared functions, as stored
   std::string libraries;  // their libraries in ASCII lower case, without a final ".dll"

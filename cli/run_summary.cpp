@@ -99,6 +99,7 @@ void RunSummary::Add(const PathOutcome& record) {
   const RecordFacts& facts = record.facts;
   ++totals_.records;
   if (facts.member) ++totals_.members;
+  if (facts.firstOfArchive) ++totals_.archives;
   ++totals_.byStatus[static_cast<std::size_t>(record.status)];
   if (facts.reason) ++totals_.byReason[static_cast<std::size_t>(*facts.reason)];
   if (!record.declareHash.empty()) {
@@ -123,7 +124,8 @@ void RunSummary::Add(const PathOutcome& record) {
 std::string RunSummary::Text() const {
   std::string out = "Summary: " + Counted(totals_.records, "record") + " (" +
                     Counted(totals_.records - totals_.members, "file") + ", " +
-                    Counted(totals_.members, "archive member") + ")\n";
+                    Counted(totals_.members, "archive member") +
+                    (totals_.archives > 0 ? " of " + Counted(totals_.archives, "archive") : std::string()) + ")\n";
   out += "Status:";
   for (const LoadStatus status : kStatuses) {
     out += ' ' + std::to_string(totals_.byStatus[static_cast<std::size_t>(status)]) + ' ' +
@@ -183,7 +185,8 @@ std::string RunSummary::Text() const {
 std::string RunSummary::Json() const {
   std::string out = "{\"records\":" + std::to_string(totals_.records) +
                     ",\"files\":" + std::to_string(totals_.records - totals_.members) +
-                    ",\"members\":" + std::to_string(totals_.members) + ",\"status\":{";
+                    ",\"members\":" + std::to_string(totals_.members) +
+                    ",\"archives\":" + std::to_string(totals_.archives) + ",\"status\":{";
   for (const LoadStatus status : kStatuses) {
     if (status != LoadStatus::Loaded) out += ',';
     record::AppendJsonString(out, record::StatusName(status));

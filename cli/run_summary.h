@@ -51,6 +51,7 @@ class RunSummary {
   struct Totals {
     std::uint64_t records = 0;
     std::uint64_t members = 0;
+    std::uint64_t archives = 0;  // inputs that gave members
     std::array<std::uint64_t, 3> byStatus{};  // by LoadStatus
     std::array<std::uint64_t, static_cast<std::size_t>(kLastReasonCode) + 1> byReason{};
     std::uint64_t hashed = 0;  // records with a declare hash

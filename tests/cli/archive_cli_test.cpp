@@ -189,7 +189,7 @@ TEST_F(ArchiveCliTest, TheSummaryCountsMembersApartFromFiles) {
   const RunResult result = RunCommand({"-a", "-f", "jsonl", "--summary", "deep4.zip", "samples.zip", "sample.exe",
                                        "missing.exe"});
   const std::string summary = result.err.substr(result.err.find("Summary: "));
-  EXPECT_TRUE(summary.starts_with("Summary: 6 records (2 files, 4 archive members)\n"
+  EXPECT_TRUE(summary.starts_with("Summary: 6 records (2 files, 4 archive members of 2 archives)\n"
                                   "Status: 4 ok, 1 rejected, 1 error\n"))
       << summary;
   EXPECT_NE(summary.find("       3  " + Str(kSampleDeclhash) + "  deep4.zip!d2.tar!d3.7z!d4.zip!sample.exe\n" +

@@ -131,6 +131,11 @@ PathOutcome Loaded(std::string path, std::vector<Declare> declares, bool member 
   return Record(std::move(path), LoadStatus::Loaded, std::nullopt, std::move(declares), member);
 }
 
+PathOutcome FirstOfArchive(PathOutcome outcome) {
+  outcome.facts.firstOfArchive = true;
+  return outcome;
+}
+
 const std::vector<Declare> kBeeps = {{"Beep", "kernel32.dll"}, {"MessageBeep", "USER32.DLL"}};
 const std::vector<Declare> kSleeps = {{"Sleep", "Kernel32.dll"}, {"Sleep", "kernel32"}};
 
@@ -142,7 +147,7 @@ std::vector<PathOutcome> KnownMix() {
       Record("notes.txt", LoadStatus::Rejected, ReasonCode::NoMz),
       Loaded("b.exe", kBeeps),
       Record("missing.exe", LoadStatus::Error, ReasonCode::NotFound),
-      Loaded("z.zip!c.exe", kBeeps, true),
+      FirstOfArchive(Loaded("z.zip!c.exe", kBeeps, true)),
       Record("z.zip!d.txt", LoadStatus::Rejected, ReasonCode::NoMz, {}, true),
       Record("gone.exe", LoadStatus::Error, ReasonCode::NotFound),
       Record("z.zip!e.exe", LoadStatus::Error, ReasonCode::ArchivePassword, {}, true),
@@ -157,7 +162,7 @@ TEST(RunSummaryTest, CountsAKnownMixInTextAndJson) {
   const std::string beeps = *scan::DeclareHash(kBeeps);
   const std::string sleeps = *scan::DeclareHash(kSleeps);
   EXPECT_EQ(summary.Text(),
-            "Summary: 10 records (7 files, 3 archive members)\n"
+            "Summary: 10 records (7 files, 3 archive members of 1 archive)\n"
             "Status: 5 ok, 2 rejected, 3 error\n"
             "Reasons:\n"
             "       2  no-mz\n"
@@ -176,7 +181,7 @@ TEST(RunSummaryTest, CountsAKnownMixInTextAndJson) {
             "       4  kernel32\n"
             "       3  user32\n");
   EXPECT_EQ(summary.Json(),
-            "{\"records\":10,\"files\":7,\"members\":3,\"status\":{\"ok\":5,\"rejected\":2,\"error\":3},"
+            "{\"records\":10,\"files\":7,\"members\":3,\"archives\":1,\"status\":{\"ok\":5,\"rejected\":2,\"error\":3},"
             "\"reasons\":{\"no-mz\":2,\"not-found\":2,\"archive-password\":1},"
             "\"declare_hashes\":{\"records\":4,\"distinct\":2,\"exact\":true,\"groups\":["
             "{\"declhash\":\"" + beeps + "\",\"count\":3,\"paths\":[\"a.exe\",\"b.exe\",\"z.zip!c.exe\"]},"
@@ -197,7 +202,7 @@ TEST(RunSummaryTest, AnEmptyRunSaysSo) {
             "Functions: none\n"
             "Libraries: none\n");
   EXPECT_EQ(summary.Json(),
-            "{\"records\":0,\"files\":0,\"members\":0,\"status\":{\"ok\":0,\"rejected\":0,\"error\":0},"
+            "{\"records\":0,\"files\":0,\"members\":0,\"archives\":0,\"status\":{\"ok\":0,\"rejected\":0,\"error\":0},"
             "\"reasons\":{},\"declare_hashes\":{\"records\":0,\"distinct\":0,\"exact\":true,\"groups\":[]},"
             "\"functions\":{\"distinct\":0,\"exact\":true,\"top\":[]},"
             "\"libraries\":{\"distinct\":0,\"exact\":true,\"top\":[]}}\n");

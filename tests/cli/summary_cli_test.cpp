@@ -43,7 +43,7 @@ const std::string kMixText =
     "       2  shell32\n";
 
 const std::string kMixJson =
-    "{\"records\":5,\"files\":5,\"members\":0,\"status\":{\"ok\":3,\"rejected\":1,\"error\":1},"
+    "{\"records\":5,\"files\":5,\"members\":0,\"archives\":0,\"status\":{\"ok\":3,\"rejected\":1,\"error\":1},"
     "\"reasons\":{\"no-mz\":1,\"not-found\":1},"
     "\"declare_hashes\":{\"records\":2,\"distinct\":1,\"exact\":true,\"groups\":[{\"declhash\":\"" +
     Str(kSampleDeclhash) + "\",\"count\":2,\"paths\":[\"sample.exe\",\"copy.exe\"]}]},"
