@@ -12,6 +12,7 @@
 #include "cli/run_summary.h"
 #include "platform/utf8.h"
 #include "record/fixed_width_row.h"
+#include "record/yara_rule.h"
 #include "platform/worker_threads.h"
 
 namespace brasq::cli {
@@ -74,6 +75,7 @@ struct Texts {
   std::vector<std::string> passwords;
   std::vector<std::string> ruleFiles;
   std::string summaryFile;
+  std::string yaraMinimum;
 };
 
 constexpr const char* kFormatNames[] = {"text", "jsonl", "csv", "yara"};
@@ -178,19 +180,26 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                                "jsonl: one JSON object a path, in input order:\n"
                                "{\"path\", \"status\": \"ok\"|\"rejected\"|\"error\",\n"
                                "\"declares\": [{\"function\", \"library\"}, ...]},\n"
-                               "\"declhash\" for a loaded path (null without rows),\n"
-                               "\"message\" and \"reason\" for a path that did not load;\n"
-                               "csv: RFC 4180 with the header\n"
-                               "path,function,library,declhash,status,reason and one\n"
-                               "record a row, or one without names for a path that\n"
-                               "did not load or declares nothing;\n"
-                               "yara: for each loaded image with declares, a YARA\n"
-                               "rule vb6_declares_DECLHASH matching MZ files that hold\n"
-                               "most of its declared names (one rule a declare hash)")
+                               "\"declhash\" and \"declset\" for a loaded path (null\n"
+                               "without rows), \"message\" and \"reason\" for a path\n"
+                               "that did not load;\n"
+                               "csv: RFC 4180 with the header path,function,library,\n"
+                               "declhash,declset,status,reason and one record a row,\n"
+                               "or one without names for a path that did not load or\n"
+                               "declares nothing;\n"
+                               "yara: for each loaded image declaring two functions or\n"
+                               "more, a YARA rule vb6_declares_DECLHASH matching VB\n"
+                               "images that hold all of its function names (one rule\n"
+                               "a declare hash), else a comment saying why it has none")
                 ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFormatNames), std::end(kFormatNames)))
                             .description(""))
                 ->type_name("FORMAT"),
             formats);
+  usage.Add(app.add_option("--yara-min", texts.yaraMinimum,
+                           "with --format yara, a rule matches a file holding at\n"
+                           "least N of its names, or that share of them (0.8:\n"
+                           "four fifths, rounded up) instead of all")
+                ->type_name("N|SHARE"));
   usage.Add(app.add_flag("--hashes", options.scan.digests,
                          "also give the MD5, SHA-1 and SHA-256 of each file's\n"
                          "bytes (an archive member's, standard input's), which\n"
@@ -322,8 +331,8 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
   usage.Add(app.add_flag("--summary", options.summary,
                          "after the records, write to standard error the\n"
                          "records by status and by reason code, files and\n"
-                         "archive members, the " + std::to_string(kSummaryShown) + " declare hashes shared by\n"
-                         "the most records (with " + std::to_string(kPathsPerHash) + " of their paths each), the\n"
+                         "archive members, the " + std::to_string(kSummaryShown) + " declare set hashes shared\n"
+                         "by the most records (with " + std::to_string(kPathsPerSet) + " of their paths each), the\n"
                          + std::to_string(kSummaryShown) + " functions and libraries declared in the most\n"
                          "records (libraries in lower case without \".dll\"),\n"
                          "and with --capabilities the records each rule fired\n"
@@ -429,6 +438,15 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
   for (const std::string& path : texts.ruleFiles) options.ruleFiles.push_back(PathFromArgument(path));
   if (!options.ruleFiles.empty()) options.capabilities = true;
   if (app.count("--summary-file") > 0) options.summaryFile = PathFromArgument(texts.summaryFile);
+  if (app.count("--yara-min") > 0) {
+    if (options.format != OutputFormat::Yara) return UsageError("--yara-min loosens the rules of --format yara");
+    const std::optional<record::YaraMinimum> minimum = record::ReadYaraMinimum(texts.yaraMinimum);
+    if (!minimum) {
+      return UsageError("--yara-min: '" + texts.yaraMinimum +
+                        "' is neither a count from 1 nor a share above 0 and up to 1 (such as 0.8)");
+    }
+    options.yaraMinimum = *minimum;
+  }
 
   if (texts.listRules && texts.checkRules) return UsageError("--list-rules and --check-rules are two runs");
   if (texts.listRules) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/path_text.h"
+#include "record/yara_rule.h"
 #include "scan/scan_options.h"
 
 namespace brasq::cli {
@@ -16,6 +17,7 @@ enum class OutputFormat { Text, Jsonl, Csv, Yara };
 
 struct RunOptions {
   OutputFormat format = OutputFormat::Text;
+  record::YaraMinimum yaraMinimum;    // how many of its names a YARA rule asks for
   std::vector<PathText> paths;        // the PATH operands, in order; "-" is one image read from standard input
   PathText stdinName = PathText(1, PathChar('-'));  // the path that image is reported under
   std::optional<PathText> pathsFrom;  // the path list, when one was named

@@ -50,7 +50,8 @@ struct OrderedWorkers::Job {
     record.outcome.status = outcome.status;
     record.outcome.path.assign(outcome.path);
     record.outcome.errorLine.assign(outcome.errorLine);
-    record.outcome.declareHash.assign(outcome.declareHash);
+    record.outcome.key.assign(outcome.key);
+    record.outcome.declareSet.assign(outcome.declareSet);
     record.outcome.facts = outcome.facts;
     record.text.clear();
     record.closed = false;

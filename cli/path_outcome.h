@@ -11,7 +11,9 @@ struct PathOutcome {
   LoadStatus status = LoadStatus::Loaded;
   std::string path;       // UTF-8, as the record shows it
   std::string errorLine;  // the line for standard error, or empty
-  std::string declareHash;  // when the format shows it or the summary counts it, and the load has rows
+  std::string key;        // what the format's document tells it apart by, or empty
+  // When the format shows it or the summary counts it, and the load has rows.
+  std::string declareSet;
   RecordFacts facts;        // gathered only for a run's summary
 };
 

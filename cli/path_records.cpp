@@ -46,7 +46,8 @@ bool PathRecords::Visit(const scan::Record& record) {
   const LoadResult& result = record.result;
   outcome_.path.assign(record.path);
   outcome_.status = result.status;
-  outcome_.declareHash.assign(record.declareHash.value_or(std::string_view()));
+  outcome_.key = format_.Key(record);
+  outcome_.declareSet.assign(record.declareSet.value_or(std::string_view()));
   if (result.IsLoaded()) {
     outcome_.errorLine.clear();
   } else {

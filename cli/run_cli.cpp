@@ -66,7 +66,8 @@ std::unique_ptr<record::RecordFormat> MakeFormat(const RunOptions& options) {
     case OutputFormat::Text: return record::MakeTextFormat(fields);
     case OutputFormat::Jsonl: return record::MakeJsonlFormat(fields);
     case OutputFormat::Csv: return record::MakeCsvFormat(fields);
-    case OutputFormat::Yara: return record::MakeYaraFormat();
+    case OutputFormat::Yara:
+      return record::MakeYaraFormat(options.yaraMinimum);
   }
   return record::MakeTextFormat(fields);
 }
@@ -214,7 +215,7 @@ class PathRun final : public RecordSink {
       WriteMessage(io_.err, outcome.errorLine);
     }
     before_.clear();
-    keeping_ = document_->Before(before_, {outcome.status, outcome.path, outcome.declareHash});
+    keeping_ = document_->Before(before_, {outcome.status, outcome.path, outcome.key});
     io_.out.Append(before_);
   }
 

@@ -12,11 +12,11 @@ namespace brasq::cli {
 namespace {
 
 constexpr LoadStatus kStatuses[] = {LoadStatus::Loaded, LoadStatus::Rejected, LoadStatus::Error};
-// The text's count column, and where a declare hash's paths start.
+// The text's count column, and where a declare set hash's paths start.
 constexpr std::size_t kCountWidth = 8;
 constexpr std::size_t kPathColumn = kCountWidth + 2 + 32 + 2;
 
-// A path as a declare hash keeps it: cut, where it is very long, at the start
+// A path as a declare set hash keeps it: cut, where it is very long, at the start
 // of a UTF-8 character.
 std::string KeptPath(std::string_view path) {
   if (path.size() <= kLongestKeptPath) return std::string(path);
@@ -102,13 +102,13 @@ void RunSummary::Add(const PathOutcome& record) {
   if (facts.firstOfArchive) ++totals_.archives;
   ++totals_.byStatus[static_cast<std::size_t>(record.status)];
   if (facts.reason) ++totals_.byReason[static_cast<std::size_t>(*facts.reason)];
-  if (!record.declareHash.empty()) {
+  if (!record.declareSet.empty()) {
     ++totals_.hashed;
-    const TopCounts::Counted counted = hashes_.Add(record.declareHash);
-    if (counted.slot >= hashPaths_.size()) hashPaths_.resize(counted.slot + 1);
-    std::vector<std::string>& paths = hashPaths_[counted.slot];
+    const TopCounts::Counted counted = sets_.Add(record.declareSet);
+    if (counted.slot >= setPaths_.size()) setPaths_.resize(counted.slot + 1);
+    std::vector<std::string>& paths = setPaths_[counted.slot];
     if (counted.fresh) paths.clear();
-    if (paths.size() < kPathsPerHash) paths.push_back(KeptPath(record.path));
+    if (paths.size() < kPathsPerSet) paths.push_back(KeptPath(record.path));
   }
   ForEachName(facts.functions, [this](std::string_view name) { functions_.Add(name); });
   ForEachName(facts.libraries, [this](std::string_view name) { libraries_.Add(name); });
@@ -146,16 +146,16 @@ std::string RunSummary::Text() const {
     out += '\n';
   }
 
-  if (hashes_.Tracked() == 0) {
-    out += "Declare hashes: none\n";
+  if (sets_.Tracked() == 0) {
+    out += "Declare sets: none\n";
   } else {
-    out += "Declare hashes (" + Distinct(hashes_) + " in " + Counted(totals_.hashed, "record") + " with declares" +
-           std::string(Estimates(hashes_)) + "):\n";
-    for (const std::size_t slot : hashes_.Top(kSummaryShown)) {
-      const TopCounts::Entry& entry = hashes_.At(slot);
+    out += "Declare sets (" + Distinct(sets_) + " in " + Counted(totals_.hashed, "record") + " with declares" +
+           std::string(Estimates(sets_)) + "):\n";
+    for (const std::size_t slot : sets_.Top(kSummaryShown)) {
+      const TopCounts::Entry& entry = sets_.At(slot);
       AppendCount(out, entry);
       out += entry.key;
-      const std::vector<std::string>& paths = hashPaths_[slot];
+      const std::vector<std::string>& paths = setPaths_[slot];
       for (std::size_t i = 0; i < paths.size(); ++i) {
         out.append(i == 0 ? 2 : kPathColumn, ' ');
         out += record::VisibleUtf8(paths[i]);
@@ -202,18 +202,18 @@ std::string RunSummary::Json() const {
     out += ':' + std::to_string(totals_.byReason[code]);
   }
 
-  out += "},\"declare_hashes\":{\"records\":" + std::to_string(totals_.hashed) + ',';
-  AppendJsonTally(out, hashes_);
+  out += "},\"declare_sets\":{\"records\":" + std::to_string(totals_.hashed) + ',';
+  AppendJsonTally(out, sets_);
   out += ",\"groups\":[";
   first = true;
-  for (const std::size_t slot : hashes_.Top(kSummaryShown)) {
-    out += first ? "{\"declhash\":" : ",{\"declhash\":";
+  for (const std::size_t slot : sets_.Top(kSummaryShown)) {
+    out += first ? "{\"declset\":" : ",{\"declset\":";
     first = false;
-    record::AppendJsonString(out, hashes_.At(slot).key);
-    AppendJsonCount(out, hashes_.At(slot));
+    record::AppendJsonString(out, sets_.At(slot).key);
+    AppendJsonCount(out, sets_.At(slot));
     out += ",\"paths\":[";
-    for (const std::string& path : hashPaths_[slot]) {
-      if (&path != &hashPaths_[slot].front()) out += ',';
+    for (const std::string& path : setPaths_[slot]) {
+      if (&path != &setPaths_[slot].front()) out += ',';
       record::AppendJsonString(out, path);
     }
     out += "]}";

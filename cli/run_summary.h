@@ -1,12 +1,12 @@
 #pragma once
 // What a run came to, for --summary and --summary-file: the records by status
 // and by reason, files and archive members, the records that share a declare
-// hash, the functions and libraries declared in the most records and, with
+// set hash, the functions and libraries declared in the most records and, with
 // capabilities, the records matching each rule. Records are added in input
 // order, so the summary of a run is the same whatever its --jobs.
 //
-// Memory is bounded whatever the number of records: the declare hashes, the
-// functions and the libraries are each counted in a TopCounts of fixed size
+// Memory is bounded whatever the number of records: the declare set hashes,
+// the functions and the libraries are each counted in a TopCounts of fixed size
 // (exact until that many distinct keys have been seen, then estimated), a hash
 // keeps the first few paths that have it, and names and paths are kept cut to
 // a fixed length. Rules are few (those of the rule set) and counted exactly.
@@ -23,13 +23,13 @@
 
 namespace brasq::cli {
 
-// Declare hashes and names shown, the largest counts first.
+// Declare set hashes and names shown, the largest counts first.
 inline constexpr std::size_t kSummaryShown = 20;
-// Paths kept for each declare hash.
-inline constexpr std::size_t kPathsPerHash = 5;
-// Distinct declare hashes, and distinct function and library names, counted
+// Paths kept for each declare set hash.
+inline constexpr std::size_t kPathsPerSet = 5;
+// Distinct declare set hashes, and distinct function and library names, counted
 // exactly; past that, counts are estimated (see TopCounts).
-inline constexpr std::size_t kTrackedHashes = 1024;
+inline constexpr std::size_t kTrackedSets = 1024;
 inline constexpr std::size_t kTrackedNames = 4096;
 // A kept path longer than this many bytes is cut, followed by "…".
 inline constexpr std::size_t kLongestKeptPath = 1024;
@@ -54,13 +54,13 @@ class RunSummary {
     std::uint64_t archives = 0;  // inputs that gave members
     std::array<std::uint64_t, 3> byStatus{};  // by LoadStatus
     std::array<std::uint64_t, static_cast<std::size_t>(kLastReasonCode) + 1> byReason{};
-    std::uint64_t hashed = 0;  // records with a declare hash
+    std::uint64_t hashed = 0;  // records with a declare set hash
   };
 
   bool countsRules_;
   Totals totals_;
-  TopCounts hashes_{kTrackedHashes};
-  std::vector<std::vector<std::string>> hashPaths_;  // by slot of hashes_
+  TopCounts sets_{kTrackedSets};
+  std::vector<std::vector<std::string>> setPaths_;  // by slot of sets_
   TopCounts functions_{kTrackedNames};
   TopCounts libraries_{kTrackedNames};
   std::map<std::string, std::uint64_t, std::less<>> rules_;

@@ -4,16 +4,17 @@
 #include <span>
 #include <string>
 
+#include "archives/archive_reader.h"
 #include "capabilities/matcher.h"
 #include "platform/utf8.h"
 #include "python/arguments.h"
 #include "python/capability_types.h"
 #include "python/declare_row.h"
 #include "python/project_types.h"
-#include "archives/archive_reader.h"
 #include "record/jsonl_record.h"
 #include "record/record_format.h"
 #include "scan/declare_hash.h"
+#include "scan/declare_set.h"
 
 namespace brasq::python {
 namespace py = pybind11;
@@ -69,21 +70,26 @@ Result Result::Of(const py::str& shown, PathView path, scan::OwnedRecord record)
   return Result(std::move(memberShown), shown, std::move(record));
 }
 
-const std::string& Result::Hash() const {
-  if (record_.DeclareHash()) return *record_.DeclareHash();
-  if (!hash_) {
+const std::string& Result::OfDeclares(const std::optional<std::string>& scanned, std::optional<std::string>& kept,
+                                      HashOfDeclares hash) const {
+  if (scanned) return *scanned;
+  if (!kept) {
     const std::span<const Declare> declares = Owned()->Declares();
-    std::string hash;
+    std::string value;
     {
       std::optional<py::gil_scoped_release> release;
       if (WorthLettingGo(declares)) release.emplace();
-      hash = scan::DeclareHash(declares).value_or(std::string());
+      value = hash(declares, nullptr).value_or(std::string());
     }
     // Another thread may have set it while this one hashed.
-    if (!hash_) hash_ = std::move(hash);
+    if (!kept) kept = std::move(value);
   }
-  return *hash_;
+  return *kept;
 }
+
+const std::string& Result::Hash() const { return OfDeclares(record_.DeclareHash(), hash_, &scan::DeclareHash); }
+
+const std::string& Result::Set() const { return OfDeclares(record_.DeclareSet(), set_, &scan::DeclareSet); }
 
 py::object Result::Archive() const { return archive_ ? py::object(*archive_) : py::none(); }
 
@@ -117,6 +123,11 @@ py::list Result::Declares() const {
 py::object Result::DeclHash() const {
   if (Owned()->Reason() || Hash().empty()) return py::none();
   return py::str(Hash());
+}
+
+py::object Result::DeclSet() const {
+  if (Owned()->Reason() || Set().empty()) return py::none();
+  return py::str(Set());
 }
 
 py::object Result::Digest(std::string FileDigests::*digest) const {
@@ -167,6 +178,7 @@ py::object Result::Project() const { return record_.Project() ? ProjectOf(*recor
 py::object Result::ToDict(bool withCapabilities, bool withProject) const {
   scan::Record record = record_.View();
   record.declareHash = Hash();
+  record.declareSet = Set();
   if (withCapabilities) record.capabilities = {true, BuiltinCapabilities().Found(), nullptr, Calls()};
   // As the command line's record without --project, unless asked.
   if (!withProject) record.beyond.project = nullptr;
@@ -233,6 +245,11 @@ void BindResultTypes(py::module_& module) {
                              "samples that declare the same functions in the same order; ``None`` for an image\n"
                              "without rows or a file that did not load. Worked out once (by scan()'s workers, or\n"
                              "when first asked for); other Python threads run while a large table is hashed.")
+      .def_property_readonly("declset", &Result::DeclSet,
+                             "The declare set hash (32 lowercase hex digits) as the command line gives it, which\n"
+                             "groups samples that declare the same functions in any order and however often: the MD5\n"
+                             "of the distinct ``library!function`` lines, ASCII lowered, sorted by their bytes, each\n"
+                             "ending in a newline. ``None`` where ``declhash`` is; worked out as it is.")
       .def_property_readonly(
           "md5", [](const Result& result) { return result.Digest(&FileDigests::md5); },
           "The MD5 of the file's whole bytes (of the member's, for a member of an archive; of the\n"
@@ -271,7 +288,8 @@ void BindResultTypes(py::module_& module) {
           "``{\"library\", \"function\"}``) and ``declhash`` when ok, or ``message`` and ``reason``\n"
           "(``{\"code\", \"detail\"}``) when not; for a member of an archive, ``archive`` and\n"
           "``member`` after the path. With ``project=True``, the record of ``--project``: ``project``\n"
-          "after ``declhash`` when ok (:meth:`Project.to_dict`). Its path is the path's bytes as UTF-8, any byte that does not decode\n"
+          "after ``declhash`` when ok (:meth:`Project.to_dict`). Its path is the path's bytes as UTF-8, any byte that "
+          "does not decode\n"
           "shown as U+FFFD (and then ``path_bytes`` holds the bytes in base64), as the command line writes\n"
           "it; so are the archive's path and the member's names. A Result loaded with ``hashes=True`` has\n"
           "``md5``, ``sha1`` and ``sha256`` after those, the record of ``--hashes`` (``null`` where the bytes\n"

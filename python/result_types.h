@@ -5,8 +5,10 @@
 // once the load has returned.
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ class Result {
   pybind11::object Reason() const;
   pybind11::list Declares() const;
   pybind11::object DeclHash() const;
+  pybind11::object DeclSet() const;
   // One of the digests (&FileDigests::md5 ...) as lower-case hex; None when
   // not asked for or not read.
   pybind11::object Digest(std::string FileDigests::*digest) const;
@@ -50,6 +53,12 @@ class Result {
   // The declare hash, empty when there is none. A hostile table takes seconds
   // to hash: other Python threads run meanwhile.
   const std::string& Hash() const;
+  // The declare set hash, likewise.
+  const std::string& Set() const;
+  using HashOfDeclares = std::optional<std::string> (*)(std::span<const Declare>, const std::atomic<bool>*);
+  // `scanned` when the scan worked it out, else `hash` of the declares, kept in `kept`.
+  const std::string& OfDeclares(const std::optional<std::string>& scanned, std::optional<std::string>& kept,
+                                HashOfDeclares hash) const;
   // What `rules` find in the declares; other Python threads run meanwhile
   // when the table is large.
   capabilities::OwnedCapabilities Match(const capabilities::RuleSet& rules) const;
@@ -69,6 +78,7 @@ class Result {
   scan::OwnedRecord record_;
   // Each set once, with the GIL held.
   mutable std::optional<std::string> hash_;  // when not worked out with the scan
+  mutable std::optional<std::string> set_;   // likewise
   mutable std::optional<capabilities::OwnedCapabilities> builtin_;
 };
 

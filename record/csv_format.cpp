@@ -33,7 +33,7 @@ class Header final : public DocumentWriter {
   explicit Header(const RecordFields& fields) : fields_(fields) {}
 
   void Begin(std::string& out) override {
-    out += "path,function,library,declhash,status,reason";
+    out += "path,function,library,declhash,declset,status,reason";
     if (fields_.digests) out += ",md5,sha1,sha256";
     if (fields_.capabilities) out += ",capabilities";
     if (fields_.project) out += ",project";
@@ -85,12 +85,11 @@ class CsvFormat final : public RecordFormat {
   }
 
  private:
-  // The fields after the names: the declare hash, the status, the reason's
-  // code, and the digests when asked for.
+  // The fields after the names: the declare hash and set hash, the status,
+  // the reason's code, and the digests when asked for.
   void AppendOutcome(std::string& out, const scan::Record& record) const {
-    out += ',';
-    out += record.declareHash.value_or("");  // hex digits: never quoted
-    out += ',';
+    // Hex digits: never quoted.
+    AppendPieces(out, {",", record.declareHash.value_or(""), ",", record.declareSet.value_or(""), ","});
     out += StatusName(record.result.status);
     out += ',';
     if (record.result.reason) out += ReasonCodeName(record.result.reason->code);  // letters and '-': never quoted
@@ -111,13 +110,18 @@ class CsvFormat final : public RecordFormat {
     if (record.beyond.project && record.beyond.project->name) AppendNameField(out, *record.beyond.project->name);
   }
 
-  // The rules row `index` took part in, joined by ";".
+  // The rules row `index` took part in, joined by ";": a ";" or "\" in a
+  // name is written after a "\", so that a reader splits at the ";" alone
+  // that has no "\" before it and no name runs into the next.
   static std::string RowCapabilities(const scan::Record& record, std::size_t index) {
     std::string names;
     if (!record.capabilities.rows) return names;
     for (const std::uint32_t fired : record.capabilities.rows->Of(index)) {
       if (!names.empty()) names += ';';
-      names += record.capabilities.found[fired].rule->name;
+      for (const char c : record.capabilities.found[fired].rule->name) {
+        if (c == ';' || c == '\\') names += '\\';
+        names += c;
+      }
     }
     return names;
   }

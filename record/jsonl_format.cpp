@@ -1,4 +1,6 @@
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "capabilities/rule.h"
 #include "record/beyond_declares.h"
@@ -69,12 +71,8 @@ class JsonlFormat final : public RecordFormat {
     out += ']';
     if (record.result.IsLoaded()) {
       if (record.beyond.imports) AppendJsonPeImports(out, *record.beyond.imports);
-      out += ",\"declhash\":";
-      if (record.declareHash.value_or("").empty()) {
-        out += "null";
-      } else {
-        AppendJsonString(out, record.declareHash.value_or(""));
-      }
+      AppendHash(out, ",\"declhash\":", record.declareHash);
+      AppendHash(out, ",\"declset\":", record.declareSet);
       if (fields_.project && record.beyond.project) {
         out += ",\"project\":";
         AppendJsonProject(out, *record.beyond.project);
@@ -94,6 +92,16 @@ class JsonlFormat final : public RecordFormat {
   }
 
  private:
+  // `key` and the hash, or null for an image without rows.
+  static void AppendHash(std::string& out, std::string_view key, std::optional<std::string_view> hash) {
+    out += key;
+    if (hash.value_or("").empty()) {
+      out += "null";
+    } else {
+      AppendJsonString(out, *hash);
+    }
+  }
+
   // "md5","sha1","sha256": lower-case hex, or null where the bytes could not be read.
   static void AppendDigests(std::string& out, const FileDigests* digests) {
     const std::pair<std::string_view, const std::string*> fields[] = {

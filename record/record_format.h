@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "analysis/load_result.h"
+#include "record/yara_rule.h"
 #include "scan/record.h"
 
 namespace brasq::record {
@@ -28,8 +29,8 @@ struct RecordFields {
 // What a document needs to know of a record before its text.
 struct RecordStart {
   LoadStatus status = LoadStatus::Loaded;
-  std::string_view path;         // UTF-8, as the record shows it
-  std::string_view declareHash;  // empty when none
+  std::string_view path;  // UTF-8, as the record shows it
+  std::string_view key;   // the format's Key of the record
 };
 
 // The document of one run, its records given in output order by one thread at
@@ -55,8 +56,12 @@ class RecordFormat {
   virtual std::unique_ptr<DocumentWriter> NewDocument(bool /*headings*/) const {
     return std::make_unique<DocumentWriter>();
   }
-  // Whether records show the declare hash (then the scan works it out).
+  // Whether records show the declare hash and set hash (then the scan works
+  // them out).
   virtual bool ShowsHash() const { return false; }
+  // What the document tells the record apart by (YARA's rule name), worked
+  // out before its text; empty for none.
+  virtual std::string Key(const scan::Record& /*record*/) const { return {}; }
   // The pieces of one record; each may be called from any thread.
   virtual void Head(std::string& out, const scan::Record& record) const = 0;
   // The row of declare `index` of the record's result.
@@ -74,7 +79,9 @@ std::unique_ptr<RecordFormat> MakeJsonlFormat(const RecordFields& fields = {});
 // loaded, or no declares) has one record with empty function, library and
 // declhash.
 std::unique_ptr<RecordFormat> MakeCsvFormat(const RecordFields& fields = {});
-// For each loaded image with declares, the YARA rule of its declares (record/yara_rule.h).
-std::unique_ptr<RecordFormat> MakeYaraFormat();
+// For each loaded image, the YARA rule of its declares, or a comment saying why
+// it has none (record/yara_rule.h); an image whose rule name an earlier one
+// had is left out.
+std::unique_ptr<RecordFormat> MakeYaraFormat(const YaraMinimum& minimum = {});
 
 }  // namespace brasq::record

@@ -7,37 +7,42 @@
 namespace brasq::record {
 namespace {
 
-// YARA refuses two rules of one name: a record whose declare hash an earlier
-// record had is left out.
-class OncePerDeclareHash final : public DocumentWriter {
+// YARA refuses two rules of one name: a record whose rule an earlier record
+// had is left out.
+class OncePerRuleName final : public DocumentWriter {
  public:
   bool Before(std::string& /*out*/, const RecordStart& start) override {
-    return start.declareHash.empty() || written_.insert(std::string(start.declareHash)).second;
+    return start.key.empty() || written_.insert(std::string(start.key)).second;
   }
 
  private:
-  std::unordered_set<std::string> written_;  // 32 bytes each
+  std::unordered_set<std::string> written_;
 };
 
 // A rule a record, written once its rows are known; a path that did not load
-// has none (its message goes to standard error), nor has an image without
-// declares.
+// has none (its message goes to standard error), and a loaded image with too
+// few names to hunt with a comment saying so.
 class YaraFormat final : public RecordFormat {
  public:
+  explicit YaraFormat(const YaraMinimum& minimum) : minimum_(minimum) {}
+
   bool ShowsHash() const override { return true; }
   std::unique_ptr<DocumentWriter> NewDocument(bool /*headings*/) const override {
-    return std::make_unique<OncePerDeclareHash>();
+    return std::make_unique<OncePerRuleName>();
   }
+  std::string Key(const scan::Record& record) const override { return YaraRuleName(record); }
   void Head(std::string& /*out*/, const scan::Record& /*record*/) const override {}
   void Row(std::string& /*out*/, const scan::Record& /*record*/, std::size_t /*index*/) const override {}
-  void Tail(std::string& out, const scan::Record& record) const override {
-    if (!record.result.IsLoaded() || record.declareHash.value_or("").empty()) return;
-    if (const std::optional<std::string> rule = YaraRule(record.declareHash.value_or(""), record.result.declares)) out += *rule;
-  }
+  void Tail(std::string& out, const scan::Record& record) const override { out += YaraRule(record, minimum_); }
+
+ private:
+  YaraMinimum minimum_;
 };
 
 }  // namespace
 
-std::unique_ptr<RecordFormat> MakeYaraFormat() { return std::make_unique<YaraFormat>(); }
+std::unique_ptr<RecordFormat> MakeYaraFormat(const YaraMinimum& minimum) {
+  return std::make_unique<YaraFormat>(minimum);
+}
 
 }  // namespace brasq::record

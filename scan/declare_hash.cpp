@@ -14,9 +14,6 @@ namespace brasq::scan {
 namespace {
 
 constexpr std::string_view kDroppedExtensions[] = {".dll", ".ocx", ".sys"};
-// The hashed text is gathered into pieces of this size: MD5 takes large pieces
-// faster than many small ones.
-constexpr std::size_t kPieceBytes = 8 * 1024;
 
 // Copies `bytes` to `out`; returns the end of what it wrote.
 char* CopyTo(char* out, std::string_view bytes) {
@@ -52,7 +49,7 @@ class LoweredPieces {
   // One item, "library.function", after a "," unless it is the first: written
   // in one go when it fits the piece, as nearly all do.
   void AddItem(bool first, std::string_view library, std::string_view function) {
-    if (library.size() + function.size() + 2 > kPieceBytes - used_) {
+    if (library.size() + function.size() + 2 > kHashedPieceBytes - used_) {
       if (!first) Add(",");
       Add(library);
       Add(".");
@@ -69,11 +66,11 @@ class LoweredPieces {
 
   void Add(std::string_view bytes) {
     while (!bytes.empty()) {
-      const std::size_t count = std::min(bytes.size(), kPieceBytes - used_);
+      const std::size_t count = std::min(bytes.size(), kHashedPieceBytes - used_);
       CopyTo(piece_.data() + used_, bytes.substr(0, count));
       used_ += count;
       bytes.remove_prefix(count);
-      if (used_ == kPieceBytes) Finish();
+      if (used_ == kHashedPieceBytes) Finish();
     }
   }
   void Finish() {
@@ -84,7 +81,7 @@ class LoweredPieces {
 
  private:
   Digest& md5_;
-  std::array<char, kPieceBytes> piece_;
+  std::array<char, kHashedPieceBytes> piece_;
   std::size_t used_ = 0;
 };
 

@@ -17,6 +17,9 @@ namespace brasq::scan {
 
 // Rows hashed or written between two looks at whether the run has stopped.
 inline constexpr std::size_t kRowsBetweenStops = 256;
+// The hashed text is gathered into pieces of this size: MD5 takes large pieces
+// faster than many small ones.
+inline constexpr std::size_t kHashedPieceBytes = 8 * 1024;
 
 // A library as the hash takes it, before lowering: without a final ".dll",
 // ".ocx" or ".sys" in any case.

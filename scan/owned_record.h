@@ -35,6 +35,8 @@ class OwnedRecord {
   bool IsMember() const { return !memberParts_.empty(); }
   // The declare hash, when worked out with the scan (empty: none).
   const std::optional<std::string>& DeclareHash() const { return declareHash_; }
+  // The declare set hash, likewise.
+  const std::optional<std::string>& DeclareSet() const { return declareSet_; }
   bool DigestsAsked() const { return digestsAsked_; }
   const std::optional<FileDigests>& Digests() const { return digests_; }
   // What the image says beyond its declares, as the record had it.
@@ -53,6 +55,7 @@ class OwnedRecord {
   LoadResult view_;  // views into *result_
   std::string message_;
   std::optional<std::string> declareHash_;
+  std::optional<std::string> declareSet_;
   bool digestsAsked_ = false;
   std::optional<FileDigests> digests_;
   std::optional<PeImports> imports_;

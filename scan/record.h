@@ -2,7 +2,7 @@
 // What one input came to, as every front end shows it: its path, where it
 // comes from when it is a member of an archive, the load's result, what the
 // image says beyond its declares (PE imports, the project's facts), and what
-// the scan's options added (declare hash, digests, capabilities). A Record
+// the scan's options added (declare hash and set hash, digests, capabilities). A Record
 // views what the scanner holds during the visit; OwnedRecord keeps a copy.
 #include <optional>
 #include <span>
@@ -77,6 +77,8 @@ struct Record {
   Digests digests;
   Capabilities capabilities;
   BeyondDeclares beyond;
+  // The declare set hash, worked out and empty as the declare hash is.
+  std::optional<std::string_view> declareSet;
 };
 
 }  // namespace brasq::scan

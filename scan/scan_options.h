@@ -18,8 +18,9 @@ struct ScanOptions {
   // When given, matched against each load: the record has the capabilities
   // found and the rows that took part in each. The set outlives the scanner.
   const capabilities::RuleSet* rules = nullptr;
-  // Whether the declare hash is worked out with each load (a format that shows
-  // it, a summary that counts it, workers that spare the caller's thread).
+  // Whether the declare hash and the declare set hash are worked out with each
+  // load (a format that shows them, a summary that counts them, workers that
+  // spare the caller's thread).
   bool declareHash = false;
   // Whether each loaded record has its project's facts (names, objects,
   // components; `--project`). Off by default: they cost reads of structures

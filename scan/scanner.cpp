@@ -7,6 +7,7 @@
 #include "platform/path_utf8.h"
 #include "platform/utf8.h"
 #include "scan/declare_hash.h"
+#include "scan/declare_set.h"
 
 namespace brasq::scan {
 namespace {
@@ -121,16 +122,20 @@ bool Scanner::Visit(const LoadResult& result, const FileDigests* digests, Record
   }
   message_.clear();
   std::optional<std::string_view> hash;
+  std::optional<std::string_view> set;
   if (result.IsLoaded()) {
     if (options_.declareHash) {
       hash_ = DeclareHash(result.declares, stop_).value_or(std::string());
       if (Stopped()) return false;
+      set_ = DeclareSet(result.declares, stop_).value_or(std::string());
+      if (Stopped()) return false;
       hash = hash_;
+      set = set_;
     }
   } else {
     message_ = Utf8FromUtf16(MessageText(result.status));
   }
-  Record record{path, pathBytes, memberOf, result, message_, hash, {options_.digests, digests}, {}, {}};
+  Record record{path, pathBytes, memberOf, result, message_, hash, {options_.digests, digests}, {}, {}, set};
   // A loaded result is the loader's last load; any other (an input never
   // read, an archive's own record) leaves the loader's last facts aside.
   const ProjectFacts* project = nullptr;

@@ -87,6 +87,7 @@ class Scanner {
   std::vector<std::string> memberParts_;
   std::string message_;
   std::string hash_;
+  std::string set_;
 };
 
 }  // namespace brasq::scan

@@ -7,8 +7,8 @@ OCX declares for direct calling, read straight from the image's VB project struc
 - ``load_archive(path)`` and ``load_archive_bytes(data, name)`` load each member of an archive (zip,
   7z, tar, compressed files; password ``infected`` by default) from memory, one Result a member.
 - Each gives a ``Result``: ``status`` ("ok", "rejected", "error"), ``reason``, ``declares``,
-  ``declhash``, ``capabilities`` (the built-in rules that fire on its declares, with their ATT&CK
-  ids), ``md5``, ``sha1`` and ``sha256`` (each function's ``hashes=True``: of the file's, member's
+  ``declhash``, ``declset``, ``capabilities`` (the built-in rules that fire on its declares, with
+  their ATT&CK ids), ``md5``, ``sha1`` and ``sha256`` (each function's ``hashes=True``: of the file's, member's
   or buffer's bytes), and ``to_dict()``, the command line's ``jsonl`` record.
 - ``Rules(paths, builtin=True)`` reads rule files of one's own once; ``.match(result)`` gives the
   capabilities they find, and iterating over it its rules (``Rule``).

@@ -67,8 +67,9 @@ TEST_F(ArchiveCliTest, EachMemberIsReportedAsItsFileIs) {
 
 TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
   Make({"samples.zip", "deep4.zip", "secret.zip", "small-bomb.zip", "names.zip", "latin1-name.tar"});
-  const std::string sampleJson = "\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) + ",\"pe_imports\":[],\"declhash\":\"" +
-                                 Str(kSampleDeclhash) + "\"}\n";
+  const std::string sampleJson = "\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) +
+                                 ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\",\"declset\":\"" +
+                                 Str(kSampleDeclset) + "\"}\n";
   const std::string tooLarge =
       "member-too-large: the member holds more than 1048576 bytes, the most held in memory";
   const CommandCase cases[] = {
@@ -85,12 +86,17 @@ TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
        1},
       {"a password given opens the member",
        {"-a", "--password", "s3cret", "-f", "csv", "secret.zip"},
-       "path,function,library,declhash,status,reason\r\n"
-       "secret.zip!sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
-       "secret.zip!sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
-       "secret.zip!sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
-       "secret.zip!sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
-       "secret.zip!sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n",
+       "path,function,library,declhash,declset,status,reason\r\n"
+       "secret.zip!sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,"
+       "459e1aea47febf0bf0990a4e678f7ac1,ok,\r\n"
+       "secret.zip!sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342,459e1aea47febf0bf0990a4e678f7ac1,"
+       "ok,\r\n"
+       "secret.zip!sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,459e1aea47febf0bf0990a4e678f7ac1,ok,"
+       "\r\n"
+       "secret.zip!sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342,"
+       "459e1aea47febf0bf0990a4e678f7ac1,ok,\r\n"
+       "secret.zip!sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342,"
+       "459e1aea47febf0bf0990a4e678f7ac1,ok,\r\n",
        "",
        0},
       {"a member larger than --max-member-size is an error record, and the zip goes on",
@@ -112,9 +118,8 @@ TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
       {"names in jsonl keep JSON's escapes; a name holding ! is one name of the member",
        {"-a", "-f", "jsonl", "names.zip"},
        MemberJson("names.zip", {"../up.exe"}) + sampleJson + MemberJson("names.zip", {"/abs.exe"}) + sampleJson +
-           MemberJson("names.zip", {"a!b.exe"}) + sampleJson +
-           MemberJson("names.zip", {"ctl\\u001b[2J\\n.exe"}) + sampleJson +
-           MemberJson("names.zip", {"caf\xc3\xa9.exe"}) + sampleJson,
+           MemberJson("names.zip", {"a!b.exe"}) + sampleJson + MemberJson("names.zip", {"ctl\\u001b[2J\\n.exe"}) +
+           sampleJson + MemberJson("names.zip", {"caf\xc3\xa9.exe"}) + sampleJson,
        "",
        0},
       {"a nested member's names, outermost first",
@@ -136,8 +141,9 @@ TEST_F(ArchiveCliTest, MembersAreReportedInEachFormat) {
 // gives a record, and the record says why it did not load.
 TEST_F(ArchiveCliTest, WhatDoesNotLoadAlwaysHasARecordSayingWhy) {
   Make({"zeros.bin", "zero-member.zip", "cut.tar.gz", "overlap.zip", "altered-names.zip"});
-  const std::string sampleJson = "\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) + ",\"pe_imports\":[],\"declhash\":\"" +
-                                 Str(kSampleDeclhash) + "\"}\n";
+  const std::string sampleJson = "\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) +
+                                 ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\",\"declset\":\"" +
+                                 Str(kSampleDeclset) + "\"}\n";
   const std::string zerosWhy = " (no-mz: no MZ signature at offset 0 (found 00 00))\n";
   const std::string cutWhy = "archive-damaged: the archive cannot be read: the archive is cut short";
   const std::string tooLarge =
@@ -192,7 +198,7 @@ TEST_F(ArchiveCliTest, TheSummaryCountsMembersApartFromFiles) {
   EXPECT_TRUE(summary.starts_with("Summary: 6 records (2 files, 4 archive members of 2 archives)\n"
                                   "Status: 4 ok, 1 rejected, 1 error\n"))
       << summary;
-  EXPECT_NE(summary.find("       3  " + Str(kSampleDeclhash) + "  deep4.zip!d2.tar!d3.7z!d4.zip!sample.exe\n" +
+  EXPECT_NE(summary.find("       3  " + Str(kSampleDeclset) + "  deep4.zip!d2.tar!d3.7z!d4.zip!sample.exe\n" +
                          std::string(44, ' ') + "samples.zip!sample.exe\n" + std::string(44, ' ') + "sample.exe\n"),
             std::string::npos)
       << summary;
@@ -204,8 +210,9 @@ TEST_F(ArchiveCliTest, StandardInputMayHoldAnArchive) {
   Make({"deep4.zip"});
   const std::vector<std::uint8_t> archive = Folder().ReadBytes("deep4.zip");
   const std::string input(archive.begin(), archive.end());
-  const std::string rest =
-      "\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) + ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
+  const std::string rest = "\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) +
+                           ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\",\"declset\":\"" +
+                           Str(kSampleDeclset) + "\"}\n";
   const std::vector<std::string> names = {"d2.tar", "d3.7z", "d4.zip", "sample.exe"};
   RunResult result = RunCommand({"-a", "-f", "jsonl", "-"}, input);
   EXPECT_EQ(result.out, MemberJson("-", names) + rest);
@@ -224,7 +231,7 @@ TEST_F(ArchiveCliTest, ThousandsOfMembersAreWrittenInOrderWithTheirMessages) {
   WriteText("list.txt", "many.zip\n");
   const std::string sampleCsv = RunCommand({"-f", "csv", "sample.exe"}).out;
   const std::string csvRows = sampleCsv.substr(sampleCsv.find("\r\n") + 2);
-  std::string jsonl, text, csv = "path,function,library,declhash,status,reason\r\n", err;
+  std::string jsonl, text, csv = "path,function,library,declhash,declset,status,reason\r\n", err;
   for (int i = 0; i < 4000; ++i) {
     char member[16];
     std::snprintf(member, sizeof member, "m%04d.%s", i, i % 3 ? "exe" : "txt");
@@ -232,12 +239,13 @@ TEST_F(ArchiveCliTest, ThousandsOfMembersAreWrittenInOrderWithTheirMessages) {
     if (i % 3 == 0) {
       jsonl += MemberJson("many.zip", {member}) + "\"status\":\"rejected\",\"declares\":[],\"message\":\"" +
                Str(kRejectedText) + "\"" + kNotVbJson + "}\n";
-      csv += name + ",,,,rejected,no-mz\r\n";
+      csv += name + ",,,,,rejected,no-mz\r\n";
       err += name + ": " + Str(kRejectedText) + kNotVbWhy + "\n";
       continue;
     }
     jsonl += MemberJson("many.zip", {member}) + "\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) +
-             ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
+             ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\",\"declset\":\"" + Str(kSampleDeclset) +
+             "\"}\n";
     text += (text.empty() ? "" : "\n") + ("==> " + name + " <==\n") + Str(kSampleText);
     csv += ReplaceAll(csvRows, "sample.exe", name);
   }

@@ -24,7 +24,8 @@ using testing::Args;
 // Every field on one line, so that a failure shows the whole difference.
 std::string Fields(const RunOptions& o) {
   std::ostringstream text;
-  text << "format=" << static_cast<int>(o.format) << " paths=[";
+  text << "format=" << static_cast<int>(o.format) << " yara-min=" << o.yaraMinimum.count << "/"
+       << o.yaraMinimum.billionths << " paths=[";
   for (const PathText& path : o.paths) text << PathToUtf8(path) << ';';
   text << "] from=" << (o.pathsFrom ? PathToUtf8(*o.pathsFrom) : "(none)") << " stdin=" << o.pathsFromStdin
        << " recursive=" << o.recursive << " jobs=" << o.jobs << " hashes=" << o.scan.digests
@@ -56,17 +57,28 @@ TEST(ParseArgumentsTest, EachOptionInEachSpellingSetsItsField) {
       {{"--format", "text", "a.exe"}, [&](RunOptions& o) { o.paths = paths({"a.exe"}); }},
       // Options may follow the paths, whose order is kept.
       {{"b.exe", "-f", "csv", "a.exe", "-r"},
-       [&](RunOptions& o) { o.format = OutputFormat::Csv, o.paths = paths({"b.exe", "a.exe"}), o.recursive = true; }},
-      {{"--", "-x.exe", "--format", "-"}, [&](RunOptions& o) { o.paths = paths({"-x.exe", "--format", "-"}); }},
-      {{"-", "a.exe"}, [&](RunOptions& o) { o.paths = paths({"-", "a.exe"}); }},
-      {{"--stdin-name", "mail/x.exe", "-"}, [&](RunOptions& o) { o.stdinName = Arg("mail/x.exe"), o.paths = paths({"-"}); }},
+       [&](RunOptions& o) {
+         o.format = OutputFormat::Csv, o.paths = paths({"b.exe", "a.exe"}), o.recursive = true;
+       }},
+      {{"--", "-x.exe", "--format", "-"},
+       [&](RunOptions& o) {
+         o.paths = paths({"-x.exe", "--format", "-"});
+       }},
+      {{"-", "a.exe"},
+       [&](RunOptions& o) {
+         o.paths = paths({"-", "a.exe"});
+       }},
+      {{"--stdin-name", "mail/x.exe", "-"},
+       [&](RunOptions& o) { o.stdinName = Arg("mail/x.exe"), o.paths = paths({"-"}); }},
       {{"-", "--stdin-name=-"}, [&](RunOptions& o) { o.paths = paths({"-"}); }},
       {{"-q", "a.exe"}, [&](RunOptions& o) { o.quiet = true, o.paths = paths({"a.exe"}); }},
       {{"a.exe", "--quiet"}, [&](RunOptions& o) { o.quiet = true, o.paths = paths({"a.exe"}); }},
       // A path from the root (every path under Wine) is a path, never an
       // option in the Windows style, on every system.
       {{"/x/sample.exe", "/version", "/f", "jsonl"},
-       [&](RunOptions& o) { o.paths = paths({"/x/sample.exe", "/version", "/f", "jsonl"}); }},
+       [&](RunOptions& o) {
+         o.paths = paths({"/x/sample.exe", "/version", "/f", "jsonl"});
+       }},
       {{""}, [&](RunOptions& o) { o.paths = paths({""}); }},
       {{"--paths-from", "-"}, [&](RunOptions& o) { o.pathsFrom = Arg("-"), o.pathsFromStdin = true; }},
       {{"--paths-from=list.txt", "a.exe"},
@@ -80,21 +92,32 @@ TEST(ParseArgumentsTest, EachOptionInEachSpellingSetsItsField) {
       {{"-a", "z.zip"}, [&](RunOptions& o) { o.scan.archives.emplace(), o.paths = paths({"z.zip"}); }},
       {{"--archives", "z.zip"}, [&](RunOptions& o) { o.scan.archives.emplace(), o.paths = paths({"z.zip"}); }},
       {{"--password", "b", "z.zip", "--password=a b", "-a", "--password", ""},
-       [&](RunOptions& o) { o.scan.archives.emplace().passwords = {"b", "a b", ""}, o.paths = paths({"z.zip"}); }},
+       [&](RunOptions& o) {
+         o.scan.archives.emplace().passwords = {"b", "a b", ""}, o.paths = paths({"z.zip"});
+       }},
       {{"-a", "--password", "infected", "z.zip"},
        [&](RunOptions& o) { o.scan.archives.emplace(), o.paths = paths({"z.zip"}); }},
       {{"--max-member-size", "1", "z.zip", "-a"},
        [&](RunOptions& o) { o.scan.archives.emplace().maxMemberSize = 1, o.paths = paths({"z.zip"}); }},
       {{"-a", "--max-member-size=18446744073709551615", "z.zip"},
-       [&](RunOptions& o) { o.scan.archives.emplace().maxMemberSize = 18446744073709551615u, o.paths = paths({"z.zip"}); }},
+       [&](RunOptions& o) {
+         o.scan.archives.emplace().maxMemberSize = 18446744073709551615u, o.paths = paths({"z.zip"});
+       }},
 #endif
       // Without --archives they are read, and left unused.
       {{"--password", "b", "--max-member-size", "1", "z.zip"}, [&](RunOptions& o) { o.paths = paths({"z.zip"}); }},
       {{"--hashes", "a.exe"}, [&](RunOptions& o) { o.scan.digests = true, o.paths = paths({"a.exe"}); }},
       {{"--summary", "a.exe"}, [&](RunOptions& o) { o.summary = true, o.paths = paths({"a.exe"}); }},
-      {{"a.exe", "--summary-file", "s.json"}, [&](RunOptions& o) { o.summaryFile = Arg("s.json"), o.paths = paths({"a.exe"}); }},
+      {{"a.exe", "--summary-file", "s.json"},
+       [&](RunOptions& o) { o.summaryFile = Arg("s.json"), o.paths = paths({"a.exe"}); }},
       {{"--summary-file=s.json", "--summary", "a.exe"},
        [&](RunOptions& o) { o.summaryFile = Arg("s.json"), o.summary = true, o.paths = paths({"a.exe"}); }},
+      {{"-f", "yara", "--yara-min", "3", "a.exe"},
+       [&](RunOptions& o) { o.format = OutputFormat::Yara, o.yaraMinimum.count = 3, o.paths = paths({"a.exe"}); }},
+      {{"--yara-min=0.75", "-f", "yara", "a.exe"},
+       [&](RunOptions& o) {
+         o.format = OutputFormat::Yara, o.yaraMinimum.billionths = 750'000'000, o.paths = paths({"a.exe"});
+       }},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -179,7 +202,8 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
 TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
 #ifdef _WIN32
   EXPECT_EQ(UsageText(),
-            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [--project] [-j|--jobs N] "
+            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--yara-min N|SHARE] [--hashes] [--project] "
+            "[-j|--jobs N] "
             "[-r|--recursive] [--paths-from FILE|-] [-c|--capabilities] [--list-rules] [--summary] "
             "[--summary-file FILE] [--stdin-name NAME] [-q|--quiet] [--] PATH...");
   // The help still lists them, each saying it is not in this build.
@@ -191,7 +215,8 @@ TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
   EXPECT_EQ(marked, 7u);
 #else
   EXPECT_EQ(UsageText(),
-            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [--project] [-j|--jobs N] "
+            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--yara-min N|SHARE] [--hashes] [--project] "
+            "[-j|--jobs N] "
             "[-r|--recursive] "
             "[--paths-from FILE|-] [-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] "
             "[--list-rules] [--rules PATH]... [--no-builtin-rules] [--strict-rules] [--check-rules] [--summary] "

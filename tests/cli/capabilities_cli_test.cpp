@@ -74,7 +74,7 @@ TEST_F(CapabilitiesCliTest, TextAndCsvShowTheRulesByLineAndByRow) {
   std::istringstream rows(csv.out);
   std::string header;
   std::getline(rows, header);
-  EXPECT_EQ(header, "path,function,library,declhash,status,reason,capabilities\r");
+  EXPECT_EQ(header, "path,function,library,declhash,declset,status,reason,capabilities\r");
   std::string row;
   std::getline(rows, row);
   EXPECT_NE(row.find("hollow out a new process"), std::string::npos) << row;
@@ -82,7 +82,7 @@ TEST_F(CapabilitiesCliTest, TextAndCsvShowTheRulesByLineAndByRow) {
   EXPECT_TRUE(row.ends_with(",ok,,\r")) << row;
   // A path without rows has its one record, with no rule either.
   EXPECT_EQ(RunCommand({"-c", "-f", "csv", "notvb.txt"}).out,
-            "path,function,library,declhash,status,reason,capabilities\r\nnotvb.txt,,,,rejected,no-mz,\r\n");
+            "path,function,library,declhash,declset,status,reason,capabilities\r\nnotvb.txt,,,,,rejected,no-mz,\r\n");
 }
 
 TEST_F(CapabilitiesCliTest, RuleFilesOfOnesOwnAddToOrReplaceTheBuiltInOnes) {

@@ -105,7 +105,9 @@ TEST_F(CliProgramTest, WritesReportsAndMessagesAsUtf8) {
   WriteStandardFiles();
   ProgramRun run = RunProgram("--format jsonl sample.exe notvb.txt");
   EXPECT_EQ(run.out, "{\"path\":\"sample.exe\",\"status\":\"ok\",\"declares\":" + std::string(kSampleImportsJson) +
-                         ",\"pe_imports\":[],\"declhash\":\"" + std::string(kSampleDeclhash) + "\"}\n{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" +
+                         ",\"pe_imports\":[],\"declhash\":\"" + std::string(kSampleDeclhash) + "\",\"declset\":\"" +
+                         std::string(kSampleDeclset) +
+                         "\"}\n{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" +
                          std::string(kRejectedText) + "\"" + kNotVbJson + "}\n");
   EXPECT_EQ(run.err, "notvb.txt: " + std::string(kRejectedText) + kNotVbWhy + "\n");
 
@@ -296,7 +298,7 @@ TEST_F(CliProgramTest, ASummaryOfManyPathsCostsBoundedMemory) {
       "Status: 99900 ok, 0 rejected, 100 error\n"
       "Reasons:\n"
       "     100  not-found\n"
-      "Declare hashes (over 1024 distinct in 99900 records with declares; ~ marks a count that may be high):\n"))
+      "Declare sets (over 1024 distinct in 99900 records with declares; ~ marks a count that may be high):\n"))
       << summary.substr(0, 1000);
   EXPECT_NE(summary.find("Functions declared in the most records (over 4096 distinct; ~ marks a count that may be "
                          "high):\n   80000  Beep\n"),
@@ -315,7 +317,7 @@ TEST_F(CliProgramTest, StandardInputTooLargeForAnImageIsNotHeld) {
   WriteStandardFiles();
   // 4 GiB offered: a reader that held it all would need that much.
   const ProgramRun run = RunScript("head -c 4294967296 /dev/zero | \"$CLI\" -f csv - sample.exe | head -n 1");
-  EXPECT_EQ(run.out, "path,function,library,declhash,status,reason\r\n");
+  EXPECT_EQ(run.out, "path,function,library,declhash,declset,status,reason\r\n");
   EXPECT_EQ(run.err, "-: " + std::string(kOpenErrorText) +
                          " (input-too-large: standard input holds more than 268435456 bytes, the most that is read "
                          "into memory as one image)\n");
@@ -437,6 +439,40 @@ TEST_F(CliProgramTest, YaraRulesCompileAndMatchTheirImages) {
   EXPECT_TRUE(otherMatch.starts_with("vb6_declares_") && otherMatch.ends_with(" other.exe")) << matches.out;
   EXPECT_NE(sampleMatch.substr(0, 45), otherMatch.substr(0, 45));
   EXPECT_FALSE(std::getline(lines, extra)) << "a text file matched: " << extra;
+  // An image without two function names gets a comment instead of a rule.
+  EXPECT_NE(text.find("\n// empty.exe: no rule: its declares name 0 functions, fewer than 2 to hunt with\n"),
+            std::string::npos)
+      << text;
+
+  // --hashes and -c go into the meta; --yara-min loosens the condition.
+  const ProgramRun sums = RunScript("md5sum <other.exe | cut -c1-32");
+  const ProgramRun meta = RunProgram("-f yara --hashes -c --yara-min 0.5 other.exe");
+  EXPECT_EQ(meta.exitStatus, 0) << meta.err;
+  EXPECT_NE(meta.out.find("        md5 = \"" + sums.out.substr(0, 32) + "\"\n        sha1 = \""), std::string::npos)
+      << meta.out;
+  EXPECT_NE(meta.out.find("\n        attack = \"T"), std::string::npos) << meta.out;
+  EXPECT_NE(meta.out.find(" and 2 of ($n*)\n}\n"), std::string::npos) << meta.out;
+}
+
+// The rules of VB images, loosened to one name of each, find none of Wine's
+// programs and libraries, nor this build's own programs: the VB anchor keeps
+// them out whatever names they hold.
+TEST_F(CliProgramTest, YaraRulesFindNoPeThatIsNoVbImage) {
+  const std::filesystem::path wine = "/usr/lib/x86_64-linux-gnu/wine";
+  if (!std::filesystem::is_directory(wine)) GTEST_SKIP() << "no Wine PE files on this machine";
+  WriteStandardFiles();
+  WriteImage("other.exe", Declaring({{"kernel32", "VirtualAllocEx"},
+                                     {"kernel32", "WriteProcessMemory"},
+                                     {"kernel32", "CreateRemoteThread"},
+                                     {"user32", "MessageBoxA"}}));
+  const ProgramRun rules = RunScript("\"$CLI\" -f yara --yara-min 1 sample.exe other.exe >rules.yar");
+  ASSERT_EQ(rules.exitStatus, 0) << rules.err;
+  const ProgramRun own = RunScript("yara -w rules.yar sample.exe; yara -w rules.yar other.exe");
+  EXPECT_NE(own.out.find(" sample.exe\n"), std::string::npos) << own.out;
+  EXPECT_NE(own.out.find(" other.exe\n"), std::string::npos) << own.out;
+  const ProgramRun found = RunScript("yara -w -r rules.yar '" + wine.string() + "' && yara -w rules.yar \"$CLI\"");
+  EXPECT_EQ(found.exitStatus, 0) << found.err;
+  EXPECT_EQ(found.out, "");
 }
 
 // The archive library is loaded only by a run that reads archives, and a
@@ -538,10 +574,10 @@ TEST_F(CliProgramTest, EveryKindOfRecordValidatesAgainstTheSchema) {
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
   EXPECT_EQ(run.out, "");
   const std::string records = ReadFile("records.jsonl");
-  for (const char* kind : {"\"status\":\"ok\"", "\"declhash\":null", "\"code\":\"no-mz\"", "\"code\":\"not-32-bit\"",
-                           "\"code\":\"invalid-offset\"", "\"code\":\"not-found\"", "\"path_bytes\":", "{\"path\":\"-\"",
-                           "{\"path\":\"samples.zip!sample.exe\"", "\"code\":\"archive-too-deep\"",
-                           "\"code\":\"archive-damaged\""}) {
+  for (const char* kind :
+       {"\"status\":\"ok\"", "\"declhash\":null,\"declset\":null", "\"code\":\"no-mz\"", "\"code\":\"not-32-bit\"",
+        "\"code\":\"invalid-offset\"", "\"code\":\"not-found\"", "\"path_bytes\":", "{\"path\":\"-\"",
+        "{\"path\":\"samples.zip!sample.exe\"", "\"code\":\"archive-too-deep\"", "\"code\":\"archive-damaged\""}) {
     EXPECT_NE(records.find(kind), std::string::npos) << kind;
   }
 }
@@ -558,44 +594,55 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
     const char* fault;  // a part of what the validator says; none for a valid record
   };
   const Case cases[] = {
-      {ok + R"(,"declhash":)" + md5 + "}", nullptr},
-      {ok + R"(,"declhash":null,"md5":)" + md5 +
+      {ok + R"(,"declhash":)" + md5 + R"(,"declset":)" + md5 + "}", nullptr},
+      {ok + R"(,"declhash":null,"declset":null,"md5":)" + md5 +
            R"(,"sha1":"da39a3ee5e6b4b0d3255bfef95601890afd80709","sha256":)"
            R"("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855","archive":"z.zip","member":["a.exe"],)"
            R"("capabilities":[{"rule":"r","namespace":"n","attack":[{"tactic":"t","technique":"u","subtechnique":"","id":"T1055"}],"mbc":[{"objective":"o","behavior":"b","method":"","id":"E1055.m01"}],)"
            R"("declares":[{"function":"F","library":"k.dll"}],)"
            R"("pe_imports":[{"library":"USER32.DLL","function":"#5","ordinal":5}],"components":[]}]})",
        nullptr},
-      {ok + R"(,"pe_imports":[],"pe_imports_note":"n","declhash":null,"project":{"name":"P","description":null,)"
-            R"("exe_name":null,"help_file":null,"runtime":"MSVBVM50.DLL","runtime_build":null,"language_dll":"*",)"
-            R"("code":"p-code","objects":[{"name":null,"kind":"form","methods":3}],"components":[{"file":"X.OCX",)"
-            R"("progid":null,"clsid":null}],"sub_main":null}})",
+      {ok +
+           R"(,"pe_imports":[],"pe_imports_note":"n","declhash":null,"declset":null,"project":{"name":"P","description":null,)"
+           R"("exe_name":null,"help_file":null,"runtime":"MSVBVM50.DLL","runtime_build":null,"language_dll":"*",)"
+           R"("code":"p-code","objects":[{"name":null,"kind":"form","methods":3}],"components":[{"file":"X.OCX",)"
+           R"("progid":null,"clsid":null}],"sub_main":null}})",
        nullptr},
-      {ok + R"(,"declhash":null,"project":{"name":"P"}})", "project: 'description' is a required property"},
-      {ok + R"(,"declhash":null,"pe_imports":[{"function":"F"}]})", "pe_imports/0: 'library' is a required property"},
+      {ok + R"(,"declhash":null,"declset":null,"project":{"name":"P"}})",
+       "project: 'description' is a required property"},
+      {ok + R"(,"declhash":null,"declset":null,"pe_imports":[{"function":"F"}]})",
+       "pe_imports/0: 'library' is a required property"},
       {rejected + R"(,"pe_imports":[]})", "pe_imports: False schema"},
-      {ok + R"(,"declhash":null,"capabilities":[{"rule":"r","namespace":"n","attack":[],"mbc":[],"declares":[]}]})",
+      {ok +
+           R"(,"declhash":null,"declset":null,"capabilities":[{"rule":"r","namespace":"n","attack":[],"mbc":[],"declares":[]}]})",
        "capabilities/0: 'pe_imports' is a required property"},
       {rejected + "}", nullptr},
       {ok + "}", "'declhash' is a required property"},
-      {ok + R"(,"declhash":"D41D8CD98F00B204E9800998ECF8427E"})", "declhash:"},
-      {ok + R"(,"declhash":null,"extra":1})", "'extra' was unexpected"},
-      {ok + R"(,"declhash":null,"md5":)" + md5 + "}", "'sha1' is a dependency of 'md5'"},
-      {ok + R"(,"declhash":null,"archive":"z.zip"})", "'member' is a dependency of 'archive'"},
-      {ok + R"(,"declhash":null,"capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[],)"
-            R"("pe_imports":[],"components":[]}]})",
+      {ok + R"(,"declhash":null})", "'declset' is a required property"},
+      {ok + R"(,"declhash":"D41D8CD98F00B204E9800998ECF8427E","declset":null})", "declhash:"},
+      {ok + R"(,"declhash":null,"declset":"0123"})", "declset:"},
+      {ok + R"(,"declhash":null,"declset":null,"extra":1})", "'extra' was unexpected"},
+      {ok + R"(,"declhash":null,"declset":null,"md5":)" + md5 + "}", "'sha1' is a dependency of 'md5'"},
+      {ok + R"(,"declhash":null,"declset":null,"archive":"z.zip"})", "'member' is a dependency of 'archive'"},
+      {ok +
+           R"(,"declhash":null,"declset":null,"capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[],)"
+           R"("pe_imports":[],"components":[]}]})",
        "'T1055' is not of type 'object'"},
       {R"({"path":"a.exe","status":"fine","declares":[]})", "status: 'fine' is not one of"},
       {R"({"path":"a.exe","status":"rejected","declares":[{"function":"F","library":"k.dll"}],"message":")" +
            std::string(kRejectedText) + R"(","reason":{"code":"no-mz","detail":"d"}})",
        "declares: [{'function': 'F', 'library': 'k.dll'}]"},
       {rejected + R"(,"declhash":null})", "declhash: False schema does not allow None"},
+      {rejected + R"(,"declset":null})", "declset: False schema does not allow None"},
       {R"({"path":"a.exe","status":"error","declares":[],"message":")" + std::string(kOpenErrorText) +
            R"(","reason":{"code":"no-mz","detail":"d"}})",
        "reason/code: 'no-mz' is not one of"},
-      {R"({"path":"a.exe","path_bytes":"/w=","status":"ok","declares":[],"declhash":null})", "path_bytes:"},
-      {R"({"path":"a.exe","path":"b.exe","status":"ok","declares":[],"declhash":null})", "the key 'path' is repeated"},
-      {"{\"path\":\"\xFF.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null}", "not UTF-8"},
+      {R"({"path":"a.exe","path_bytes":"/w=","status":"ok","declares":[],"declhash":null,"declset":null})",
+       "path_bytes:"},
+      {R"({"path":"a.exe","path":"b.exe","status":"ok","declares":[],"declhash":null,"declset":null})",
+       "the key 'path' is repeated"},
+      {"{\"path\":\"\xFF.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null,\"declset\":null}",
+       "not UTF-8"},
   };
   std::string records;
   for (const Case& c : cases) records += c.record + "\n";

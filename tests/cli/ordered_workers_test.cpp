@@ -72,7 +72,7 @@ bool ScriptedLoad(const RunPath& path, RecordOutput output) {
   const int records = std::stoi(name.substr(first + 1, second - first - 1));
   const std::size_t bytes = std::stoul(name.substr(second + 1));
   for (int r = 0; r < records; ++r) {
-    const PathOutcome outcome{LoadStatus::Loaded, name + "#" + std::to_string(r), {}, {}, {}};
+    const PathOutcome outcome{LoadStatus::Loaded, name + "#" + std::to_string(r), {}, {}, {}, {}};
     output.sink.Open(outcome);
     for (std::size_t written = 0; written < bytes; written += 4096) {
       output.text.append(std::min<std::size_t>(4096, bytes - written), 'x');
@@ -232,7 +232,7 @@ TEST(OrderedWorkers, AStopReachesAWorkerWaitingForItsTurn) {
               changed.wait(lock, [&] { return released; });
               return true;
             }
-            output.sink.Open({LoadStatus::Loaded, "second", {}, {}, {}});
+            output.sink.Open({LoadStatus::Loaded, "second", {}, {}, {}, {}});
             output.text.assign(output.spillAt, 'x');
             {
               const std::lock_guard lock(mutex);

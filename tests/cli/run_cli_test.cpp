@@ -19,17 +19,19 @@ using fixtures::StoredDeclare;
 
 const std::string kUsage = UsageText() + "\n" + Str(kHelpPointer) + "\n";
 
-const std::string kCsvHeader = "path,function,library,declhash,status,reason\r\n";
-const std::string kSampleCsv = kCsvHeader +
-    "sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
-    "sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
-    "sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
-    "sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n"
-    "sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342,ok,\r\n";
+const std::string kCsvHeader = "path,function,library,declhash,declset,status,reason\r\n";
+const std::string kSampleCsv =
+    kCsvHeader +
+    "sample.exe,GetTickCount,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,459e1aea47febf0bf0990a4e678f7ac1,ok,\r\n"
+    "sample.exe,MessageBoxA,user32.dll,47f870843fc77a15b32a0bdd843b6342,459e1aea47febf0bf0990a4e678f7ac1,ok,\r\n"
+    "sample.exe,Sleep,kernel32.dll,47f870843fc77a15b32a0bdd843b6342,459e1aea47febf0bf0990a4e678f7ac1,ok,\r\n"
+    "sample.exe,RegOpenKeyExA,advapi32.dll,47f870843fc77a15b32a0bdd843b6342,459e1aea47febf0bf0990a4e678f7ac1,ok,\r\n"
+    "sample.exe,ShellExecuteA,shell32.dll,47f870843fc77a15b32a0bdd843b6342,459e1aea47febf0bf0990a4e678f7ac1,ok,\r\n";
 
 std::string SampleJson(std::string_view jsonPath) {
   return "{\"path\":\"" + Str(jsonPath) + "\",\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) +
-         ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
+         ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\",\"declset\":\"" + Str(kSampleDeclset) +
+         "\"}\n";
 }
 
 class RunCliTest : public WorkDirTest {};
@@ -74,7 +76,8 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
            "{\"path\":\"missing.exe\",\"status\":\"error\",\"declares\":[],\"message\":\"" +
            Str(kOpenErrorText) + "\"" + kMissingJson +
            "}\n"
-           "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null}\n",
+           "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null,\"declset\":"
+           "null}\n",
        rejected + missing,
        1},
       {"jsonl, a load failing halfway reports no rows, and the next load its own",
@@ -83,29 +86,29 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
            "\",\"reason\":{\"code\":\"invalid-offset\",\"detail\":\"a declared library name: offset -4194304 lies "
            "outside "
            "the valid file offsets\"}}\n"
-           "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null}\n",
+           "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null,\"declset\":"
+           "null}\n",
        "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n",
        1},
       {"csv, header and one CRLF record a row; a path without rows has one record without names",
        {"--format", "csv", "sample.exe", "notvb.txt", "missing.exe", "half.exe", "empty.exe"},
-       kSampleCsv +
-           "notvb.txt,,,,rejected,no-mz\r\n"
-           "missing.exe,,,,error,not-found\r\n"
-           "half.exe,,,,error,invalid-offset\r\n"
-           "empty.exe,,,,ok,\r\n",
+       kSampleCsv + "notvb.txt,,,,,rejected,no-mz\r\n"
+                    "missing.exe,,,,,error,not-found\r\n"
+                    "half.exe,,,,,error,invalid-offset\r\n"
+                    "empty.exe,,,,,ok,\r\n",
        rejected + missing + "half.exe: " + Str(kOpenErrorText) + halfWhy + "\n",
        1},
       {"csv, the columns options add come after status and reason",
        {"--hashes", "--format", "csv", "notvb.txt", "missing.exe"},
-       "path,function,library,declhash,status,reason,md5,sha1,sha256\r\n"
-       "notvb.txt,,,,rejected,no-mz,8c1413fd0499c89bb0d5fab9f70db9fc,5f16fc799a18f0fa11e3d0013cb99f238f80dd4c,"
+       "path,function,library,declhash,declset,status,reason,md5,sha1,sha256\r\n"
+       "notvb.txt,,,,,rejected,no-mz,8c1413fd0499c89bb0d5fab9f70db9fc,5f16fc799a18f0fa11e3d0013cb99f238f80dd4c,"
        "55ae568a329cc5c482ede7f63e98f2b83e366a6f9ee4e1b2da2ee371fdfe0a93\r\n"
-       "missing.exe,,,,error,not-found,,,\r\n",
+       "missing.exe,,,,,error,not-found,,,\r\n",
        rejected + missing,
        1},
       {"options may follow the paths",
        {"sample.exe", "--format", "csv", "empty.exe"},
-       kSampleCsv + "empty.exe,,,,ok,\r\n",
+       kSampleCsv + "empty.exe,,,,,ok,\r\n",
        "",
        0},
       {"after -- an option spelling is a path",
@@ -113,8 +116,11 @@ TEST_F(RunCliTest, EachFormatWritesExactlyItsRecords) {
        "==> sample.exe <==\n" + Str(kSampleText),
        "--format: " + Str(kOpenErrorText) + kMissingWhy + "\n",
        1},
-      {"a lone - reads one image from standard input, here empty", {"-"}, "",
-       "-: " + Str(kRejectedText) + " (no-mz: no MZ signature at offset 0 (the file has 0 bytes))\n", 1},
+      {"a lone - reads one image from standard input, here empty",
+       {"-"},
+       "",
+       "-: " + Str(kRejectedText) + " (no-mz: no MZ signature at offset 0 (the file has 0 bytes))\n",
+       1},
   };
   ExpectCommands(cases);
 }
@@ -155,6 +161,8 @@ TEST_F(RunCliTest, TheProjectsFactsComeWithProjectAndThePeImportsAlways) {
   ASSERT_EQ(plain.out.rfind("{\"path\":\"client.exe\",\"status\":\"ok\"," + rows, 0), 0u) << plain.out;
   EXPECT_EQ(plain.out.find("project"), std::string::npos) << "no facts without --project";
   const std::string hash = plain.out.substr(plain.out.find("declhash\":\"") + 11, 32);
+  // The MD5 of "kernel32.dll!sleep\n".
+  const std::string set = "e1b4e02402d53274541c0e26025ad188";
   const std::string sampleCsv = kSampleCsv.substr(kCsvHeader.size());
   std::string sampleCsvWithColumn;
   for (std::size_t at = 0; at < sampleCsv.size();) {
@@ -167,10 +175,11 @@ TEST_F(RunCliTest, TheProjectsFactsComeWithProjectAndThePeImportsAlways) {
       {"jsonl: after the declare hash, none for a path that did not load; a header without the project's "
        "strings and object table has null there",
        {"--project", "-f", "jsonl", "client.exe", "notvb.txt", "empty.exe"},
-       "{\"path\":\"client.exe\",\"status\":\"ok\"," + rows + hash + "\"," + project +
-           "}\n{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" +
-           Str(kRejectedText) + "\"" + kNotVbJson +
+       "{\"path\":\"client.exe\",\"status\":\"ok\"," + rows + hash + "\",\"declset\":\"" + set + "\"," + project +
+           "}\n{\"path\":\"notvb.txt\",\"status\":\"rejected\",\"declares\":[],\"message\":\"" + Str(kRejectedText) +
+           "\"" + kNotVbJson +
            "}\n{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null,"
+           "\"declset\":null,"
            "\"project\":{\"name\":null,\"description\":null,\"exe_name\":null,\"help_file\":null,\"runtime\":"
            "\"MSVBVM60.DLL\",\"runtime_build\":0,\"language_dll\":\"\",\"code\":\"p-code\",\"objects\":null,"
            "\"components\":[],\"sub_main\":false}}\n",
@@ -178,16 +187,16 @@ TEST_F(RunCliTest, TheProjectsFactsComeWithProjectAndThePeImportsAlways) {
        1},
       {"csv: the project's name last, empty where there is none",
        {"--project", "-f", "csv", "client.exe", "sample.exe", "notvb.txt"},
-       "path,function,library,declhash,status,reason,project\r\nclient.exe,Sleep,kernel32.dll," + hash +
-           ",ok,,Client\r\n" + sampleCsvWithColumn + "notvb.txt,,,,rejected,no-mz,\r\n",
+       "path,function,library,declhash,declset,status,reason,project\r\nclient.exe,Sleep,kernel32.dll," + hash + "," +
+           set + ",ok,,Client\r\n" + sampleCsvWithColumn + "notvb.txt,,,,,rejected,no-mz,\r\n",
        "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n",
        1},
       {"text: the project's lines above the rows, the PE imports below",
        {"--project", "client.exe"},
        "project: Client (native, MSVBVM60.DLL)\nobjects: frmMain (form), modMain (module)\n"
-       "components: MSWINSCK.OCX (MSWinsockLib.Winsock)\nSleep" + std::string(45, ' ') +
-           "kernel32.dll\npe imports:\nSendMessageA" + std::string(38, ' ') + "USER32.DLL\n#2000" +
-           std::string(45, ' ') + "USER32.DLL\n",
+       "components: MSWINSCK.OCX (MSWinsockLib.Winsock)\nSleep" +
+           std::string(45, ' ') + "kernel32.dll\npe imports:\nSendMessageA" + std::string(38, ' ') +
+           "USER32.DLL\n#2000" + std::string(45, ' ') + "USER32.DLL\n",
        "",
        0},
       {"text without --project: the PE imports alone",
@@ -274,12 +283,16 @@ TEST_F(RunCliTest, TheImageOfStandardInputIsReportedUnderItsStdinName) {
     return std::string(read.begin(), read.end());
   };
   const InputCase cases[] = {
-      {"jsonl", {"-f", "jsonl", "--stdin-name", "mail/x.exe", "-"}, bytes("sample.exe"), SampleJson("mail/x.exe"), "",
+      {"jsonl",
+       {"-f", "jsonl", "--stdin-name", "mail/x.exe", "-"},
+       bytes("sample.exe"),
+       SampleJson("mail/x.exe"),
+       "",
        0},
       {"csv, and the line of an image that did not load",
        {"--stdin-name=mail/x.exe", "-f", "csv", "-"},
        bytes("notvb.txt"),
-       kCsvHeader + "mail/x.exe,,,,rejected,no-mz\r\n",
+       kCsvHeader + "mail/x.exe,,,,,rejected,no-mz\r\n",
        "mail/x.exe: " + Str(kRejectedText) + kNotVbWhy + "\n",
        1},
       {"text headings",
@@ -351,8 +364,9 @@ TEST_F(RunCliTest, QuotesInAPathAreRemovedOnlyOnWindows) {
            "}\n"
            "{\"path\":\"" +
            quotedJson +
-           "\",\"status\":\"ok\",\"declares\":[{\"function\":\"Quoted\",\"library\":\"k.dll\"}],\"pe_imports\":[],\"declhash\":"
-           "\"adbd29d94c99bd64129235c27b869ebd\"}\n",
+           "\",\"status\":\"ok\",\"declares\":[{\"function\":\"Quoted\",\"library\":\"k.dll\"}],\"pe_imports\":[],"
+           "\"declhash\":"
+           "\"adbd29d94c99bd64129235c27b869ebd\",\"declset\":\"f4d07be6fa40309b44356a510cd236f9\"}\n",
        "x\"y.exe: " + Str(kRejectedText) + kNotVbWhy + "\n",
        1},
   };
@@ -372,7 +386,8 @@ TEST_F(RunCliTest, AnEscapeLateInALongNameIsWritten) {
             "{\"path\":\"late.exe\",\"status\":\"ok\",\"declares\":["
             "{\"function\":\"LongName\\\"Tail\",\"library\":\"k.dll\"},"
             "{\"function\":\"ninechar\\n\",\"library\":\"Library9\\\\x.dll\"}],"
-            "\"pe_imports\":[],\"declhash\":\"f2c79b1f1116887917ce84e1a1760f2d\"}\n");
+            "\"pe_imports\":[],\"declhash\":\"f2c79b1f1116887917ce84e1a1760f2d\",\"declset\":"
+            "\"9523d73633e7f5f119bdfcbf20dd12e8\"}\n");
   EXPECT_EQ(result.exitCode, 0);
 }
 
@@ -404,8 +419,8 @@ TEST_F(RunCliTest, ControlCharactersInPathsAreEscapedInTextAndMessages) {
             "==> new\\nline\\x1b[31m.exe <==\n" + Str(kSampleText) + "\n==> c1\\u009b.exe <==\n(no declares)\n");
   EXPECT_EQ(result.err, "");
   result = RunCommand({"--format", "csv", loaded});
-  const std::string csvStart =
-      kCsvHeader + "\"" + loaded + "\",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + ",ok,\r\n";
+  const std::string csvStart = kCsvHeader + "\"" + loaded + "\",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) +
+                               "," + Str(kSampleDeclset) + ",ok,\r\n";
   EXPECT_EQ(result.out.substr(0, csvStart.size()), csvStart);
 #endif
 }
@@ -449,8 +464,10 @@ TEST_F(RunCliTest, HighBytesOfNamesBecomeUtf8InEveryFormat) {
       // 33 characters wide, whatever their UTF-8 length.
       {"text", visible + std::string(17, ' ') + "\xC3\xA9.dll\n"},
       {"jsonl", "{\"path\":\"high.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"" + function +
-                    "\",\"library\":\"\xC3\xA9.dll\"}],\"pe_imports\":[],\"declhash\":\"db2611a607ff49ae63ddbaa6b52173ed\"}\n"},
-      {"csv", kCsvHeader + "high.exe," + function + ",\xC3\xA9.dll,db2611a607ff49ae63ddbaa6b52173ed,ok,\r\n"},
+                    "\",\"library\":\"\xC3\xA9.dll\"}],\"pe_imports\":[],\"declhash\":"
+                    "\"db2611a607ff49ae63ddbaa6b52173ed\",\"declset\":\"76a7e0f0059a2388b8b4fa43ee36458b\"}\n"},
+      {"csv", kCsvHeader + "high.exe," + function +
+                  ",\xC3\xA9.dll,db2611a607ff49ae63ddbaa6b52173ed,76a7e0f0059a2388b8b4fa43ee36458b,ok,\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -464,7 +481,8 @@ TEST_F(RunCliTest, ALoadedFileWithAnUndecodableNameIsShownWithReplacementCharact
   const std::string shown = "bad\xEF\xBF\xBD\xEF\xBF\xBD.exe";
   const NamesCase cases[] = {
       {"text", "==> " + shown + " <==\n" + Str(kSampleText) + "\n==> empty.exe <==\n(no declares)\n"},
-      {"csv", kCsvHeader + shown + ",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + ",ok,\r\n"},
+      {"csv", kCsvHeader + shown + ",GetTickCount,kernel32.dll," + Str(kSampleDeclhash) + "," + Str(kSampleDeclset) +
+                  ",ok,\r\n"},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -505,12 +523,21 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndShowTheUsageAndWhereHelpIs) {
       {{"--quiet=no", "sample.exe"}, "quiet was given a disallowed flag override"},
       {{"-q", "--bogus", "sample.exe"}, "The following argument was not expected: --bogus"},
       {{"--stdin-name", "x.exe", "sample.exe"}, "--stdin-name names the image of the PATH -, but no PATH is -"},
-      {{"--stdin-name", "x.exe", "--paths-from", "-"},
-       "--stdin-name names the image of the PATH -, but no PATH is -"},
+      {{"--stdin-name", "x.exe", "--paths-from", "-"}, "--stdin-name names the image of the PATH -, but no PATH is -"},
       {{"--stdin-name=", "-"}, "--stdin-name: needs a file name"},
       {{"--password"}, "--password: 1 required PW missing"},
       {{"--summary-file=", "sample.exe"}, "--summary-file: needs a file name"},
       {{"--summary=yes", "sample.exe"}, "summary was given a disallowed flag override"},
+      {{"--yara-min", "3", "sample.exe"}, "--yara-min loosens the rules of --format yara"},
+      {{"-f", "jsonl", "--yara-min", "0.8", "sample.exe"}, "--yara-min loosens the rules of --format yara"},
+      {{"-f", "yara", "--yara-min", "0", "sample.exe"},
+       "--yara-min: '0' is neither a count from 1 nor a share above 0 and up to 1 (such as 0.8)"},
+      {{"-f", "yara", "--yara-min", "1.5", "sample.exe"},
+       "--yara-min: '1.5' is neither a count from 1 nor a share above 0 and up to 1 (such as 0.8)"},
+      {{"-f", "yara", "--yara-min=", "sample.exe"},
+       "--yara-min: '' is neither a count from 1 nor a share above 0 and up to 1 (such as 0.8)"},
+      {{"-f", "yara", "--yara-min", "most", "sample.exe"},
+       "--yara-min: 'most' is neither a count from 1 nor a share above 0 and up to 1 (such as 0.8)"},
       {{"--max-member-size", "0", "z.zip"},
        "--max-member-size: takes a whole number from 1 to 18446744073709551615, not '0'"},
       {{"--max-member-size", "-1", "z.zip"},
@@ -520,7 +547,8 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndShowTheUsageAndWhereHelpIs) {
 #ifdef _WIN32
       {{"--archives", "sample.exe"}, "option '--archives' is not in this build (it has no archive library)"},
       {{"sample.exe", "-a"}, "option '--archives' is not in this build (it has no archive library)"},
-      {{"--no-builtin-rules", "sample.exe"}, "option '--no-builtin-rules' is not in this build (it has no YAML library)"},
+      {{"--no-builtin-rules", "sample.exe"},
+       "option '--no-builtin-rules' is not in this build (it has no YAML library)"},
 #else
       {{"--no-builtin-rules", "sample.exe"},
        "option '--no-builtin-rules' leaves no rules to match: give rule files with --rules PATH"},
@@ -562,7 +590,9 @@ struct ListCase {
 
 TEST_F(RunCliTest, PathListsFollowTheOperandsLineByLine) {
   WriteStandardFiles();
-  const std::string emptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null}\n";
+  const std::string emptyJson =
+      "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null,\"declset\":null}"
+      "\n";
   const ListCase cases[] = {
       {"operands first, CR LF and LF lines, empty lines skipped, no final newline",
        {"--format", "jsonl", "--paths-from", "list.txt", "empty.exe"},
@@ -660,7 +690,8 @@ TEST_F(RunCliTest, EachFileIsReportedBeforeTheListIsReadFarAhead) {
       records.push_back(Str(format) == "jsonl"
                             ? "{\"path\":\"" + name +
                                   "\",\"status\":\"ok\",\"declares\":[{\"function\":\"F\",\"library\":\"k.dll\"}],"
-                                  "\"pe_imports\":[],\"declhash\":\"09119932190e43ebb52a42ba4beeb103\"}\n"
+                                  "\"pe_imports\":[],\"declhash\":\"09119932190e43ebb52a42ba4beeb103\",\"declset\":"
+                                  "\"48830152aa15f91515c4c0b6f6a465a4\"}\n"
                             : (records.empty() ? "" : "\n") + ("==> " + name + " <==\n") + TextRow("F", "k.dll"));
     }
     for (const PaceCase& c : {PaceCase{"1", 1}, PaceCase{"2", 8}}) {
@@ -778,19 +809,24 @@ TEST_F(RunCliTest, AFolderThatCannotBeReadIsARecordAndTheWalkGoesOn) {
   const std::string line = FolderUnreadableLine("tree/closed", std::errc::permission_denied);
   const std::string detail =
       "cannot read the folder: " + std::make_error_code(std::errc::permission_denied).message();
-  const std::string csv = kCsvHeader +
-                          "tree/closed,,,,error,folder-unreadable\r\n"
-                          "tree/open.exe,G,k.dll,b3592ddce13896a1d7ba8dc6a59660cf,ok,\r\n";
+  const std::string csv =
+      kCsvHeader +
+      "tree/closed,,,,,error,folder-unreadable\r\n"
+      "tree/open.exe,G,k.dll,b3592ddce13896a1d7ba8dc6a59660cf,5e21b5b5400d30b5771d2cc2c98aa0e9,ok,\r\n";
   const CommandCase cases[] = {
-      {"text: its line; a heading for the file of the walk", {"-j", "1", "-r", "tree"},
-       "==> tree/open.exe <==\n" + TextRow("G", "k.dll"), line, 1},
+      {"text: its line; a heading for the file of the walk",
+       {"-j", "1", "-r", "tree"},
+       "==> tree/open.exe <==\n" + TextRow("G", "k.dll"),
+       line,
+       1},
       {"jsonl",
        {"-j", "1", "-r", "-f", "jsonl", "tree"},
        "{\"path\":\"tree/closed\",\"status\":\"error\",\"declares\":[],\"message\":\"" + Str(kOpenErrorText) +
            "\",\"reason\":{\"code\":\"folder-unreadable\",\"detail\":\"" + detail +
            "\"}}\n"
            "{\"path\":\"tree/open.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"G\",\"library\":\"k.dll\"}],"
-           "\"pe_imports\":[],\"declhash\":\"b3592ddce13896a1d7ba8dc6a59660cf\"}\n",
+           "\"pe_imports\":[],\"declhash\":\"b3592ddce13896a1d7ba8dc6a59660cf\",\"declset\":"
+           "\"5e21b5b5400d30b5771d2cc2c98aa0e9\"}\n",
        line,
        1},
       {"csv", {"-j", "1", "-r", "-f", "csv", "tree"}, csv, line, 1},

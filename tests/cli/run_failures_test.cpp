@@ -13,10 +13,12 @@
 namespace brasq::cli::testing {
 namespace {
 
-const std::string kEmptyJson = "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null}\n";
+const std::string kEmptyJson =
+    "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"declhash\":null,\"declset\":null}\n";
 const std::string kSampleJson =
-    "{\"path\":\"sample.exe\",\"status\":\"ok\",\"declares\":" + std::string(kSampleImportsJson) + ",\"pe_imports\":[],\"declhash\":\"" +
-    std::string(kSampleDeclhash) + "\"}\n";
+    "{\"path\":\"sample.exe\",\"status\":\"ok\",\"declares\":" + std::string(kSampleImportsJson) +
+    ",\"pe_imports\":[],\"declhash\":\"" + std::string(kSampleDeclhash) + "\",\"declset\":\"" + Str(kSampleDeclset) +
+    "\"}\n";
 
 const std::string kTooLongDetail =
     "the list line is longer than the longest path the system accepts (" + LongestPathText() + ")";
@@ -87,7 +89,7 @@ TEST_F(RunFailuresTest, AListThatCannotBeReadToItsEndEndsTheRunWith3) {
        {"--format", "csv", "--paths-from", "-"},
        "notvb.txt\n",
        std::make_error_code(std::errc::io_error),
-       "path,function,library,declhash,status,reason\r\nnotvb.txt,,,,rejected,no-mz\r\n",
+       "path,function,library,declhash,declset,status,reason\r\nnotvb.txt,,,,,rejected,no-mz\r\n",
        "notvb.txt: " + Str(kRejectedText) + kNotVbWhy + "\n" + ListMessage("-", std::errc::io_error)},
   };
   for (const ListFailureCase& c : cases) {

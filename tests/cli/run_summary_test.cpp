@@ -9,8 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "scan/declare_hash.h"
 #include "record/name_spelling.h"
+#include "scan/declare_hash.h"
+#include "scan/declare_set.h"
 
 namespace brasq::cli {
 namespace {
@@ -122,7 +123,7 @@ PathOutcome Record(std::string path, LoadStatus status, std::optional<ReasonCode
   outcome.path = std::move(path);
   outcome.facts.reason = reason;
   outcome.facts.member = member;
-  outcome.declareHash = scan::DeclareHash(declares).value_or(std::string());
+  outcome.declareSet = scan::DeclareSet(declares).value_or(std::string());
   GatherDeclaredNames(declares, outcome.facts);
   return outcome;
 }
@@ -159,8 +160,8 @@ std::vector<PathOutcome> KnownMix() {
 TEST(RunSummaryTest, CountsAKnownMixInTextAndJson) {
   RunSummary summary;
   for (const PathOutcome& record : KnownMix()) summary.Add(record);
-  const std::string beeps = *scan::DeclareHash(kBeeps);
-  const std::string sleeps = *scan::DeclareHash(kSleeps);
+  const std::string beeps = *scan::DeclareSet(kBeeps);
+  const std::string sleeps = *scan::DeclareSet(kSleeps);
   EXPECT_EQ(summary.Text(),
             "Summary: 10 records (7 files, 3 archive members of 1 archive)\n"
             "Status: 5 ok, 2 rejected, 3 error\n"
@@ -168,28 +169,54 @@ TEST(RunSummaryTest, CountsAKnownMixInTextAndJson) {
             "       2  no-mz\n"
             "       2  not-found\n"
             "       1  archive-password\n"
-            "Declare hashes (2 distinct in 4 records with declares):\n"
-            "       3  " + beeps + "  a.exe\n"
-            "                                            b.exe\n"
-            "                                            z.zip!c.exe\n"
-            "       1  " + sleeps + "  s.exe\n"
-            "Functions declared in the most records (3 distinct):\n"
-            "       3  Beep\n"
-            "       3  MessageBeep\n"
-            "       1  Sleep\n"
-            "Libraries declared in the most records (2 distinct):\n"
-            "       4  kernel32\n"
-            "       3  user32\n");
+            "Declare sets (2 distinct in 4 records with declares):\n"
+            "       3  " +
+                beeps +
+                "  a.exe\n"
+                "                                            b.exe\n"
+                "                                            z.zip!c.exe\n"
+                "       1  " +
+                sleeps +
+                "  s.exe\n"
+                "Functions declared in the most records (3 distinct):\n"
+                "       3  Beep\n"
+                "       3  MessageBeep\n"
+                "       1  Sleep\n"
+                "Libraries declared in the most records (2 distinct):\n"
+                "       4  kernel32\n"
+                "       3  user32\n");
   EXPECT_EQ(summary.Json(),
             "{\"records\":10,\"files\":7,\"members\":3,\"archives\":1,\"status\":{\"ok\":5,\"rejected\":2,\"error\":3},"
             "\"reasons\":{\"no-mz\":2,\"not-found\":2,\"archive-password\":1},"
-            "\"declare_hashes\":{\"records\":4,\"distinct\":2,\"exact\":true,\"groups\":["
-            "{\"declhash\":\"" + beeps + "\",\"count\":3,\"paths\":[\"a.exe\",\"b.exe\",\"z.zip!c.exe\"]},"
-            "{\"declhash\":\"" + sleeps + "\",\"count\":1,\"paths\":[\"s.exe\"]}]},"
-            "\"functions\":{\"distinct\":3,\"exact\":true,\"top\":[{\"name\":\"Beep\",\"count\":3},"
-            "{\"name\":\"MessageBeep\",\"count\":3},{\"name\":\"Sleep\",\"count\":1}]},"
-            "\"libraries\":{\"distinct\":2,\"exact\":true,\"top\":[{\"name\":\"kernel32\",\"count\":4},"
-            "{\"name\":\"user32\",\"count\":3}]}}\n");
+            "\"declare_sets\":{\"records\":4,\"distinct\":2,\"exact\":true,\"groups\":["
+            "{\"declset\":\"" +
+                beeps +
+                "\",\"count\":3,\"paths\":[\"a.exe\",\"b.exe\",\"z.zip!c.exe\"]},"
+                "{\"declset\":\"" +
+                sleeps +
+                "\",\"count\":1,\"paths\":[\"s.exe\"]}]},"
+                "\"functions\":{\"distinct\":3,\"exact\":true,\"top\":[{\"name\":\"Beep\",\"count\":3},"
+                "{\"name\":\"MessageBeep\",\"count\":3},{\"name\":\"Sleep\",\"count\":1}]},"
+                "\"libraries\":{\"distinct\":2,\"exact\":true,\"top\":[{\"name\":\"kernel32\",\"count\":4},"
+                "{\"name\":\"user32\",\"count\":3}]}}\n");
+}
+
+// Records are grouped by the set they declare: another order of one set, a
+// declare twice or in other cases, is one group, which the declare hash would
+// have split in three.
+TEST(RunSummaryTest, OneSetInAnyOrderIsOneGroup) {
+  const std::vector<Declare> reordered = {
+      {"messagebeep", "user32.dll"}, {"Beep", "KERNEL32.DLL"}, {"Beep", "kernel32.dll"}};
+  ASSERT_NE(scan::DeclareHash(reordered), scan::DeclareHash(kBeeps));
+  RunSummary summary;
+  summary.Add(Loaded("a.exe", kBeeps));
+  summary.Add(Loaded("r.exe", reordered));
+  summary.Add(Loaded("s.exe", kSleeps));
+  EXPECT_NE(summary.Text().find("Declare sets (2 distinct in 3 records with declares):\n"
+                                "       2  " +
+                                *scan::DeclareSet(kBeeps) + "  a.exe\n" + std::string(44, ' ') + "r.exe\n"),
+            std::string::npos)
+      << summary.Text();
 }
 
 TEST(RunSummaryTest, AnEmptyRunSaysSo) {
@@ -198,12 +225,12 @@ TEST(RunSummaryTest, AnEmptyRunSaysSo) {
             "Summary: 0 records (0 files, 0 archive members)\n"
             "Status: 0 ok, 0 rejected, 0 error\n"
             "Reasons: none\n"
-            "Declare hashes: none\n"
+            "Declare sets: none\n"
             "Functions: none\n"
             "Libraries: none\n");
   EXPECT_EQ(summary.Json(),
             "{\"records\":0,\"files\":0,\"members\":0,\"archives\":0,\"status\":{\"ok\":0,\"rejected\":0,\"error\":0},"
-            "\"reasons\":{},\"declare_hashes\":{\"records\":0,\"distinct\":0,\"exact\":true,\"groups\":[]},"
+            "\"reasons\":{},\"declare_sets\":{\"records\":0,\"distinct\":0,\"exact\":true,\"groups\":[]},"
             "\"functions\":{\"distinct\":0,\"exact\":true,\"top\":[]},"
             "\"libraries\":{\"distinct\":0,\"exact\":true,\"top\":[]}}\n");
 }
@@ -219,7 +246,7 @@ TEST(RunSummaryTest, AHashKeepsItsFirstPathsAndEscapesThem) {
   for (int i = 0; i < 6; ++i) summary.Add(Loaded(std::to_string(i) + "\n.exe", kBeeps));
 
   const std::string text = summary.Text();
-  const std::string hash = *scan::DeclareHash(kBeeps);
+  const std::string hash = *scan::DeclareSet(kBeeps);
   const std::string column(44, ' ');
   EXPECT_NE(text.find("       7  " + hash + "  " + std::string(1023, 'p') + "\u2026\n" + column + "0\\n.exe\n" +
                       column + "1\\n.exe\n" + column + "2\\n.exe\n" + column + "3\\n.exe\n" + column + "(2 more)\n"),
@@ -251,9 +278,9 @@ TEST(RunSummaryTest, PastItsBoundsTheSummaryMarksItsEstimates) {
   }
   const std::size_t common = (records + 9) / 10;
   const std::string text = summary.Text();
-  EXPECT_NE(text.find("Declare hashes (over 1024 distinct in " + std::to_string(records + common) +
-                      " records with declares; ~ marks a count that may be high):\n     " +
-                      std::to_string(common) + "  " + *scan::DeclareHash(kBeeps) + "  common0\n"),
+  EXPECT_NE(text.find("Declare sets (over 1024 distinct in " + std::to_string(records + common) +
+                      " records with declares; ~ marks a count that may be high):\n     " + std::to_string(common) +
+                      "  " + *scan::DeclareSet(kBeeps) + "  common0\n"),
             std::string::npos)
       << text.substr(0, 2000);
   EXPECT_NE(text.find("Functions declared in the most records (over 4096 distinct; ~ marks a count that may be high):\n"
@@ -263,8 +290,8 @@ TEST(RunSummaryTest, PastItsBoundsTheSummaryMarksItsEstimates) {
   EXPECT_NE(text.find("~2  F"), std::string::npos) << "an estimated count is marked";
 
   const std::string json = summary.Json();
-  EXPECT_NE(json.find("\"declare_hashes\":{\"records\":" + std::to_string(records + common) +
-                      ",\"distinct\":1024,\"exact\":false,\"groups\":[{\"declhash\":\"" + *scan::DeclareHash(kBeeps) +
+  EXPECT_NE(json.find("\"declare_sets\":{\"records\":" + std::to_string(records + common) +
+                      ",\"distinct\":1024,\"exact\":false,\"groups\":[{\"declset\":\"" + *scan::DeclareSet(kBeeps) +
                       "\",\"count\":" + std::to_string(common) + ",\"paths\":"),
             std::string::npos);
   EXPECT_NE(json.find("\"functions\":{\"distinct\":4096,\"exact\":false,\"top\":[{\"name\":\"Beep\",\"count\":" +

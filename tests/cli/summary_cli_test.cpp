@@ -27,8 +27,10 @@ const std::string kMixText =
     "Reasons:\n"
     "       1  no-mz\n"
     "       1  not-found\n"
-    "Declare hashes (1 distinct in 2 records with declares):\n"
-    "       2  " + Str(kSampleDeclhash) + "  sample.exe\n"
+    "Declare sets (1 distinct in 2 records with declares):\n"
+    "       2  " +
+    Str(kSampleDeclset) +
+    "  sample.exe\n"
     "                                            copy.exe\n"
     "Functions declared in the most records (5 distinct):\n"
     "       2  GetTickCount\n"
@@ -45,8 +47,9 @@ const std::string kMixText =
 const std::string kMixJson =
     "{\"records\":5,\"files\":5,\"members\":0,\"archives\":0,\"status\":{\"ok\":3,\"rejected\":1,\"error\":1},"
     "\"reasons\":{\"no-mz\":1,\"not-found\":1},"
-    "\"declare_hashes\":{\"records\":2,\"distinct\":1,\"exact\":true,\"groups\":[{\"declhash\":\"" +
-    Str(kSampleDeclhash) + "\",\"count\":2,\"paths\":[\"sample.exe\",\"copy.exe\"]}]},"
+    "\"declare_sets\":{\"records\":2,\"distinct\":1,\"exact\":true,\"groups\":[{\"declset\":\"" +
+    Str(kSampleDeclset) +
+    "\",\"count\":2,\"paths\":[\"sample.exe\",\"copy.exe\"]}]},"
     "\"functions\":{\"distinct\":5,\"exact\":true,\"top\":[{\"name\":\"GetTickCount\",\"count\":2},"
     "{\"name\":\"MessageBoxA\",\"count\":2},{\"name\":\"Sleep\",\"count\":2},{\"name\":\"RegOpenKeyExA\",\"count\":2},"
     "{\"name\":\"ShellExecuteA\",\"count\":2}]},"
@@ -93,7 +96,7 @@ TEST_F(SummaryCliTest, TheSummaryIsTheSameWhateverTheWorkers) {
     list += name + "\n" + (i % 3 == 0 ? "sample.exe\n" : i % 5 == 0 ? "notvb.txt\nmissing.exe\n" : "");
   }
   const RunResult one = RunCommand({"-f", "jsonl", "-j", "1", "--summary", "--paths-from", "-"}, list);
-  EXPECT_NE(one.err.find("Declare hashes (over 1024 distinct in 2000 records with declares;"), std::string::npos)
+  EXPECT_NE(one.err.find("Declare sets (over 1024 distinct in 2000 records with declares;"), std::string::npos)
       << one.err.substr(0, 1000);
   for (const char* jobs : {"2", "8"}) {
     SCOPED_TRACE(jobs);
@@ -138,7 +141,8 @@ struct SummaryFailureCase {
 TEST_F(SummaryCliTest, ASummaryFileThatCannotBeWrittenEndsTheRunWith3) {
   WriteStandardFiles();
   const std::string sampleJson = "{\"path\":\"sample.exe\",\"status\":\"ok\",\"declares\":" + Str(kSampleImportsJson) +
-                                 ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\"}\n";
+                                 ",\"pe_imports\":[],\"declhash\":\"" + Str(kSampleDeclhash) + "\",\"declset\":\"" +
+                                 Str(kSampleDeclset) + "\"}\n";
   const SummaryFailureCase cases[] = {
       // Told before any path is loaded.
       {"a file in a missing folder",

@@ -79,6 +79,10 @@ inline constexpr std::string_view kSampleImportsJson =
 // The sample's declare hash: the MD5 of "kernel32.gettickcount,user32.messageboxa,
 // kernel32.sleep,advapi32.regopenkeyexa,shell32.shellexecutea".
 inline constexpr std::string_view kSampleDeclhash = "47f870843fc77a15b32a0bdd843b6342";
+// Its declare set hash: the MD5 of the lines "advapi32.dll!regopenkeyexa",
+// "kernel32.dll!gettickcount", "kernel32.dll!sleep", "shell32.dll!shellexecutea"
+// and "user32.dll!messageboxa", each followed by "\n".
+inline constexpr std::string_view kSampleDeclset = "459e1aea47febf0bf0990a4e678f7ac1";
 
 inline constexpr std::string_view kRejectedText = "格式错误，不是有效的VB文件";
 inline constexpr std::string_view kOpenErrorText = "打开文件出错";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ namespace brasq::record {
 namespace {
 
 constexpr std::string_view kHash = "0123456789abcdef0123456789abcdef";
+constexpr std::string_view kSet = "fedcba9876543210fedcba9876543210";
 
 const std::vector<Declare> kTwoDeclares = {{"MessageBoxA", "user32.dll"}, {"Sleep", "kernel32.dll"}};
 const LoadResult kLoaded{LoadStatus::Loaded, std::nullopt, kTwoDeclares};
@@ -86,66 +88,91 @@ struct FormatCase {
 
 std::vector<FormatCase> Cases() {
   std::vector<FormatCase> cases;
-  cases.push_back({"LoadedWithRows", {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {}, {}},
-                   "{\"path\":\"a.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
-                   "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"declhash\":\"" +
-                       std::string(kHash) + "\"}\n",
-                   "a.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,\r\na.exe,Sleep,kernel32.dll," +
-                       std::string(kHash) + ",ok,\r\n",
-                   "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
-                       "kernel32.dll\n"});
-  cases.push_back({"LoadedWithoutRows", {"empty.exe", {}, {}, kNoDeclares, {}, "", {}, {}, {}},
-                   "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"declhash\":null}\n",
-                   "empty.exe,,,,ok,\r\n", "(no declares)\n"});
   cases.push_back(
-      {"Rejected", {"notes.txt", {}, {}, kRejected, "MESSAGE", std::nullopt, {}, {}, {}},
+      {"LoadedWithRows",
+       {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {}, {}, kSet},
+       "{\"path\":\"a.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
+       "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"declhash\":\"" +
+           std::string(kHash) + "\",\"declset\":\"" + std::string(kSet) + "\"}\n",
+       "a.exe,MessageBoxA,user32.dll," + std::string(kHash) + "," + std::string(kSet) +
+           ",ok,\r\na.exe,Sleep,kernel32.dll," + std::string(kHash) + "," + std::string(kSet) + ",ok,\r\n",
+       "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') + "kernel32.dll\n"});
+  cases.push_back({"LoadedWithoutRows",
+                   {"empty.exe", {}, {}, kNoDeclares, {}, "", {}, {}, {}, ""},
+                   "{\"path\":\"empty.exe\",\"status\":\"ok\",\"declares\":[],\"declhash\":null,\"declset\":null}\n",
+                   "empty.exe,,,,,ok,\r\n",
+                   "(no declares)\n"});
+  cases.push_back(
+      {"Rejected",
+       {"notes.txt", {}, {}, kRejected, "MESSAGE", std::nullopt, {}, {}, {}, {}},
        "{\"path\":\"notes.txt\",\"status\":\"rejected\",\"declares\":[],\"message\":\"MESSAGE\",\"reason\":{\"code\":"
        "\"no-mz\",\"detail\":\"the file does not start with MZ\"}}\n",
-       "notes.txt,,,,rejected,no-mz\r\n", ""});
+       "notes.txt,,,,,rejected,no-mz\r\n",
+       ""});
   // A path that is not UTF-8 is shown with U+FFFD, its bytes beside it in base64.
-  cases.push_back({"PathBytes", {"\xEF\xBF\xBD.exe", "\xB0.exe", {}, kNoDeclares, {}, "", {}, {}, {}},
+  cases.push_back({"PathBytes",
+                   {"\xEF\xBF\xBD.exe", "\xB0.exe", {}, kNoDeclares, {}, "", {}, {}, {}, ""},
                    "{\"path\":\"\xEF\xBF\xBD.exe\",\"path_bytes\":\"sC5leGU=\",\"status\":\"ok\",\"declares\":[],"
-                   "\"declhash\":null}\n",
-                   "\xEF\xBF\xBD.exe,,,,ok,\r\n", "(no declares)\n"});
+                   "\"declhash\":null,\"declset\":null}\n",
+                   "\xEF\xBF\xBD.exe,,,,,ok,\r\n",
+                   "(no declares)\n"});
   // Names that each format spells its own way: escaped in JSON and text, quoted in CSV.
-  cases.push_back({"OddNames", {"odd.exe", {}, {}, kOdd, {}, kHash, {}, {}, {}},
+  cases.push_back({"OddNames",
+                   {"odd.exe", {}, {}, kOdd, {}, kHash, {}, {}, {}, kSet},
                    "{\"path\":\"odd.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"Tab\\tName,\\\"q\\\"\","
-                   "\"library\":\"" + kOddLibrary + "\"}],\"declhash\":\"" + std::string(kHash) + "\"}\n",
-                   "odd.exe,\"Tab\tName,\"\"q\"\"\"," + kOddLibrary + "," + std::string(kHash) + ",ok,\r\n",
+                   "\"library\":\"" +
+                       kOddLibrary + "\"}],\"declhash\":\"" + std::string(kHash) + "\",\"declset\":\"" +
+                       std::string(kSet) + "\"}\n",
+                   "odd.exe,\"Tab\tName,\"\"q\"\"\"," + kOddLibrary + "," + std::string(kHash) + "," +
+                       std::string(kSet) + ",ok,\r\n",
                    "Tab\\tName,\"q\"" + std::string(37, ' ') + kOddLibrary + "\n"});
   // A member of an archive: the archive and the member's names apart, in the
   // formats that carry them.
   cases.push_back({"Member",
-                   {"z.zip!inner.7z!x.exe", {}, {"z.zip", {"inner.7z!x.exe", {}, kMemberParts}, kMemberParts},
-                    kNoDeclares, {}, "", {}, {}, {}},
+                   {"z.zip!inner.7z!x.exe",
+                    {},
+                    {"z.zip", {"inner.7z!x.exe", {}, kMemberParts}, kMemberParts},
+                    kNoDeclares,
+                    {},
+                    "",
+                    {},
+                    {},
+                    {},
+                    ""},
                    "{\"path\":\"z.zip!inner.7z!x.exe\",\"archive\":\"z.zip\",\"member\":[\"inner.7z\",\"x.exe\"],"
-                   "\"status\":\"ok\",\"declares\":[],\"declhash\":null}\n",
-                   "z.zip!inner.7z!x.exe,,,,ok,\r\n", "(no declares)\n"});
+                   "\"status\":\"ok\",\"declares\":[],\"declhash\":null,\"declset\":null}\n",
+                   "z.zip!inner.7z!x.exe,,,,,ok,\r\n",
+                   "(no declares)\n"});
   // Digests asked for: read, and not read (null, empty columns).
-  cases.push_back({"DigestsRead", {"a.exe", {}, {}, kNoDeclares, {}, "", {true, &kDigests}, {}, {}},
-                   "{\"path\":\"a.exe\",\"status\":\"ok\",\"declares\":[],\"declhash\":null,\"md5\":\"md5hex\","
-                   "\"sha1\":\"sha1hex\",\"sha256\":\"sha256hex\"}\n",
-                   "a.exe,,,,ok,,md5hex,sha1hex,sha256hex\r\n", "sha256: sha256hex\n(no declares)\n"});
-  cases.push_back({"DigestsNotRead", {"gone.exe", {}, {}, kRejected, "MESSAGE", std::nullopt, {true, nullptr}, {}, {}},
+  cases.push_back(
+      {"DigestsRead",
+       {"a.exe", {}, {}, kNoDeclares, {}, "", {true, &kDigests}, {}, {}, ""},
+       "{\"path\":\"a.exe\",\"status\":\"ok\",\"declares\":[],\"declhash\":null,\"declset\":null,\"md5\":\"md5hex\","
+       "\"sha1\":\"sha1hex\",\"sha256\":\"sha256hex\"}\n",
+       "a.exe,,,,,ok,,md5hex,sha1hex,sha256hex\r\n",
+       "sha256: sha256hex\n(no declares)\n"});
+  cases.push_back({"DigestsNotRead",
+                   {"gone.exe", {}, {}, kRejected, "MESSAGE", std::nullopt, {true, nullptr}, {}, {}, {}},
                    "{\"path\":\"gone.exe\",\"status\":\"rejected\",\"declares\":[],\"message\":\"MESSAGE\",\"reason\":"
                    "{\"code\":\"no-mz\",\"detail\":\"the file does not start with MZ\"},\"md5\":null,\"sha1\":null,"
                    "\"sha256\":null}\n",
-                   "gone.exe,,,,rejected,no-mz,,,\r\n", ""});
+                   "gone.exe,,,,,rejected,no-mz,,,\r\n",
+                   ""});
   // Capabilities asked for: after the rows (text), last (jsonl), and a row's
   // rules in its last column (csv).
   cases.push_back({"Capabilities",
-                   {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {true, kFired, &kRows, {kTwoDeclares, {}, {}}}, {}},
+                   {"a.exe", {}, {}, kLoaded, {}, kHash, {}, {true, kFired, &kRows, {kTwoDeclares, {}, {}}}, {}, kSet},
                    "{\"path\":\"a.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
                    "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"declhash\":\"" +
-                       std::string(kHash) +
+                       std::string(kHash) + "\",\"declset\":\"" + std::string(kSet) +
                        "\",\"capabilities\":[{\"rule\":\"show a message\",\"namespace\":\"ui/message\"," +
                        std::string(kRuleIdsJson) +
                        ",\"declares\":[{\"function\":\"MessageBoxA\","
                        "\"library\":\"user32.dll\"}],\"pe_imports\":[],\"components\":[]}]}\n",
-                   "a.exe,MessageBoxA,user32.dll," + std::string(kHash) +
+                   "a.exe,MessageBoxA,user32.dll," + std::string(kHash) + "," + std::string(kSet) +
                        ",ok,,show a message\r\na.exe,Sleep,"
                        "kernel32.dll," +
-                       std::string(kHash) + ",ok,,\r\n",
+                       std::string(kHash) + "," + std::string(kSet) + ",ok,,\r\n",
                    "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
                        "kernel32.dll\ncapability: show a message (ui/message) [T1106, C0038, B0001.008]\n"});
   // What the image says beyond its declares: its PE imports after the rows
@@ -158,26 +185,32 @@ std::vector<FormatCase> Cases() {
       "\"module\",\"methods\":0},{\"name\":null,\"kind\":null,\"methods\":null}],\"components\":[{\"file\":"
       "\"MSWINSCK.OCX\",\"progid\":\"MSWinsockLib.Winsock\",\"clsid\":\"{248DD896-BB45-11CF-9ABC-0080C7E7B78D}\"}],"
       "\"sub_main\":false}";
-  cases.push_back({"PeImportsAndProject", {"c.exe", {}, {}, kLoaded, {}, kHash, {}, {}, {&kPeImports, &kProject}},
-                   "{\"path\":\"c.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
-                   "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"pe_imports\":[{\"library\":"
-                   "\"USER32.DLL\",\"function\":\"SendMessageA\"},{\"library\":\"COMCTL32.DLL\",\"function\":\"#17\","
-                   "\"ordinal\":17}],\"declhash\":\"" + std::string(kHash) + "\"," + projectJson + "}\n",
-                   "c.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,,Client\r\nc.exe,Sleep,kernel32.dll," +
-                       std::string(kHash) + ",ok,,Client\r\n",
-                   "project: Client (p-code, MSVBVM60.DLL)\nobjects: Form1 (form), Module1 (module), ? (?)\n"
-                   "components: MSWINSCK.OCX (MSWinsockLib.Winsock)\nMessageBoxA" + std::string(39, ' ') +
-                       "user32.dll\nSleep" + std::string(45, ' ') + "kernel32.dll\npe imports:\nSendMessageA" +
-                       std::string(38, ' ') + "USER32.DLL\n#17" + std::string(47, ' ') + "COMCTL32.DLL\n"});
+  cases.push_back(
+      {"PeImportsAndProject",
+       {"c.exe", {}, {}, kLoaded, {}, kHash, {}, {}, {&kPeImports, &kProject}, kSet},
+       "{\"path\":\"c.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
+       "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"pe_imports\":[{\"library\":"
+       "\"USER32.DLL\",\"function\":\"SendMessageA\"},{\"library\":\"COMCTL32.DLL\",\"function\":\"#17\","
+       "\"ordinal\":17}],\"declhash\":\"" +
+           std::string(kHash) + "\",\"declset\":\"" + std::string(kSet) + "\"," + projectJson + "}\n",
+       "c.exe,MessageBoxA,user32.dll," + std::string(kHash) + "," + std::string(kSet) +
+           ",ok,,Client\r\nc.exe,Sleep,kernel32.dll," + std::string(kHash) + "," + std::string(kSet) +
+           ",ok,,Client\r\n",
+       "project: Client (p-code, MSVBVM60.DLL)\nobjects: Form1 (form), Module1 (module), ? (?)\n"
+       "components: MSWINSCK.OCX (MSWinsockLib.Winsock)\nMessageBoxA" +
+           std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
+           "kernel32.dll\npe imports:\nSendMessageA" + std::string(38, ' ') + "USER32.DLL\n#17" + std::string(47, ' ') +
+           "COMCTL32.DLL\n"});
   // A malformed import table: no imports and its note; a project of damaged
   // parts: each null, and an empty csv column.
   cases.push_back({"MalformedImportsDamagedProject",
-                   {"d.exe", {}, {}, kNoDeclares, {}, "", {}, {}, {&kMalformedImports, &kDamagedProject}},
+                   {"d.exe", {}, {}, kNoDeclares, {}, "", {}, {}, {&kMalformedImports, &kDamagedProject}, ""},
                    "{\"path\":\"d.exe\",\"status\":\"ok\",\"declares\":[],\"pe_imports\":[],\"pe_imports_note\":"
-                   "\"import descriptor 0 at offset 9000 lies outside the file\",\"declhash\":null,\"project\":{\"name\":null,"
+                   "\"import descriptor 0 at offset 9000 lies outside the "
+                   "file\",\"declhash\":null,\"declset\":null,\"project\":{\"name\":null,"
                    "\"description\":null,\"exe_name\":null,\"help_file\":null,\"runtime\":null,\"runtime_build\":null,"
                    "\"language_dll\":null,\"code\":null,\"objects\":null,\"components\":null,\"sub_main\":null}}\n",
-                   "d.exe,,,,ok,,\r\n",
+                   "d.exe,,,,,ok,,\r\n",
                    "project: ? (?, ?)\n(no declares)\npe imports: not read: import descriptor 0 at offset 9000 lies "
                    "outside the file\n"});
   // Capabilities over every source: each row in the list of its source.
@@ -194,24 +227,72 @@ std::vector<FormatCase> Cases() {
         kHash,
         {},
         {true, kFiredOnEvery, &kEveryRows, {kTwoDeclares, kPeImports.imports, *kProject.components}},
-        {&kPeImports, nullptr}},
+        {&kPeImports, nullptr},
+        kSet},
        "{\"path\":\"e.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
        "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"pe_imports\":[{\"library\":"
        "\"USER32.DLL\",\"function\":\"SendMessageA\"},{\"library\":\"COMCTL32.DLL\",\"function\":\"#17\","
        "\"ordinal\":17}],\"declhash\":\"" +
-           std::string(kHash) + "\",\"capabilities\":[{\"rule\":\"show a message\",\"namespace\":\"ui/message\"," +
+           std::string(kHash) + "\",\"declset\":\"" + std::string(kSet) +
+           "\",\"capabilities\":[{\"rule\":\"show a message\",\"namespace\":\"ui/message\"," +
            std::string(kRuleIdsJson) +
            ",\"declares\":[{\"function\":\"MessageBoxA\","
            "\"library\":\"user32.dll\"}],\"pe_imports\":[{\"library\":\"USER32.DLL\",\"function\":\"SendMessageA\"}],"
            "\"components\":[{\"file\":\"MSWINSCK.OCX\",\"progid\":\"MSWinsockLib.Winsock\",\"clsid\":"
            "\"{248DD896-BB45-11CF-9ABC-0080C7E7B78D}\"}]}]}\n",
-       "e.exe,MessageBoxA,user32.dll," + std::string(kHash) + ",ok,,show a message\r\ne.exe,Sleep,kernel32.dll," +
-           std::string(kHash) + ",ok,,\r\n",
+       "e.exe,MessageBoxA,user32.dll," + std::string(kHash) + "," + std::string(kSet) +
+           ",ok,,show a message\r\ne.exe,Sleep,kernel32.dll," + std::string(kHash) + "," + std::string(kSet) +
+           ",ok,,\r\n",
        "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
            "kernel32.dll\npe imports:\nSendMessageA" + std::string(38, ' ') + "USER32.DLL\n#17" + std::string(47, ' ') +
            "COMCTL32.DLL\ncapability: show a message (ui/message) [T1106, C0038, B0001.008]\n"});
   return cases;
 }
+
+// The rule of the two declares, named `name`, with `meta` after the hashes and
+// `strings` after the function names.
+std::string TwoDeclaresRule(const std::string& name, const std::string& meta, const std::string& strings) {
+  return "rule vb6_declares_" + name +
+         "\n{\n"
+         "    meta:\n"
+         "        declhash = \"" +
+         std::string(kHash) +
+         "\"\n"
+         "        declset = \"" +
+         std::string(kSet) + "\"\n" + meta +
+         "    strings:\n"
+         "        $n0 = \"MessageBoxA\" ascii wide nocase fullword\n"
+         "        $n1 = \"Sleep\" ascii wide nocase fullword\n" +
+         strings +
+         "        $vb5 = \"VB5!\"\n"
+         "        $rt5 = \"msvbvm50.dll\" nocase\n"
+         "        $rt6 = \"msvbvm60.dll\" nocase\n"
+         "    condition:\n"
+         "        uint16(0) == 0x5A4D and uint32(uint32(0x3C)) == 0x00004550 and $vb5 and any of ($rt*) and all of "
+         "($n*)\n}\n";
+}
+
+// YARA, by case: a rule for a loaded image of two function names or more,
+// its meta and strings as the record's fields give them; a comment for a
+// loaded image of fewer; nothing for a file that did not load.
+const std::map<std::string, std::string> kYara = {
+    {"LoadedWithRows", TwoDeclaresRule(std::string(kHash), "", "")},
+    {"LoadedWithoutRows", "// empty.exe: no rule: its declares name 0 functions, fewer than 2 to hunt with\n"},
+    {"PathBytes", "// \xEF\xBF\xBD.exe: no rule: its declares name 0 functions, fewer than 2 to hunt with\n"},
+    {"OddNames", "// odd.exe: no rule: its declares name 1 function, fewer than 2 to hunt with\n"},
+    {"Member", "// z.zip!inner.7z!x.exe: no rule: its declares name 0 functions, fewer than 2 to hunt with\n"},
+    {"DigestsRead", "// a.exe: no rule: its declares name 0 functions, fewer than 2 to hunt with\n"},
+    {"Capabilities",
+     TwoDeclaresRule(std::string(kHash), "        attack = \"T1106\"\n        mbc = \"B0001.008, C0038\"\n", "")},
+    // The project's strings, lowered, one a line: "client\nform1\nmodule1\n".
+    {"PeImportsAndProject", TwoDeclaresRule(std::string(kHash) + "_70d997ee21f31e9f617e180c0b01bc83", "",
+                                            "        $n2 = \"Client\" ascii wide nocase fullword\n"
+                                            "        $n3 = \"Form1\" ascii wide nocase fullword\n"
+                                            "        $n4 = \"Module1\" ascii wide nocase fullword\n")},
+    {"MalformedImportsDamagedProject", "// d.exe: no rule: its declares name 0 functions, fewer than 2 to hunt with\n"},
+    {"CapabilitiesOfEverySource",
+     TwoDeclaresRule(std::string(kHash), "        attack = \"T1106\"\n        mbc = \"B0001.008, C0038\"\n", "")},
+};
 
 // The whole text a format writes for a record, as the command line writes it.
 std::string Written(const RecordFormat& format, const scan::Record& record) {
@@ -236,10 +317,8 @@ TEST(RecordFormatsTest, EachFormatWritesEachRecordExactly) {
     EXPECT_EQ(JsonlRecord(c.record), c.jsonl);
     EXPECT_EQ(Written(*MakeCsvFormat(fields), c.record), c.csv);
     EXPECT_EQ(Written(*MakeTextFormat(fields), c.record), c.text);
-    // YARA: a rule for a loaded image with rows, nothing for any other.
-    const bool rule = c.record.result.IsLoaded() && !c.record.result.declares.empty();
-    EXPECT_EQ(Written(*MakeYaraFormat(), c.record),
-              rule ? YaraRule(*c.record.declareHash, c.record.result.declares).value_or("") : "");
+    const auto yara = kYara.find(c.name);
+    EXPECT_EQ(Written(*MakeYaraFormat(), c.record), yara == kYara.end() ? "" : yara->second);
   }
 }
 
@@ -249,7 +328,7 @@ TEST(RecordFormatsTest, TextPadsFunctionNamesToTheirWidthOrOneSpace) {
   const std::string a(kFunctionFieldWidth - 1, 'A'), b(kFunctionFieldWidth, 'B'), c(kFunctionFieldWidth + 1, 'C');
   const std::vector<Declare> declares = {{a, "k.dll"}, {b, "k.dll"}, {c, "k.dll"}, {"", "Lib.DLL"}};
   const LoadResult result{LoadStatus::Loaded, std::nullopt, declares};
-  EXPECT_EQ(Written(*MakeTextFormat(), {"widths.exe", {}, {}, result, {}, std::nullopt, {}, {}, {}}),
+  EXPECT_EQ(Written(*MakeTextFormat(), {"widths.exe", {}, {}, result, {}, std::nullopt, {}, {}, {}, {}}),
             a + " k.dll\n" + b + " k.dll\n" + c + " k.dll\n" + std::string(kFunctionFieldWidth, ' ') + "Lib.DLL\n");
 }
 
@@ -270,7 +349,7 @@ TEST(RecordFormatsTest, EachFormatWritesHostileNamesItsOwnWay) {
                                          {"\x1b[2J\x1b[HMessageBoxA", "user32\x1b]0;pwned\x07.dll"},
                                          {"not\\x1b an escape", "k.dll"}};
   const LoadResult result{LoadStatus::Loaded, std::nullopt, declares};
-  const scan::Record record{"we,ird.exe", {}, {}, result, {}, kHash, {}, {}, {}};
+  const scan::Record record{"we,ird.exe", {}, {}, result, {}, kHash, {}, {}, {}, kSet};
   const auto textRow = [](const std::string& function, const std::string& library) {
     return function + std::string(function.size() < kFunctionFieldWidth ? kFunctionFieldWidth - function.size() : 1, ' ') +
            library + "\n";
@@ -293,22 +372,44 @@ TEST(RecordFormatsTest, EachFormatWritesHostileNamesItsOwnWay) {
             "{\"function\":\"two\\nlines\",\"library\":\"k.dll\"},"
             "{\"function\":\"cr\\rhere\",\"library\":\"k.dll\"},"
             "{\"function\":\"plain\",\"library\":\"x,y.dll\"},"
-            "{\"function\":\"Sleep\\nFakeFunction" + std::string(38, ' ') +
+            "{\"function\":\"Sleep\\nFakeFunction" +
+                std::string(38, ' ') +
                 "evil.dll\",\"library\":\"kernel32.dll\"},"
                 "{\"function\":\"\\u001b[2J\\u001b[HMessageBoxA\",\"library\":\"user32\\u001b]0;pwned\\u0007.dll\"},"
-                "{\"function\":\"not\\\\x1b an escape\",\"library\":\"k.dll\"}],\"declhash\":\"" + hash + "\"}\n");
+                "{\"function\":\"not\\\\x1b an escape\",\"library\":\"k.dll\"}],\"declhash\":\"" +
+                hash + "\",\"declset\":\"" + std::string(kSet) + "\"}\n");
   EXPECT_EQ(Written(*MakeCsvFormat(), record),
-            "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\"," + hash + ",ok,\r\n"
-            "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll," + hash + ",ok,\r\n"
-            "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll," + hash + ",ok,\r\n"
-            "\"we,ird.exe\",\"a,b\",k.dll," + hash + ",ok,\r\n"
-            "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll," + hash + ",ok,\r\n"
-            "\"we,ird.exe\",\"two\nlines\",k.dll," + hash + ",ok,\r\n"
-            "\"we,ird.exe\",\"cr\rhere\",k.dll," + hash + ",ok,\r\n"
-            "\"we,ird.exe\",plain,\"x,y.dll\"," + hash + ",ok,\r\n"
-            "\"we,ird.exe\",\"" + forgedRow + "\",kernel32.dll," + hash + ",ok,\r\n"
-            "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll," + hash + ",ok,\r\n"
-            "\"we,ird.exe\",not\\x1b an escape,k.dll," + hash + ",ok,\r\n");
+            "\"we,ird.exe\",\"say \"\"hi\"\" \\ now\",\"lib\"\"q.dll\"," + hash + "," + std::string(kSet) +
+                ",ok,\r\n"
+                "\"we,ird.exe\",\x01\x02\x1f\x7f end,k.dll," +
+                hash + "," + std::string(kSet) +
+                ",ok,\r\n"
+                "\"we,ird.exe\",\"\b\f\n\r\t\",k.dll," +
+                hash + "," + std::string(kSet) +
+                ",ok,\r\n"
+                "\"we,ird.exe\",\"a,b\",k.dll," +
+                hash + "," + std::string(kSet) +
+                ",ok,\r\n"
+                "\"we,ird.exe\",\"say \"\"hi\"\"\",k.dll," +
+                hash + "," + std::string(kSet) +
+                ",ok,\r\n"
+                "\"we,ird.exe\",\"two\nlines\",k.dll," +
+                hash + "," + std::string(kSet) +
+                ",ok,\r\n"
+                "\"we,ird.exe\",\"cr\rhere\",k.dll," +
+                hash + "," + std::string(kSet) +
+                ",ok,\r\n"
+                "\"we,ird.exe\",plain,\"x,y.dll\"," +
+                hash + "," + std::string(kSet) +
+                ",ok,\r\n"
+                "\"we,ird.exe\",\"" +
+                forgedRow + "\",kernel32.dll," + hash + "," + std::string(kSet) +
+                ",ok,\r\n"
+                "\"we,ird.exe\",\x1b[2J\x1b[HMessageBoxA,user32\x1b]0;pwned\x07.dll," +
+                hash + "," + std::string(kSet) +
+                ",ok,\r\n"
+                "\"we,ird.exe\",not\\x1b an escape,k.dll," +
+                hash + "," + std::string(kSet) + ",ok,\r\n");
 }
 
 // The records' rows are written a piece at a time, but the declare hash only
@@ -346,9 +447,9 @@ TEST(RecordFormatsTest, EachDocumentPutsItsOwnTextBetweenRecords) {
             "==> a.exe <==\n||\n==> b\\x1b.exe <==\n|\n==> c.exe <==\n|");
   EXPECT_EQ(Document(*MakeJsonlFormat(), true, run), "||||");
   // The header once, with the columns of the fields asked for.
-  EXPECT_EQ(Document(*MakeCsvFormat(), true, run), "path,function,library,declhash,status,reason\r\n||||");
+  EXPECT_EQ(Document(*MakeCsvFormat(), true, run), "path,function,library,declhash,declset,status,reason\r\n||||");
   EXPECT_EQ(Document(*MakeCsvFormat({.capabilities = true, .digests = true}), false, {}),
-            "path,function,library,declhash,status,reason,md5,sha1,sha256,capabilities\r\n");
+            "path,function,library,declhash,declset,status,reason,md5,sha1,sha256,capabilities\r\n");
   // YARA refuses two rules of one name: a hash already written is left out.
   EXPECT_EQ(Document(*MakeYaraFormat(), true, run), "||-||");
   // Each run's document starts afresh.

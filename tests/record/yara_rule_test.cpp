@@ -1,14 +1,20 @@
-// The YARA rule of an image's declares: its text, and (where Debian's yara is
-// at hand) that yara compiles it and finds the image it came from but not
-// another.
+// The YARA rule of an image's declares: its text, the share of its names it
+// asks for, and (with Debian's yara) that yara compiles it and finds the
+// image it came from, every image of its declare hash, and no other file: not
+// an image that declares a longer name holding one of its names, not an
+// image without the VB header or runtime, and not the PE files of Wine.
+#include "record/yara_rule.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "capabilities/rule.h"
 #include "scan/declare_hash.h"
-#include "record/yara_rule.h"
+#include "scan/declare_set.h"
 #include "tests/analysis/in_memory.h"
 #include "tests/fixtures/fixture_folder.h"
 
@@ -21,7 +27,28 @@ using fixtures::VbImageOptions;
 using testing::Analyze;
 using testing::Entry;
 
-constexpr std::string_view kSampleHash = "47f870843fc77a15b32a0bdd843b6342";
+// A loaded record of `declares`, with both hashes as a scan gives them.
+class LoadedRecord {
+ public:
+  explicit LoadedRecord(std::vector<Declare> declares, std::string path = "x.exe")
+      : path_(std::move(path)),
+        declares_(std::move(declares)),
+        result_(LoadResult::Loaded(declares_)),
+        hash_(scan::DeclareHash(declares_).value_or("")),
+        set_(scan::DeclareSet(declares_).value_or("")),
+        record_{path_, {}, {}, result_, {}, hash_, {}, {}, {}, set_} {}
+  LoadedRecord(const LoadedRecord&) = delete;
+
+  scan::Record& Record() { return record_; }
+  const std::string& Hash() const { return hash_; }
+
+ private:
+  std::string path_;
+  std::vector<Declare> declares_;
+  LoadResult result_;
+  std::string hash_, set_;
+  scan::Record record_;
+};
 
 VbImageOptions Declaring(std::vector<StoredDeclare> declares) {
   VbImageOptions options = fixtures::SampleProgramOptions();
@@ -29,99 +56,198 @@ VbImageOptions Declaring(std::vector<StoredDeclare> declares) {
   return options;
 }
 
-// Names that need escapes, a name longer than a string takes, and names stored
-// with and without the ".dll" that the loader adds.
-VbImageOptions OddNames() {
-  return Declaring({{"quo\"te\\lib", "Tab\tName"},
-                    {"\xB0\xA1lib", "\x80\x81\x9D\xFF"},
-                    {"kernel32.dll", std::string(300, 'L')},
-                    {"kernel32", "Sleep"},
-                    {"Version.dll", "GetFileVersionInfoA"}});
-}
+constexpr const char* kAnchors =
+    "        $vb5 = \"VB5!\"\n"
+    "        $rt5 = \"msvbvm50.dll\" nocase\n"
+    "        $rt6 = \"msvbvm60.dll\" nocase\n"
+    "    condition:\n"
+    "        uint16(0) == 0x5A4D and uint32(uint32(0x3C)) == 0x00004550 and $vb5 and any of ($rt*) and ";
 
-TEST(YaraRule, NamesEachStoredNameOnceAndAsksForMostOfThem) {
+TEST(YaraRule, TheSamplesRuleAsksForAllItsFunctionNamesInAVbImage) {
   const auto sample = Analyze(BuildVbImage(fixtures::SampleProgramOptions()).bytes);
-  EXPECT_EQ(YaraRule(kSampleHash, sample.entries),
+  LoadedRecord record(sample.entries, "sample.exe");
+  EXPECT_EQ(YaraRuleName(record.Record()), "vb6_declares_47f870843fc77a15b32a0bdd843b6342");
+  EXPECT_EQ(YaraRule(record.Record()),
             "rule vb6_declares_47f870843fc77a15b32a0bdd843b6342\n"
             "{\n"
             "    meta:\n"
             "        declhash = \"47f870843fc77a15b32a0bdd843b6342\"\n"
+            "        declset = \"459e1aea47febf0bf0990a4e678f7ac1\"\n"
             "    strings:\n"
-            "        $n0 = \"gettickcount\" ascii nocase\n"
-            "        $n1 = \"kernel32\" ascii nocase\n"
-            "        $n2 = \"messageboxa\" ascii nocase\n"
-            "        $n3 = \"user32\" ascii nocase\n"
-            "        $n4 = \"sleep\" ascii nocase\n"
-            "        $n5 = \"regopenkeyexa\" ascii nocase\n"
-            "        $n6 = \"advapi32\" ascii nocase\n"
-            "        $n7 = \"shellexecutea\" ascii nocase\n"
-            "        $n8 = \"shell32\" ascii nocase\n"
-            "    condition:\n"
-            "        uint16(0) == 0x5A4D and 5 of them\n"
-            "}\n");
+            "        $n0 = \"GetTickCount\" ascii wide nocase fullword\n"
+            "        $n1 = \"MessageBoxA\" ascii wide nocase fullword\n"
+            "        $n2 = \"Sleep\" ascii wide nocase fullword\n"
+            "        $n3 = \"RegOpenKeyExA\" ascii wide nocase fullword\n"
+            "        $n4 = \"ShellExecuteA\" ascii wide nocase fullword\n" +
+                std::string(kAnchors) + "all of ($n*)\n}\n");
 }
 
-TEST(YaraRule, EscapesWhatAStringCannotHoldAsItIs) {
-  const auto odd = Analyze(BuildVbImage(OddNames()).bytes);
-  const std::string rule = YaraRule("0123", odd.entries).value();
-  const std::string expectedStrings[] = {
-      R"($n0 = "tab\x09name" ascii nocase)",
-      R"($n1 = "quo\"te\\lib" ascii nocase)",
-      R"($n2 = "\x80\x81\x9d\xff" ascii nocase)",
-      R"($n3 = "\xb0\xa1lib" ascii nocase)",
-      "$n4 = \"" + std::string(kMostStringBytes, 'l') + "\" ascii nocase",
-      // Stored as "kernel32.dll" and as "kernel32", both shown "kernel32.dll": one string finds either.
-      R"($n5 = "kernel32" ascii nocase)",
-      R"($n6 = "sleep" ascii nocase)",
-      R"($n7 = "getfileversioninfoa" ascii nocase)",
-      R"($n8 = "version" ascii nocase)",
+// Each name's string and modifiers: wide only for printable ASCII, whose
+// UTF-16 form is its bytes; fullword only where the name's own edges are a
+// letter or digit, and not for a name cut short.
+TEST(YaraRule, EachNameGetsTheModifiersThatSuitIt) {
+  const std::string longName(300, 'L');
+  const std::vector<Declare> declares = {
+      Entry("k.dll", "GetTickCount"),
+      Entry("k.dll", "_Stub@4"),
+      Entry("k.dll", "Tab\tName"),
+      Entry("k.dll", "quo\"te\\name"),
+      Entry("k.dll", "\x80\x81\x9D\xFF"),
+      Entry("k.dll", longName),
+      Entry("k.dll", "GETTICKCOUNT"),  // the first one again, in another case
+      Entry("k.dll", ""),              // no name: nothing to look for
+      Declare{"#413", "comctl32.dll", 413},
   };
-  for (const std::string& line : expectedStrings) EXPECT_NE(rule.find("        " + line + "\n"), std::string::npos) << line;
-  EXPECT_EQ(rule.find("$n9 "), std::string::npos) << rule;
-  EXPECT_NE(rule.find("uint16(0) == 0x5A4D and 5 of them\n"), std::string::npos) << rule;
+  LoadedRecord record(declares);
+  const std::string rule = YaraRule(record.Record());
+  const std::string expected[] = {
+      R"($n0 = "GetTickCount" ascii wide nocase fullword)",
+      R"($n1 = "_Stub@4" ascii wide nocase)",
+      R"($n2 = "Tab\x09Name" ascii nocase fullword)",
+      R"($n3 = "quo\"te\\name" ascii wide nocase fullword)",
+      R"($n4 = "\x80\x81\x9d\xff" ascii nocase)",
+      "$n5 = \"" + std::string(kMostStringBytes, 'L') + "\" ascii wide nocase",
+  };
+  for (const std::string& line : expected) EXPECT_NE(rule.find("        " + line + "\n"), std::string::npos) << line;
+  EXPECT_EQ(rule.find("$n6 "), std::string::npos) << rule;
 }
 
-TEST(YaraRule, MajorityOfTheDistinctNames) {
+TEST(YaraRule, TheMinimumIsACountOrAShare) {
   struct Case {
-    std::vector<Declare> declares;
-    const char* condition;
+    const char* text;
+    std::optional<YaraMinimum> read;
+    std::size_t ofFive;  // names asked for of a rule of five
   };
   const Case cases[] = {
-      {{Entry("a.dll", "A")}, " and 1 of them\n"},  // matched ignoring case, as the declare hash
-      {{Entry("k.OCX", "F"), Entry("k.sys", "f"), Entry("K", "G")}, " and 2 of them\n"},
-      {{Entry("x.dll", "x")}, " and 1 of them\n"},
-      {{Entry("k.dll", "F"), Entry("k.dll", "F"), Entry("k.dll", "G")}, " and 2 of them\n"},
-      {{Entry("a.dll", "F"), Entry("b.dll", "G")}, " and 3 of them\n"},
-      {{Entry("", "F"), Entry(".dll", "")}, " and 1 of them\n"},  // names without bytes are passed over
-      // A declare by ordinal has no stored function name to look for.
-      {{Entry("k.dll", "F"), Declare{"#413", "comctl32.dll", 413}}, " and 2 of them\n"},
+      {"3", YaraMinimum{.count = 3}, 3},
+      {"1", YaraMinimum{.count = 1}, 1},
+      {"9", YaraMinimum{.count = 9}, 5},  // past the rule's names: all of them
+      {"0.8", YaraMinimum{.billionths = 800'000'000}, 4},
+      {"0.5", YaraMinimum{.billionths = 500'000'000}, 3},  // rounded up
+      {".2", YaraMinimum{.billionths = 200'000'000}, 1},
+      {"0.01", YaraMinimum{.billionths = 10'000'000}, 1},  // at least one
+      {"1.0", YaraMinimum{}, 5},
+      {"0.000000001", YaraMinimum{.billionths = 1}, 1},
+      {"", std::nullopt, 0},
+      {"0", std::nullopt, 0},
+      {"0.0", std::nullopt, 0},
+      {"1.5", std::nullopt, 0},
+      {"2.0", std::nullopt, 0},
+      {"-1", std::nullopt, 0},
+      {"+3", std::nullopt, 0},
+      {" 3", std::nullopt, 0},
+      {"3 ", std::nullopt, 0},
+      {"1e3", std::nullopt, 0},
+      {"0x10", std::nullopt, 0},
+      {"2.", std::nullopt, 0},
+      {".", std::nullopt, 0},
+      {"0.8.1", std::nullopt, 0},
+      {"all", std::nullopt, 0},
+      {"1234567890", std::nullopt, 0},    // more digits than a count may have
+      {"0.1234567891", std::nullopt, 0},  // finer than a billionth
   };
   for (const Case& c : cases) {
-    const std::optional<std::string> rule = YaraRule(kSampleHash, c.declares);
-    ASSERT_TRUE(rule);
-    EXPECT_TRUE(rule->ends_with(std::string(c.condition) + "}\n")) << *rule;
+    SCOPED_TRACE(c.text);
+    const std::optional<YaraMinimum> read = ReadYaraMinimum(c.text);
+    EXPECT_EQ(read, c.read);
+    if (read) {
+      EXPECT_EQ(read->Of(5), c.ofFive);
+    }
   }
+  const auto sample = Analyze(BuildVbImage(fixtures::SampleProgramOptions()).bytes);
+  LoadedRecord record(sample.entries);
+  EXPECT_TRUE(YaraRule(record.Record(), *ReadYaraMinimum("0.8")).ends_with("and 4 of ($n*)\n}\n"));
+  EXPECT_TRUE(YaraRule(record.Record(), *ReadYaraMinimum("5")).ends_with("and all of ($n*)\n}\n"));
 }
 
-TEST(YaraRule, NoneWithoutANameToLookFor) {
-  EXPECT_EQ(YaraRule(kSampleHash, {}), std::nullopt);
-  const std::vector<Declare> nameless = {Entry(".dll", ""), Entry("", ""), Declare{"#413", ".dll", 413}};
-  EXPECT_EQ(YaraRule(kSampleHash, nameless), std::nullopt);
+// A table that names fewer than two functions hunts for nothing of its own:
+// a comment line naming the file says so, its path on one line.
+TEST(YaraRule, TooFewFunctionNamesGiveACommentInstead) {
+  struct Case {
+    std::vector<Declare> declares;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {{}, "// a\\nb.exe: no rule: its declares name 0 functions, fewer than 2 to hunt with\n"},
+      {{Entry("kernel32.dll", "RtlMoveMemory")},
+       "// a\\nb.exe: no rule: its declares name 1 function, fewer than 2 to hunt with\n"},
+      {{Entry("kernel32.dll", "Sleep"), Entry("KERNEL32", "SLEEP"), Declare{"#413", "comctl32.dll", 413}},
+       "// a\\nb.exe: no rule: its declares name 1 function, fewer than 2 to hunt with\n"},
+  };
+  for (const Case& c : cases) {
+    LoadedRecord record(c.declares, "a\nb.exe");
+    EXPECT_EQ(YaraRule(record.Record()), c.comment);
+    EXPECT_EQ(YaraRuleName(record.Record()), "");
+  }
+  const LoadResult rejected = LoadResult::NotLoaded({ReasonCode::NoMz, "no MZ"});
+  const scan::Record notLoaded{"n.txt", {}, {}, rejected, "MESSAGE", std::nullopt, {}, {}, {}, {}};
+  EXPECT_EQ(YaraRule(notLoaded), "");
+}
+
+// With --hashes and -c the meta carries the digests and the rules' ids
+// (each once, sorted); with --project the project's and objects' names join
+// the strings, and the rule's name tells projects of one declare hash apart.
+TEST(YaraRule, MetaAndProjectNamesFollowTheRecordsFields) {
+  LoadedRecord record({Entry("kernel32.dll", "VirtualAllocEx"), Entry("kernel32.dll", "WriteProcessMemory")});
+  const FileDigests digests{"m\"d5", "sha1hex", "sha256hex"};
+  record.Record().digests = {true, &digests};
+  capabilities::Rule inject;
+  inject.name = "inject";
+  inject.attack = {"Defense Evasion::Process Injection [T1055]", "Execution::Native API [T1106]"};
+  inject.mbc = {"Process::Create Thread [C0038]"};
+  capabilities::Rule api;
+  api.name = "api";
+  api.attack = {"Execution::Native API [T1106]"};
+  const std::vector<capabilities::Capability> fired = {{&inject, {}}, {&api, {}}};
+  record.Record().capabilities = {true, fired, nullptr, {}};
+  ProjectFacts project;
+  project.name = "Dropper";
+  project.objects = {
+      {"frmMain", ObjectKind::Form, 1}, {"DROPPER", ObjectKind::Module, 0}, {}, {"_x", ObjectKind::Class, 0}};
+  record.Record().beyond.project = &project;
+
+  const std::string rule = YaraRule(record.Record());
+  EXPECT_NE(rule.find("        declset = \"" + std::string(*record.Record().declareSet) +
+                      "\"\n"
+                      "        md5 = \"m\\\"d5\"\n"
+                      "        sha1 = \"sha1hex\"\n"
+                      "        sha256 = \"sha256hex\"\n"
+                      "        attack = \"T1055, T1106\"\n"
+                      "        mbc = \"C0038\"\n"
+                      "    strings:\n"
+                      "        $n0 = \"VirtualAllocEx\" ascii wide nocase fullword\n"
+                      "        $n1 = \"WriteProcessMemory\" ascii wide nocase fullword\n"
+                      "        $n2 = \"Dropper\" ascii wide nocase fullword\n"
+                      "        $n3 = \"frmMain\" ascii wide nocase fullword\n"
+                      "        $n4 = \"_x\" ascii wide nocase\n"
+                      "        $vb5"),
+            std::string::npos)
+      << rule;
+  // The MD5 of "dropper\nfrmmain\n_x\n": the project's strings, lowered.
+  const std::string name = "vb6_declares_" + record.Hash() + "_1b3f9f3b739b7ddb9f73f44c09879203";
+  EXPECT_EQ(YaraRuleName(record.Record()), name);
+  EXPECT_TRUE(rule.starts_with("rule " + name + "\n")) << rule;
+
+  // Rules fired on nothing with ids: the meta says so, empty.
+  record.Record().capabilities = {true, {}, nullptr, {}};
+  EXPECT_NE(YaraRule(record.Record()).find("        attack = \"\"\n        mbc = \"\"\n"), std::string::npos);
 }
 
 // An image of more distinct names than a rule may hold.
 VbImageOptions ManyNames() {
   std::vector<StoredDeclare> declares;
-  for (int i = 0; i < 6000; ++i) declares.push_back({"lib" + std::to_string(i), "Function" + std::to_string(i)});
+  for (int i = 0; i < 12000; ++i) declares.push_back({"lib" + std::to_string(i % 9), "Function" + std::to_string(i)});
   return Declaring(std::move(declares));
 }
 
 TEST(YaraRule, HoldsNoMoreStringsThanYaraTakes) {
   const auto many = Analyze(BuildVbImage(ManyNames()).bytes);
-  const std::string rule = YaraRule(kSampleHash, many.entries).value();
-  EXPECT_NE(rule.find("$n9999 = \"lib4999\" ascii nocase\n"), std::string::npos);
-  EXPECT_EQ(rule.find("$n10000 "), std::string::npos);
-  EXPECT_NE(rule.find(" and 5001 of them\n"), std::string::npos);
+  LoadedRecord record(many.entries);
+  const std::string rule = YaraRule(record.Record());
+  const std::string last = "$n" + std::to_string(kMostRuleStrings - kAnchorStrings - 1) + " = ";
+  EXPECT_NE(rule.find(last + "\"Function" + std::to_string(kMostRuleStrings - kAnchorStrings - 1) + "\""),
+            std::string::npos);
+  EXPECT_EQ(rule.find("$n" + std::to_string(kMostRuleStrings - kAnchorStrings) + " "), std::string::npos);
 }
 
 #ifdef BRASQ_YARA
@@ -138,34 +264,67 @@ std::pair<int, std::string> RunYara(const std::string& arguments) {
 
 std::string Quoted(const PathText& path) { return "'" + std::filesystem::path(path).string() + "'"; }
 
-TEST(YaraRule, CompilesAndFindsItsImageButNotAnother) {
+// The image with its first `from` bytes replaced by `to` (as long).
+std::vector<std::uint8_t> Replaced(std::vector<std::uint8_t> bytes, std::string_view from, std::string_view to) {
+  const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+  if (at != bytes.end()) std::copy(to.begin(), to.end(), at);
+  return bytes;
+}
+
+// Names that need escapes, a name longer than a string takes, a name by
+// ordinal, and names stored with and without the ".dll" that the loader adds.
+VbImageOptions OddNames() {
+  return Declaring({{"quo\"te\\lib", "Tab\tName"},
+                    {"\xB0\xA1lib", "\x80\x81\x9D\xFF"},
+                    {"kernel32.dll", std::string(300, 'L')},
+                    {"kernel32", "Sleep"},
+                    {"comctl32", std::nullopt, fixtures::kDeclareType, 413},
+                    {"Version.dll", "GetFileVersionInfoA"}});
+}
+
+TEST(YaraRule, CompilesAndFindsItsImageButNoOther) {
   const fixtures::FixtureFolder dir("brasq-yara");
   struct Case {
     const char* name;
     VbImageOptions options;
   };
-  const Case cases[] = {{"sample", fixtures::SampleProgramOptions()}, {"odd-names", OddNames()}, {"many", ManyNames()}};
-  // Another program that shares a few names with each, and the sample's bytes
-  // without the MZ signature: the names alone do not make a PE image.
-  const PathText other =
-      dir.WriteBytes("other.exe", BuildVbImage(Declaring({{"kernel32", "Sleep"}, {"gdi32", "BitBlt"}})).bytes);
-  std::vector<std::uint8_t> notPe = BuildVbImage(fixtures::SampleProgramOptions()).bytes;
-  notPe[0] = 'Z';
-  const PathText notPePath = dir.WriteBytes("not-pe.bin", notPe);
+  const Case cases[] = {
+      {"sample", fixtures::SampleProgramOptions()},
+      {"odd-names", OddNames()},
+      {"many", ManyNames()},
+      {"send", Declaring({{"user32", "SendMessage"}, {"user32", "PostMessageA"}})},
+  };
+  const std::vector<std::uint8_t> sample = BuildVbImage(fixtures::SampleProgramOptions()).bytes;
+  // Images that hold every name of a case's rule, or nearly: one whose
+  // names hold the "send" case's as a part of longer names, and the sample's
+  // bytes without the MZ signature, the PE signature, the VB header's
+  // signature or the runtime's name.
+  const std::vector<PathText> strangers = {
+      dir.WriteBytes("longer.exe", BuildVbImage(Declaring({{"user32", "SendMessageTimeoutA"},
+                                                           {"user32", "PostMessageA"},
+                                                           {"user32", "XSendMessage"}}))
+                                       .bytes),
+      dir.WriteBytes("no-mz.bin", Replaced(sample, "MZ", "ZM")),
+      dir.WriteBytes("no-pe.bin", Replaced(sample, std::string_view("PE\0\0", 4), "XE")),
+      dir.WriteBytes("no-vb-header.exe", Replaced(sample, "VB5!", "VB4!")),
+      dir.WriteBytes("no-runtime.exe", Replaced(sample, "MSVBVM60", "MSVCRT60")),
+  };
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::uint8_t> bytes = BuildVbImage(c.options).bytes;
     const PathText image = dir.WriteBytes(std::string(c.name) + ".exe", bytes);
     const auto loaded = Analyze(bytes);
-    const std::string rule = YaraRule(kSampleHash, loaded.entries).value();
+    LoadedRecord record(loaded.entries);
+    const std::string rule = YaraRule(record.Record());
+    ASSERT_TRUE(rule.starts_with("rule ")) << rule;
     const PathText ruleFile = dir.WriteBytes(std::string(c.name) + ".yar", {rule.begin(), rule.end()});
 
     // Warnings (a rule of thousands of strings slows a scan) are allowed; errors are not.
     const auto [status, found] = RunYara("-w " + Quoted(ruleFile) + " " + Quoted(image));
     EXPECT_EQ(status, 0) << found;
-    EXPECT_EQ(found, "vb6_declares_" + std::string(kSampleHash) + " " + std::filesystem::path(image).string() + "\n");
-    for (const PathText& stranger : {other, notPePath}) {
+    EXPECT_EQ(found, YaraRuleName(record.Record()) + " " + std::filesystem::path(image).string() + "\n");
+    for (const PathText& stranger : strangers) {
       const auto [strangerStatus, strangerFound] = RunYara("-w " + Quoted(ruleFile) + " " + Quoted(stranger));
       EXPECT_EQ(strangerStatus, 0) << strangerFound;
       EXPECT_EQ(strangerFound, "") << std::filesystem::path(stranger).string();
@@ -181,31 +340,29 @@ TEST(YaraRule, FindsEveryImageOfItsDeclareHash) {
       {{{"KERNEL32", "GetTickCount"}, {"USER32", "MessageBoxA"}},
        {{"kernel32", "gettickcount"}, {"user32", "messageboxa"}},
        {{"Kernel32.DLL", "GETTICKCOUNT"}, {"user32.dll", "MessageBoxA"}}},
-      {{{"x.ocx", "Foo"}}, {{"x.dll", "Foo"}}, {{"x", "Foo"}}, {{"X.SYS", "foo"}}},
+      {{{"x.ocx", "Foo"}, {"x.ocx", "Bar"}}, {{"x.dll", "Foo"}, {"x", "Bar"}}, {{"X.SYS", "foo"}, {"x", "BAR"}}},
   };
   int written = 0;
   for (const auto& group : groups) {
     std::vector<PathText> images;
-    std::optional<std::string> hash;
-    std::optional<std::string> rule;
+    std::string name, rule;
     for (const auto& declares : group) {
       const std::vector<std::uint8_t> bytes = BuildVbImage(Declaring(declares)).bytes;
       images.push_back(dir.WriteBytes("image" + std::to_string(written++) + ".exe", bytes));
       const auto loaded = Analyze(bytes);
-      const std::optional<std::string> own = scan::DeclareHash(loaded.entries);
-      ASSERT_TRUE(own);
-      if (!hash) {
-        hash = own;
-        rule = YaraRule(*hash, loaded.entries);
+      LoadedRecord record(loaded.entries);
+      if (name.empty()) {
+        name = YaraRuleName(record.Record());
+        rule = YaraRule(record.Record());
       }
-      EXPECT_EQ(own, hash) << "the group's images share a declare hash";
+      EXPECT_EQ(YaraRuleName(record.Record()), name) << "the group's images share a declare hash";
     }
-    ASSERT_TRUE(rule);
-    const PathText ruleFile = dir.WriteBytes("group" + std::to_string(written) + ".yar", {rule->begin(), rule->end()});
+    ASSERT_TRUE(rule.starts_with("rule ")) << rule;
+    const PathText ruleFile = dir.WriteBytes("group" + std::to_string(written) + ".yar", {rule.begin(), rule.end()});
     for (const PathText& image : images) {
       const auto [status, found] = RunYara("-w " + Quoted(ruleFile) + " " + Quoted(image));
       EXPECT_EQ(status, 0) << found;
-      EXPECT_EQ(found, "vb6_declares_" + *hash + " " + std::filesystem::path(image).string() + "\n") << *rule;
+      EXPECT_EQ(found, name + " " + std::filesystem::path(image).string() + "\n") << rule;
     }
   }
 }
