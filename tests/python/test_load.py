@@ -60,8 +60,9 @@ def spelled_record(result, record_of_path, hashes):
             for i in result.pe_imports
         ]
         record["declhash"] = result.declhash
+        record["declset"] = result.declset
     else:
-        assert result.declhash is None
+        assert (result.declhash, result.declset) == (None, None)
         record["message"] = result.message
         record["reason"] = {"code": result.reason.code, "detail": result.reason.detail}
     if hashes:
@@ -213,7 +214,7 @@ def test_results_are_read_only(sample):
     result = brasquellotherin.load(sample)
     reason = brasquellotherin.load(sample.parent / "runtime-missing.exe").reason
     for value, attributes in [
-        (result, ["path", "status", "message", "reason", "declares", "declhash", "md5", "sha1", "sha256"]),
+        (result, ["path", "status", "message", "reason", "declares", "declhash", "declset", "md5", "sha1", "sha256"]),
         (result.declares[0], ["function", "library", "function_bytes", "library_bytes"]),
         (reason, ["code", "detail"]),
     ]:

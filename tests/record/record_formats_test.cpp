@@ -322,6 +322,23 @@ TEST(RecordFormatsTest, EachFormatWritesEachRecordExactly) {
   }
 }
 
+// The rules a csv row took part in are joined by ";": a ";" or "\\" in a
+// name is written after a "\\", so no name can pass for two or run into the next.
+TEST(RecordFormatsTest, CsvJoinsRuleNamesSoThatEachNameIsToldApart) {
+  capabilities::Rule joined = MessageRule();
+  joined.name = "a;b\\c;";
+  capabilities::Rule plain = MessageRule();
+  plain.name = "plain";
+  const std::vector<capabilities::Capability> fired = {{&joined, kFirstDeclare}, {&plain, kFirstDeclare}};
+  const capabilities::DeclareCapabilities rows(fired, kTwoDeclares.size());
+  const scan::Record record{"a.exe", {}, {}, kLoaded, {}, kHash, {}, {true, fired, &rows, {kTwoDeclares, {}, {}}},
+                            {},      kSet};
+  const std::string hashes = std::string(kHash) + "," + std::string(kSet);
+  EXPECT_EQ(Written(*MakeCsvFormat({.capabilities = true}), record),
+            "a.exe,MessageBoxA,user32.dll," + hashes + ",ok,,a\\;b\\\\c\\;;plain\r\na.exe,Sleep,kernel32.dll," + hashes +
+                ",ok,,\r\n");
+}
+
 // The rows of the text format: a function padded to the width the window's
 // copy has, or followed by one space when it is as wide or wider.
 TEST(RecordFormatsTest, TextPadsFunctionNamesToTheirWidthOrOneSpace) {
