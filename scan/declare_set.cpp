@@ -1,6 +1,9 @@
 #include "scan/declare_set.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -129,10 +132,82 @@ class LoweredText {
   std::string piece_;
 };
 
+// A line copied, lowered, with its first 16 bytes as two numbers that
+// compare as the bytes do: most lines are told apart by them, without a
+// call to compare bytes. A line holds no zero byte (names end at one), so
+// the zeros past a short line's end sort it before any longer line it begins.
+struct KeyedLine {
+  std::uint64_t first = 0, second = 0;
+  std::string_view bytes;
+
+  explicit KeyedLine(std::string_view line) : first(Number(line, 0)), second(Number(line, 8)), bytes(line) {}
+
+  // The eight bytes from `at`, the first most significant, zeros past the end.
+  static std::uint64_t Number(std::string_view line, std::size_t at) {
+    std::array<unsigned char, 8> eight{};
+    if (at < line.size()) std::memcpy(eight.data(), line.data() + at, std::min<std::size_t>(8, line.size() - at));
+    std::uint64_t number = 0;
+    for (const unsigned char byte : eight) number = number << 8 | byte;
+    return number;
+  }
+  friend bool operator<(const KeyedLine& a, const KeyedLine& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second != b.second) return a.second < b.second;
+    // Equal numbers: the same first 16 bytes, or the same whole line if shorter.
+    return a.bytes.substr(std::min<std::size_t>(16, a.bytes.size())) <
+           b.bytes.substr(std::min<std::size_t>(16, b.bytes.size()));
+  }
+};
+
+// The hash of lines that fit kMostCopiedLineBytes: copied and lowered at
+// once, each followed by its "\n", and sorted by their numbers.
+std::optional<std::string> SetOfCopies(std::span<const Declare> rows, std::size_t bytes,
+                                       const std::atomic<bool>* stop) {
+  std::string copies;
+  copies.reserve(bytes);
+  for (const Declare& row : rows) {
+    copies += row.library;
+    copies += '!';
+    copies += row.function;
+    copies += '\n';
+  }
+  LowerInPlace(copies.data(), copies.size());
+  std::vector<KeyedLine> lines;
+  lines.reserve(rows.size());
+  // A name may hold a "\n": each line's end comes from its names' sizes.
+  std::size_t at = 0;
+  for (const Declare& row : rows) {
+    const std::size_t size = row.library.size() + 1 + row.function.size();
+    lines.emplace_back(std::string_view(copies).substr(at, size));
+    at += size + 1;
+  }
+  if (stop && stop->load(std::memory_order_relaxed)) return std::nullopt;
+  std::sort(lines.begin(), lines.end());
+
+  Digest md5(DigestKind::Md5);
+  std::string piece;
+  piece.reserve(kHashedPieceBytes);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0 && lines[i].bytes == lines[i - 1].bytes) continue;
+    // Its "\n" follows it in the copies.
+    piece.append(lines[i].bytes.data(), lines[i].bytes.size() + 1);
+    if (piece.size() >= kHashedPieceBytes) {
+      md5.Update(piece);
+      piece.clear();
+    }
+  }
+  md5.Update(piece);
+  return md5.Finish().Hex();
+}
+
 }  // namespace
 
 std::optional<std::string> DeclareSet(std::span<const Declare> rows, const std::atomic<bool>* stop) {
   if (rows.empty()) return std::nullopt;
+  std::size_t bytes = 0;
+  for (const Declare& row : rows) bytes += row.library.size() + row.function.size() + 2;
+  if (bytes <= kMostCopiedLineBytes) return SetOfCopies(rows, bytes, stop);
+
   std::vector<Line> lines;
   lines.reserve(rows.size());
   for (const Declare& row : rows) lines.push_back({row.library, row.function});

@@ -153,6 +153,39 @@ TEST(DeclareSet, RowsIntoOneLongNameAreSortedWhole) {
   EXPECT_NE(set, DeclareSet(copies));
 }
 
+// Lines past kMostCopiedLineBytes in all are sorted where they are stored,
+// fewer are copied first: one set gives one hash either way, whatever its
+// order, its case and its repeats.
+TEST(DeclareSet, CopiedOrNotOneSetGivesOneHash) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) names.push_back(std::string(i % 7 == 0 ? 3000 : 40, static_cast<char>('a' + i % 26)) + std::to_string(i));
+  std::size_t bytes = 0;
+  std::vector<Declare> few, many;
+  for (const std::string& name : names) {
+    few.push_back({name, "k.dll"});
+    bytes += name.size() + 7;
+  }
+  ASSERT_LE(bytes, kMostCopiedLineBytes);
+  // The same lines many times over, in the other order and upper case: past the bound.
+  std::vector<std::string> upper;
+  for (const std::string& name : names) {
+    std::string shouted = name;
+    for (char& c : shouted) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    upper.push_back(std::move(shouted));
+  }
+  while (bytes <= kMostCopiedLineBytes) {
+    for (auto name = upper.rbegin(); name != upper.rend(); ++name) {
+      many.push_back({*name, "K.DLL"});
+      bytes += name->size() + 7;
+    }
+  }
+  EXPECT_EQ(DeclareSet(few), DeclareSet(many));
+  many.pop_back();  // still every line: the first pass holds them all
+  EXPECT_EQ(DeclareSet(few), DeclareSet(many));
+  few.pop_back();
+  EXPECT_NE(DeclareSet(few), DeclareSet(many));
+}
+
 TEST(DeclareSet, EndsWithNothingOnceStopped) {
   const std::atomic<bool> stop{true};
   const auto analysis = Loaded({{"kernel32", "Sleep"}});
