@@ -7,10 +7,11 @@
 namespace brasq::record {
 namespace {
 
-// YARA refuses two rules of one name: a record whose rule an earlier record
-// had is left out.
+// The rules' imports first; and since YARA refuses two rules of one name, a
+// record whose rule an earlier record had is left out.
 class OncePerRuleName final : public DocumentWriter {
  public:
+  void Begin(std::string& out) override { out += kYaraRulesHead; }
   bool Before(std::string& /*out*/, const RecordStart& start) override {
     return start.key.empty() || written_.insert(std::string(start.key)).second;
   }

@@ -207,7 +207,12 @@ std::string YaraRule(const scan::Record& record, const YaraMinimum& minimum) {
       "        $rt5 = \"msvbvm50.dll\" nocase\n"
       "        $rt6 = \"msvbvm60.dll\" nocase\n"
       "    condition:\n"
-      "        uint16(0) == 0x5A4D and uint32(uint32(0x3C)) == 0x00004550 and $vb5 and any of ($rt*) and ";
+      "        uint16(0) == 0x5A4D and uint32(uint32(0x3C)) == 0x00004550 and $vb5 and any of ($rt*) and\n"
+      // A program's entry code pushes the VB header's address: "VB5!" there,
+      // not merely somewhere in the file, as in a program that only names it.
+      "        (pe.is_dll() or\n"
+      "         uint32(pe.rva_to_offset(uint32(pe.entry_point + 1) - pe.image_base)) == 0x21354256) and\n"
+      "        ";
   const std::size_t wanted = minimum.Of(names.strings.size());
   rule += (wanted == names.strings.size() ? std::string("all") : std::to_string(wanted)) + " of ($n*)\n}\n";
   return rule;

@@ -25,6 +25,9 @@ inline constexpr std::size_t kMostStringBytes = 256;
 // A table of fewer distinct function names hunts for nothing of its own: it
 // gets no rule.
 inline constexpr std::size_t kFewestRuleFunctions = 2;
+// What a file of rules starts with: the rules read the PE header with YARA's
+// pe module.
+inline constexpr std::string_view kYaraRulesHead = "import \"pe\"\n\n";
 
 // How many of a rule's names a file must hold: all of them (the default), a
 // count, or a share of them (rounded up). Either is at least one and at most
@@ -59,8 +62,10 @@ std::string YaraRuleName(const scan::Record& record);
 // printable ASCII (so that its UTF-16 form is its bytes), and `fullword` when
 // it starts and ends with a letter or digit, so that `SendMessage` is not
 // found inside `SendMessageTimeoutA`. Its condition: an MZ header whose
-// e_lfanew points at "PE\0\0", the VB header's "VB5!", either runtime's name
-// and `minimum` of its names. Its meta: the declare hash and set hash, with
+// e_lfanew points at "PE\0\0", the VB header's "VB5!", either runtime's name,
+// for a program an entry point that pushes the address of "VB5!" (as a VB
+// program's starts the runtime), and `minimum` of its names. The rule needs
+// kYaraRulesHead before it. Its meta: the declare hash and set hash, with
 // digests the file's MD5, SHA-1 and SHA-256, with capabilities the ATT&CK and
 // MBC ids of the rules that fired.
 std::string YaraRule(const scan::Record& record, const YaraMinimum& minimum = {});

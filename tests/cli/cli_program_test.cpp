@@ -451,7 +451,7 @@ TEST_F(CliProgramTest, YaraRulesCompileAndMatchTheirImages) {
   EXPECT_NE(meta.out.find("        md5 = \"" + sums.out.substr(0, 32) + "\"\n        sha1 = \""), std::string::npos)
       << meta.out;
   EXPECT_NE(meta.out.find("\n        attack = \"T"), std::string::npos) << meta.out;
-  EXPECT_NE(meta.out.find(" and 2 of ($n*)\n}\n"), std::string::npos) << meta.out;
+  EXPECT_NE(meta.out.find("\n        2 of ($n*)\n}\n"), std::string::npos) << meta.out;
 }
 
 // The rules of VB images, loosened to one name of each, find none of Wine's

@@ -268,8 +268,10 @@ std::string TwoDeclaresRule(const std::string& name, const std::string& meta, co
          "        $rt5 = \"msvbvm50.dll\" nocase\n"
          "        $rt6 = \"msvbvm60.dll\" nocase\n"
          "    condition:\n"
-         "        uint16(0) == 0x5A4D and uint32(uint32(0x3C)) == 0x00004550 and $vb5 and any of ($rt*) and all of "
-         "($n*)\n}\n";
+         "        uint16(0) == 0x5A4D and uint32(uint32(0x3C)) == 0x00004550 and $vb5 and any of ($rt*) and\n"
+         "        (pe.is_dll() or\n"
+         "         uint32(pe.rva_to_offset(uint32(pe.entry_point + 1) - pe.image_base)) == 0x21354256) and\n"
+         "        all of ($n*)\n}\n";
 }
 
 // YARA, by case: a rule for a loaded image of two function names or more,
@@ -467,10 +469,11 @@ TEST(RecordFormatsTest, EachDocumentPutsItsOwnTextBetweenRecords) {
   EXPECT_EQ(Document(*MakeCsvFormat(), true, run), "path,function,library,declhash,declset,status,reason\r\n||||");
   EXPECT_EQ(Document(*MakeCsvFormat({.capabilities = true, .digests = true}), false, {}),
             "path,function,library,declhash,declset,status,reason,md5,sha1,sha256,capabilities\r\n");
-  // YARA refuses two rules of one name: a hash already written is left out.
-  EXPECT_EQ(Document(*MakeYaraFormat(), true, run), "||-||");
+  // The rules' imports first; YARA refuses two rules of one name: a name
+  // already written is left out.
+  EXPECT_EQ(Document(*MakeYaraFormat(), true, run), std::string(kYaraRulesHead) + "||-||");
   // Each run's document starts afresh.
-  EXPECT_EQ(Document(*MakeYaraFormat(), true, run), "||-||");
+  EXPECT_EQ(Document(*MakeYaraFormat(), true, run), std::string(kYaraRulesHead) + "||-||");
 }
 
 }  // namespace

@@ -61,7 +61,10 @@ constexpr const char* kAnchors =
     "        $rt5 = \"msvbvm50.dll\" nocase\n"
     "        $rt6 = \"msvbvm60.dll\" nocase\n"
     "    condition:\n"
-    "        uint16(0) == 0x5A4D and uint32(uint32(0x3C)) == 0x00004550 and $vb5 and any of ($rt*) and ";
+    "        uint16(0) == 0x5A4D and uint32(uint32(0x3C)) == 0x00004550 and $vb5 and any of ($rt*) and\n"
+    "        (pe.is_dll() or\n"
+    "         uint32(pe.rva_to_offset(uint32(pe.entry_point + 1) - pe.image_base)) == 0x21354256) and\n"
+    "        ";
 
 TEST(YaraRule, TheSamplesRuleAsksForAllItsFunctionNamesInAVbImage) {
   const auto sample = Analyze(BuildVbImage(fixtures::SampleProgramOptions()).bytes);
@@ -156,8 +159,8 @@ TEST(YaraRule, TheMinimumIsACountOrAShare) {
   }
   const auto sample = Analyze(BuildVbImage(fixtures::SampleProgramOptions()).bytes);
   LoadedRecord record(sample.entries);
-  EXPECT_TRUE(YaraRule(record.Record(), *ReadYaraMinimum("0.8")).ends_with("and 4 of ($n*)\n}\n"));
-  EXPECT_TRUE(YaraRule(record.Record(), *ReadYaraMinimum("5")).ends_with("and all of ($n*)\n}\n"));
+  EXPECT_TRUE(YaraRule(record.Record(), *ReadYaraMinimum("0.8")).ends_with(") and\n        4 of ($n*)\n}\n"));
+  EXPECT_TRUE(YaraRule(record.Record(), *ReadYaraMinimum("5")).ends_with(") and\n        all of ($n*)\n}\n"));
 }
 
 // A table that names fewer than two functions hunts for nothing of its own:
@@ -282,6 +285,13 @@ VbImageOptions OddNames() {
                     {"Version.dll", "GetFileVersionInfoA"}});
 }
 
+// A VB library of the sample's declares: no entry code to push its VB header.
+VbImageOptions Library() {
+  VbImageOptions options = fixtures::SampleProgramOptions();
+  options.kind = fixtures::ImageKind::Library;
+  return options;
+}
+
 TEST(YaraRule, CompilesAndFindsItsImageButNoOther) {
   const fixtures::FixtureFolder dir("brasq-yara");
   struct Case {
@@ -293,8 +303,15 @@ TEST(YaraRule, CompilesAndFindsItsImageButNoOther) {
       {"odd-names", OddNames()},
       {"many", ManyNames()},
       {"send", Declaring({{"user32", "SendMessage"}, {"user32", "PostMessageA"}})},
+      {"library", Library()},
   };
-  const std::vector<std::uint8_t> sample = BuildVbImage(fixtures::SampleProgramOptions()).bytes;
+  const fixtures::VbImage built = BuildVbImage(fixtures::SampleProgramOptions());
+  const std::vector<std::uint8_t>& sample = built.bytes;
+  // The sample whose entry code pushes another address: a program that holds
+  // every name, "VB5!" and the runtime's name, but does not start the runtime
+  // with its VB header, as a tool that only names them.
+  std::vector<std::uint8_t> elsewhere = sample;
+  elsewhere.at(static_cast<std::size_t>(built.entryStubAt) + 1) ^= 0x10;
   // Images that hold every name of a case's rule, or nearly: one whose
   // names hold the "send" case's as a part of longer names, and the sample's
   // bytes without the MZ signature, the PE signature, the VB header's
@@ -308,6 +325,7 @@ TEST(YaraRule, CompilesAndFindsItsImageButNoOther) {
       dir.WriteBytes("no-pe.bin", Replaced(sample, std::string_view("PE\0\0", 4), "XE")),
       dir.WriteBytes("no-vb-header.exe", Replaced(sample, "VB5!", "VB4!")),
       dir.WriteBytes("no-runtime.exe", Replaced(sample, "MSVBVM60", "MSVCRT60")),
+      dir.WriteBytes("not-started.exe", elsewhere),
   };
 
   for (const Case& c : cases) {
@@ -316,8 +334,8 @@ TEST(YaraRule, CompilesAndFindsItsImageButNoOther) {
     const PathText image = dir.WriteBytes(std::string(c.name) + ".exe", bytes);
     const auto loaded = Analyze(bytes);
     LoadedRecord record(loaded.entries);
-    const std::string rule = YaraRule(record.Record());
-    ASSERT_TRUE(rule.starts_with("rule ")) << rule;
+    const std::string rule = std::string(kYaraRulesHead) + YaraRule(record.Record());
+    ASSERT_NE(rule.find("\nrule "), std::string::npos) << rule;
     const PathText ruleFile = dir.WriteBytes(std::string(c.name) + ".yar", {rule.begin(), rule.end()});
 
     // Warnings (a rule of thousands of strings slows a scan) are allowed; errors are not.
@@ -353,11 +371,11 @@ TEST(YaraRule, FindsEveryImageOfItsDeclareHash) {
       LoadedRecord record(loaded.entries);
       if (name.empty()) {
         name = YaraRuleName(record.Record());
-        rule = YaraRule(record.Record());
+        rule = std::string(kYaraRulesHead) + YaraRule(record.Record());
       }
       EXPECT_EQ(YaraRuleName(record.Record()), name) << "the group's images share a declare hash";
     }
-    ASSERT_TRUE(rule.starts_with("rule ")) << rule;
+    ASSERT_NE(rule.find("\nrule "), std::string::npos) << rule;
     const PathText ruleFile = dir.WriteBytes("group" + std::to_string(written) + ".yar", {rule.begin(), rule.end()});
     for (const PathText& image : images) {
       const auto [status, found] = RunYara("-w " + Quoted(ruleFile) + " " + Quoted(image));
