@@ -32,13 +32,16 @@ struct RunOptions {
   std::vector<PathText> ruleFiles;   // rule files or folders of them, read beside the built-in rules
   bool builtinRules = true;          // the built-in rules are matched
   bool strictRules = false;          // a rule using a feature this tool cannot evaluate is a fault, not skipped
+  std::optional<PathText> compiledRules;  // --compile-rules: the file the rules given are compiled into
+  bool compileBuiltinRules = false;       // --with-builtin-rules: the built-in rules go into that file too
   bool summary = false;                 // a summary of the run goes to standard error after the records
   std::optional<PathText> summaryFile;  // and, as JSON, to this file
 };
 
 // Run: load the paths. ListRules: write the rule set (--list-rules) instead;
-// CheckRules: match the examples of the rule files given (--check-rules).
-enum class Action { Run, Help, Version, UsageError, ListRules, CheckRules };
+// CheckRules: match the examples of the rule files given (--check-rules);
+// CompileRules: write the rules given into one compiled file (--compile-rules).
+enum class Action { Run, Help, Version, UsageError, ListRules, CheckRules, CompileRules };
 
 struct ParsedArguments {
   Action action = Action::Run;

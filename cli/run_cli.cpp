@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "capabilities/compiled_rules.h"
 #include "capabilities/rule_examples.h"
 #include "capabilities/rule_set.h"
 #include "cli/arguments.h"
@@ -303,6 +305,56 @@ int CheckRuleExamples(const capabilities::RuleSet& rules, Streams& io) {
   return faults.empty() ? kExitLoaded : kExitNotLoaded;
 }
 
+// The rule file or folder of --rules that --compile-rules FILE would
+// replace: the same file, or a folder whose walk would read FILE (a *.yml in
+// it or below).
+const PathText* InputThatIsTheCompiledFile(const RunOptions& options) {
+  namespace fs = std::filesystem;
+  const fs::path out(*options.compiledRules);
+  std::error_code error;
+  const fs::path outFolder = fs::weakly_canonical(fs::absolute(out, error).parent_path(), error);
+  for (const PathText& input : options.ruleFiles) {
+    if (SameFile(input, *options.compiledRules)) return &input;
+    if (out.extension() != ".yml" || !fs::is_directory(input, error)) continue;
+    const fs::path folder = fs::weakly_canonical(input, error);
+    if (error) continue;
+    const auto [folderEnd, outEnd] = std::mismatch(folder.begin(), folder.end(), outFolder.begin(), outFolder.end());
+    if (folderEnd == folder.end()) return &input;
+  }
+  return nullptr;
+}
+
+// --compile-rules: the rules of the files given (and with
+// --with-builtin-rules the built-in ones), checked together with the built-in
+// rules unless --no-builtin-rules, written into one compiled rule file.
+int CompileRules(const RunOptions& options, Streams& io) {
+  const std::string name = PathToUtf8(*options.compiledRules);
+  if (const PathText* input = InputThatIsTheCompiledFile(options)) {
+    WriteRunMessage(io.err, "--compile-rules " + name + ": would replace the rules of --rules " + PathToUtf8(*input) +
+                                "; write the compiled file elsewhere");
+    return kExitUsage;
+  }
+  std::optional<capabilities::RuleSet> ruleFiles;
+  const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(options, ruleFiles, io.err);
+  if (const auto* fault = std::get_if<std::string>(&rules)) {
+    WriteRunMessage(io.err, *fault);
+    return kExitUsage;
+  }
+  std::vector<capabilities::Rule> written;
+  for (const capabilities::Rule& rule : std::get<const capabilities::RuleSet*>(rules)->Rules()) {
+    if (!rule.builtin || options.compileBuiltinRules) written.push_back(rule);
+  }
+  std::error_code error;
+  std::unique_ptr<ReplacingWriter> file = CreateReplacingWriter(*options.compiledRules, error);
+  if (file) error = file->Write(capabilities::WriteCompiledRules(written, BRASQ_VERSION));
+  if (!error) error = file->Commit();
+  if (error) {
+    WriteRunMessage(io.err, "--compile-rules " + name + ": " + error.message());
+    return kExitIncomplete;
+  }
+  return kExitLoaded;
+}
+
 int Run(std::span<const PathText> args, Streams io) {
   const ParsedArguments parsed = ParseArguments(args);
   switch (parsed.action) {
@@ -330,6 +382,8 @@ int Run(std::span<const PathText> args, Streams io) {
       }
       return CheckRuleExamples(set, io);
     }
+    case Action::CompileRules:
+      return CompileRules(parsed.options, io);
     case Action::Run: {
       const RunOptions& options = parsed.options;
       // Refused before anything is read or written: the summary would take

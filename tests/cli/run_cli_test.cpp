@@ -517,13 +517,25 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndShowTheUsageAndWhereHelpIs) {
        "--max-member-size: takes a whole number from 1 to 18446744073709551615, not '-1'"},
       {{"--max-member-size", "18446744073709551616", "z.zip"},
        "--max-member-size: takes a whole number from 1 to 18446744073709551615, not '18446744073709551616'"},
+      {{"--no-builtin-rules", "sample.exe"},
+       "option '--no-builtin-rules' leaves no rules to match: give rule files with --rules PATH"},
+      {{"--compile-rules", "out.rules"},
+       "--compile-rules compiles the rule files given with --rules PATH (and the built-in rules with "
+       "--with-builtin-rules)"},
+      {{"--compile-rules=", "--rules", "r.yml"}, "--compile-rules: needs a file name"},
+      {{"--compile-rules", "out.rules", "--rules", "r.yml", "sample.exe"},
+       "--compile-rules compiles rules and loads no path"},
+      {{"--compile-rules", "out.rules", "--with-builtin-rules", "--no-builtin-rules", "--rules", "r.yml"},
+       "--with-builtin-rules and --no-builtin-rules contradict each other"},
+      {{"--compile-rules", "out.rules", "--rules", "r.yml", "--list-rules"},
+       "--compile-rules and --list-rules are two runs"},
+      {{"--compile-rules", "out.rules", "--rules", "r.yml", "--check-rules"},
+       "--compile-rules and --check-rules are two runs"},
+      {{"--with-builtin-rules", "sample.exe"},
+       "--with-builtin-rules adds the built-in rules to the file of --compile-rules FILE"},
 #ifdef _WIN32
       {{"--archives", "sample.exe"}, "option '--archives' is not in this build (it has no archive library)"},
       {{"sample.exe", "-a"}, "option '--archives' is not in this build (it has no archive library)"},
-      {{"--no-builtin-rules", "sample.exe"}, "option '--no-builtin-rules' is not in this build (it has no YAML library)"},
-#else
-      {{"--no-builtin-rules", "sample.exe"},
-       "option '--no-builtin-rules' leaves no rules to match: give rule files with --rules PATH"},
 #endif
   };
   for (const UsageCase& c : cases) {
