@@ -76,10 +76,11 @@ bool IsForeignFeature(std::string_view key) {
 }
 
 // Meta keys kept by other tools' rules, which say nothing that matching a
-// declare table uses: authors, the scopes of code analysis, whether a rule is
-// a library rule, and malware-analysis conclusions ("maec/...").
+// declare table uses: authors, the scopes of code analysis (in older files
+// one "scope"), whether a rule is a library rule, and malware-analysis
+// conclusions ("maec/...").
 bool IsIgnoredMetaKey(std::string_view key) {
-  return key == "authors" || key == "scopes" || key == "lib" || key.starts_with("maec/");
+  return key == "authors" || key == "scopes" || key == "scope" || key == "lib" || key.starts_with("maec/");
 }
 
 class Reader {

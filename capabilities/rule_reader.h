@@ -18,10 +18,11 @@
 //         - api: kernel32.VirtualAllocEx
 //         - 2 or more: [...]
 //
-// Nodes: and, or, not, optional, "N or more"; leaves: api, library, match.
-// "authors" in meta, and "examples" in another form than the mapping above
-// (other tools list sample files there), are allowed and ignored. Only the shape is
-// checked here; RuleSet::Compile checks what the rules say.
+// Nodes: and, or, not, optional, "N or more"; leaves: api, library, match,
+// component. "authors", "scopes", "scope", "lib" and "maec/..." in meta, and
+// "examples" in another form than the mapping above (other tools list sample
+// files there), are allowed and ignored. Only the shape is checked here;
+// RuleSet::Compile checks what the rules say.
 #include <cstddef>
 #include <string_view>
 #include <variant>

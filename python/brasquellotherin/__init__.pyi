@@ -217,7 +217,8 @@ class Result:
 
 @final
 class Rules:
-    """A capability rule set read and checked once, from rule files beside the built-in rules or instead of them."""
+    """A capability rule set read and checked once, from rule files (YAML, or compiled by the command line's
+    --compile-rules) beside the built-in rules or instead of them."""
 
     def __init__(self, paths: _Path | Iterable[_Path] | None = None, *, builtin: bool = True,
                  strict: bool = False) -> None: ...
