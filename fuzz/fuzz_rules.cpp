@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brasq::fuzz::CheckRule(rule);
   std::vector<Rule> rules = builtin;
   rules.push_back(rule);
-  brasq::fuzz::CompileAndMatch(std::move(rules), "fuzz.yml");
+  brasq::fuzz::CompileAndMatch(std::move(rules));
   return 0;
 }

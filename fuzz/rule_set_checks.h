@@ -5,6 +5,7 @@
 // name, the same functions as PE imports, and the components they name, each
 // capability found reporting rows of what was matched, in order, each once.
 // A broken promise stops the fuzzer (__builtin_trap).
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -78,13 +79,17 @@ inline void CheckCapabilities(std::span<const Capability> found, std::size_t row
 // `rules` compiled as a run compiles them; when they compile, their examples
 // (those of rules not built in, as --check-rules matches them) and declares,
 // PE imports and components of what they name, matched. A fault must come as
-// a message, never half a rule set.
-inline void CompileAndMatch(std::vector<Rule> rules, std::string_view file) {
+// a message, never half a rule set, and an example's fault names the file of
+// a rule.
+inline void CompileAndMatch(std::vector<Rule> rules) {
   std::vector<std::string> functions;
   std::vector<std::string> libraries;
   std::vector<ProjectComponent> components;
+  std::vector<std::string> files;
   for (const Rule& rule : rules) {
-    if (!rule.builtin) CollectNames(rule.features, functions, libraries, components);
+    if (rule.builtin) continue;
+    CollectNames(rule.features, functions, libraries, components);
+    files.push_back(rule.file);
   }
   auto compiled = RuleSet::Compile(std::move(rules));
   if (const auto* error = std::get_if<RuleError>(&compiled)) {
@@ -93,7 +98,7 @@ inline void CompileAndMatch(std::vector<Rule> rules, std::string_view file) {
   }
   const RuleSet& set = std::get<RuleSet>(compiled);
   for (const RuleError& fault : CheckExamples(set, [](const Rule& r) { return !r.builtin; })) {
-    if (fault.what.empty() || fault.file != file) __builtin_trap();
+    if (fault.what.empty() || std::find(files.begin(), files.end(), fault.file) == files.end()) __builtin_trap();
   }
   std::vector<Declare> declares;
   for (std::size_t i = 0; i < functions.size(); ++i) declares.push_back({functions[i], libraries[i]});
