@@ -22,8 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A path as messages and rules name it.
-std::string NameOf(const fs::path& path) { return PathToUtf8(path.native()); }
+// A path as messages and rules name it: its own bytes on POSIX (which the
+// Python module gives back as the path given), UTF-8 on Windows.
+std::string NameOf(const fs::path& path) {
+#ifdef _WIN32
+  return PathToUtf8(path.native());
+#else
+  return path.native();
+#endif
+}
 
 // The bytes of the file at `path`, or why there are none: a compiled rule
 // file (told by its first bytes) up to kMaxCompiledRuleFileBytes, any other
