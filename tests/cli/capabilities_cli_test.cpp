@@ -90,7 +90,7 @@ TEST_F(CapabilitiesCliTest, TextAndCsvShowTheRulesByLineAndByRow) {
 
 TEST_F(CapabilitiesCliTest, RuleFilesOfOnesOwnAddToOrReplaceTheBuiltInOnes) {
 #ifdef _WIN32
-  GTEST_SKIP() << "the Windows build reads no rule files";
+  GTEST_SKIP() << "the Windows build reads no YAML rule file (its compiled ones are tested below)";
 #else
   WriteText("mine.yml",
             "rule:\n  meta:\n    name: show a message box\n    namespace: ui\n    att&ck: []\n"
