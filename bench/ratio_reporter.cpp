@@ -158,6 +158,12 @@ void RatioReporter::Finalize() {
     out << "  in the way: reading the compiled file of the 1,000 rules and compiling them alone takes "
         << *compiledShare << " of the run without them\n";
   }
+  // Against the run with the built-in rules alone: what reading and matching
+  // the 1,000 rules add to a run that matches rules anyway.
+  PrintRatio("cli --jobs 1 --capabilities with 1,000 more rules/cli --jobs 1 --capabilities", kCliMoreRulesName,
+             kCliCapabilitiesName);
+  PrintRatio("cli --jobs 1 --capabilities with 1,000 more compiled rules/cli --jobs 1 --capabilities",
+             kCliMoreCompiledRulesName, kCliCapabilitiesName, kCliMoreRulesAim);
   PrintRatio("read 1,000 rule files/read their compiled file", kReadRuleFilesName, kReadCompiledRulesName);
 
   // --hashes reads every byte of each file once, the blocks its load read
