@@ -104,6 +104,12 @@ class Body {
     bytes_ += text;
     return *this;
   }
+  // Bytes that are read only if the reader goes wrong: past the fault, they
+  // keep a short body from being refused for its length first.
+  Body& Pad(std::size_t size) {
+    bytes_.append(size, '\0');
+    return *this;
+  }
   Body& Number(std::uint64_t value, int size) {
     for (int i = 0; i < size; ++i) bytes_.push_back(static_cast<char>(value >> (8 * i)));
     return *this;
@@ -185,8 +191,8 @@ TEST(CompiledRulesTest, AFileCutShortDamagedOrOfAnotherFormatIsRefusedWithWhatIs
        damaged + "rule 1: its name holds a control character (U+0001)"},
       {"a text not UTF-8", FileOf(Body().U32(1).Head("x", 0, 1, "caf\xE9").U32(1).Node(5, 0, "Beep").U32(0).Bytes()),
        damaged + "rule 1: its description is not UTF-8"},
-      {"no node", FileOf(Body().U32(1).Head().U32(0).U32(0).Number(0, 16).Bytes()), damaged + "rule 1: holds no node"},
-      {"too many nodes", FileOf(Body().U32(1).Head().U32(kMaxRuleNodes + 1).Number(0, 16).Bytes()),
+      {"no node", FileOf(Body().U32(1).Head().U32(0).U32(0).Pad(16).Bytes()), damaged + "rule 1: holds no node"},
+      {"too many nodes", FileOf(Body().U32(1).Head().U32(kMaxRuleNodes + 1).Pad(16).Bytes()),
        damaged + "rule 1: holds 10001 nodes, more than 10000"},
       {"an unknown node kind", FileOf(Body().U32(1).Head().U32(1).Node(9, 0, "Beep").U32(0).Bytes()),
        damaged + "rule 1: a node is of kind 9, which no node is"},
