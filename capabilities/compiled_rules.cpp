@@ -154,9 +154,10 @@ class BodyReader {
     return count;
   }
 
-  // A text, a view into the body; valid UTF-8, and all of a rule's texts
-  // within kMaxRuleTextBytes.
-  std::string_view Text(std::string_view what) {
+  // A text as stored, a view into the body; all of a rule's texts within
+  // kMaxRuleTextBytes. The path a rule was read from is such a text: on
+  // POSIX it is the path's own bytes, which need not be UTF-8.
+  std::string_view RawText(std::string_view what) {
     const std::uint32_t size = U32();
     if (size > left_.size()) throw Damage{RuleWhat() + std::string(what) + " runs past the end of the file"};
     const std::string_view text = left_.substr(0, size);
@@ -165,6 +166,11 @@ class BodyReader {
     if (textBytes_ > kMaxRuleTextBytes) {
       throw Damage{RuleWhat() + "texts come to more than " + std::to_string(kMaxRuleTextBytes >> 20) + " MiB"};
     }
+    return text;
+  }
+  // Any other text: UTF-8, as a rule file's texts are.
+  std::string_view Text(std::string_view what) {
+    const std::string_view text = RawText(what);
     if (Utf8FromBytes(text) != text) throw Damage{RuleWhat() + std::string(what) + " is not UTF-8"};
     return text;
   }
@@ -187,7 +193,7 @@ class BodyReader {
   Rule NextRule() {
     textBytes_ = 0;
     BuiltinRule stored;
-    stored.file = Text("its file");
+    stored.file = RawText("its file");
     stored.line = Line();
     stored.name = Name("its name");
     stored.space = Name("its namespace");

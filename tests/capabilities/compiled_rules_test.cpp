@@ -75,12 +75,13 @@ TEST(CompiledRulesTest, EveryBuiltInRuleReadsBackAsItselfAndFiresAlike) {
 }
 
 // What the built-in rules do not show: a rule of a file (not built in), every
-// kind of node, texts of several scripts, empty lists and lines far down.
+// kind of node, texts of several scripts, a path that is not UTF-8 (a POSIX
+// path's own bytes), empty lists and lines far down.
 TEST(CompiledRulesTest, ARuleOfAFileKeepsEveryPart) {
   Rule rule = MakeRule("zeige ein Fenster \xE2\x86\x92 \xE7\xAA\x97", 
                        And({AtLeast(2, {Api("user32.MessageBoxW", 5), Library("gdi32", 6), Component("MSWINSCK.OCX", 7)}, 4),
                             Optional({Api("Beep")}), Not(Api("Sleep"), 9), Or({Api("#413")}, 10)}, 3),
-                       "ui/\xC3\xA9", "C:\\rules\\\xC3\xA9.yml", 123456);
+                       "ui/\xC3\xA9", "rules/caf\xE9.yml", 123456);
   rule.description = "line one\nline two";
   rule.mbc = {"Operating System::Console [C0033]"};
   rule.references = {"https://example.org/a", ""};
