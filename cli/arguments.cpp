@@ -145,10 +145,10 @@ std::string Notes() {
          "Exit status: " + status(kExitLoaded) + " when every path loaded, " + status(kExitNotLoaded) +
          " when any was rejected or failed,\n" + status(kExitUsage) + " on a usage error, " +
          status(kExitIncomplete) + " when the run could not complete (the path list\n"
-         "could not be opened or read to its end, or standard output or the\n"
-         "summary file could not be written). When the reader of standard output\n"
-         "goes away (a closed pipe), the run stops quietly with " + status(kExitOutputClosed) + ", the status\n"
-         "of a program that SIGPIPE ended.\n";
+         "could not be opened or read to its end, or standard output, the\n"
+         "summary file or the file of --compile-rules could not be written).\n"
+         "When the reader of standard output goes away (a closed pipe), the run\n"
+         "stops quietly with " + status(kExitOutputClosed) + ", the status of a program that SIGPIPE ended.\n";
 }
 
 // The options, documented as --help shows them, in the order of the usage
