@@ -96,7 +96,9 @@ std::variant<std::vector<fs::path>, RuleError> RuleFilesIn(const fs::path& top) 
 }
 
 // The rule of a rule file, or the rules of a compiled one, added to `rules`.
-std::optional<RuleError> AddRules(const fs::path& path, std::vector<Rule>& rules) {
+// A compiled file that holds built-in rules cannot be read beside them
+// (`builtinBeside`): each of its rules would take a built-in rule's name.
+std::optional<RuleError> AddRules(const fs::path& path, bool builtinBeside, std::vector<Rule>& rules) {
   auto read = ReadBytes(path);
   if (auto* error = std::get_if<RuleError>(&read)) return std::move(*error);
   const std::string& bytes = std::get<std::string>(read);
@@ -104,6 +106,11 @@ std::optional<RuleError> AddRules(const fs::path& path, std::vector<Rule>& rules
     auto compiled = ReadCompiledRules(bytes, NameOf(path));
     if (auto* error = std::get_if<RuleError>(&compiled)) return std::move(*error);
     auto& added = std::get<std::vector<Rule>>(compiled);
+    if (builtinBeside && std::any_of(added.begin(), added.end(), [](const Rule& rule) { return rule.builtin; })) {
+      return RuleError{NameOf(path), 0,
+                       "holds the built-in rules (compiled with --with-builtin-rules), which are read beside it: "
+                       "read it without them (--no-builtin-rules)"};
+    }
     std::move(added.begin(), added.end(), std::back_inserter(rules));
     return std::nullopt;
   }
@@ -150,29 +157,35 @@ std::vector<RuleError> LeaveOutUnsupported(std::vector<Rule>& rules, bool strict
   return warnings;
 }
 
-}  // namespace
-
-std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathText> paths) {
+// The rules of `paths`, as ReadRuleFiles reads them, to be read beside the
+// built-in rules or not.
+std::variant<std::vector<Rule>, RuleError> ReadRules(std::span<const PathText> paths, bool builtinBeside) {
   std::vector<Rule> rules;
   for (const PathText& given : paths) {
     const fs::path path(given);
     std::error_code error;
     if (!fs::is_directory(path, error)) {
-      if (auto fault = AddRules(path, rules)) return std::move(*fault);
+      if (auto fault = AddRules(path, builtinBeside, rules)) return std::move(*fault);
       continue;
     }
     auto files = RuleFilesIn(path);
     if (auto* fault = std::get_if<RuleError>(&files)) return std::move(*fault);
     for (const fs::path& file : std::get<std::vector<fs::path>>(files)) {
-      if (auto fault = AddRules(file, rules)) return std::move(*fault);
+      if (auto fault = AddRules(file, builtinBeside, rules)) return std::move(*fault);
     }
   }
   return rules;
 }
 
+}  // namespace
+
+std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathText> paths) {
+  return ReadRules(paths, false);
+}
+
 std::variant<RuleSet, RuleError> LoadRuleSet(std::span<const PathText> paths, bool builtin, bool strict,
                                              std::vector<RuleError>* skipped) {
-  auto read = ReadRuleFiles(paths);
+  auto read = ReadRules(paths, builtin);
   if (auto* error = std::get_if<RuleError>(&read)) return std::move(*error);
   std::vector<Rule> rules = builtin ? BuiltinRules() : std::vector<Rule>{};
   auto& fromFiles = std::get<std::vector<Rule>>(read);

@@ -340,9 +340,11 @@ int CompileRules(const RunOptions& options, Streams& io) {
     WriteRunMessage(io.err, *fault);
     return kExitUsage;
   }
+  // Every rule of the files given, built-in ones of a compiled file too (read
+  // only without the program's own), and the program's own when asked for.
   std::vector<capabilities::Rule> written;
   for (const capabilities::Rule& rule : std::get<const capabilities::RuleSet*>(rules)->Rules()) {
-    if (!rule.builtin || options.compileBuiltinRules) written.push_back(rule);
+    if (!rule.builtin || !options.builtinRules || options.compileBuiltinRules) written.push_back(rule);
   }
   std::error_code error;
   std::unique_ptr<ReplacingWriter> file = CreateReplacingWriter(*options.compiledRules, error);

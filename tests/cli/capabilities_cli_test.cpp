@@ -284,10 +284,15 @@ TEST_F(CapabilitiesCliTest, ACompiledRuleFileRunsAsTheRulesItWasCompiledFrom) {
   }
   EXPECT_NE(RunCommand({"-f", "jsonl", "--no-builtin-rules", "--rules", "all.rules", "hollow.exe"}).out.find(kHollowing),
             std::string::npos);
-  // Beside the built-in rules it names each of them again.
+  // Beside the built-in rules it would name each of them again.
   const RunResult twice = RunCommand({"--rules", "all.rules", "hollow.exe"});
   EXPECT_EQ(twice.exitCode, 2);
-  EXPECT_NE(twice.err.find("is already the name of a built-in rule"), std::string::npos) << twice.err;
+  EXPECT_EQ(twice.err, "brasquellotherin-cli: all.rules: holds the built-in rules (compiled with "
+                       "--with-builtin-rules), which are read beside it: read it without them (--no-builtin-rules)\n");
+  // Compiled again without the program's own, it is written whole.
+  EXPECT_EQ(RunCommand({"--compile-rules", "again.rules", "--no-builtin-rules", "--rules", "all.rules"}).exitCode, 0);
+  EXPECT_EQ(RunCommand({"--list-rules", "--no-builtin-rules", "--rules", "again.rules"}).out,
+            RunCommand({"--list-rules"}).out);
 #ifndef _WIN32
   WriteText("mine.yml",
             "rule:\n  meta:\n    name: show a message box\n    namespace: ui\n"
