@@ -1,5 +1,6 @@
 #include "capabilities/compiled_rules.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <utility>
@@ -171,7 +172,9 @@ class BodyReader {
   // Any other text: UTF-8, as a rule file's texts are.
   std::string_view Text(std::string_view what) {
     const std::string_view text = RawText(what);
-    if (Utf8FromBytes(text) != text) throw Damage{RuleWhat() + std::string(what) + " is not UTF-8"};
+    // Most texts are ASCII, which needs no decoding to be UTF-8.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii && Utf8FromBytes(text) != text) throw Damage{RuleWhat() + std::string(what) + " is not UTF-8"};
     return text;
   }
   std::string_view Name(std::string_view what) {
