@@ -1,7 +1,10 @@
 // The command line driven in-process: each format's exact output, exit codes,
 // usage errors, path lists and the streaming of results.
 #include <algorithm>
+#include <cstddef>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -639,6 +642,54 @@ class LineByLineList final : public ByteReader {
   const FakeOutput& report_;
   std::size_t next_ = 0;
 };
+
+// Counts the process's threads each time the run reads its path list.
+class ThreadCountingList final : public ByteReader {
+ public:
+  explicit ThreadCountingList(std::string text) : text_(std::move(text)) {}
+
+  std::vector<std::size_t> threadsWhenRead;
+
+  static std::size_t Threads() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+  }
+
+  ReadResult Read(std::span<char> buffer) override {
+    threadsWhenRead.push_back(Threads());
+    const std::size_t size = std::min(buffer.size(), text_.size() - done_);
+    std::copy_n(text_.begin() + static_cast<std::ptrdiff_t>(done_), size, buffer.begin());
+    done_ += size;
+    return {size, {}};
+  }
+
+ private:
+  std::string text_;
+  std::size_t done_ = 0;
+};
+
+// A run with many workers over an empty list starts none of them: the list is
+// read to its end before any thread starts. With a path, the workers start.
+TEST_F(RunCliTest, AnEmptyListStartsNoWorker) {
+  if (!std::filesystem::is_directory("/proc/self/task")) GTEST_SKIP() << "no /proc/self/task to count threads in";
+  WriteStandardFiles();
+  const std::size_t before = ThreadCountingList::Threads();
+  {
+    FakeOutput out;
+    ThreadCountingList list("");
+    const RunResult result = RunWith(Args({"-j", "8", "--paths-from", "-"}), list, out);
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_FALSE(list.threadsWhenRead.empty());
+    for (const std::size_t threads : list.threadsWhenRead) EXPECT_EQ(threads, before);
+  }
+  FakeOutput out;
+  ThreadCountingList list("sample.exe\n");
+  const RunResult result = RunWith(Args({"-j", "8", "--paths-from", "-"}), list, out);
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_FALSE(list.threadsWhenRead.empty());
+  EXPECT_GT(list.threadsWhenRead.back(), before) << "the list's end is read once the workers run";
+}
 
 struct PaceCase {
   const char* jobs;
