@@ -10,13 +10,14 @@ namespace fs = std::filesystem;
 std::optional<RunPath> FolderWalk::Start(const PathText& folder) {
   levels_.clear();
   path_ = folder;
+  relative_.clear();
   std::error_code error;
   std::shared_ptr<const FolderHandle> opened = FolderHandle::Open(folder, error);
   return Enter(std::move(opened), error);
 }
 
 std::optional<RunPath> FolderWalk::Enter(std::shared_ptr<const FolderHandle> folder, std::error_code error) {
-  Level level{std::move(folder), {}, 0, path_.size()};
+  Level level{std::move(folder), {}, 0, path_.size(), relative_.size()};
   if (!error) error = level.folder->ReadNames(level.names);
   if (error) {
     RunPath failed(path_);
@@ -36,13 +37,22 @@ std::optional<RunPath> FolderWalk::Next() {
       continue;
     }
     path_.resize(level.pathLength);  // back from a folder inside this one
+    relative_.resize(level.relativeLength);
     const PathText& name = level.names[level.next++];
+    const EntryKind kind = level.folder->KindOf(name);
+    // What the patterns see of the entry; nothing to spell out when there are none.
+    std::string relative;
+    if (!globs_.Empty() && (kind == EntryKind::Folder || kind == EntryKind::File)) {
+      relative = relative_.empty() ? scan::GlobbedPath(name) : relative_ + '/' + scan::GlobbedPath(name);
+      if (kind == EntryKind::Folder ? !globs_.EntersFolder(relative) : !globs_.TakesFile(relative)) continue;
+    }
     PathText path = (fs::path(path_) / name).native();
-    switch (level.folder->KindOf(name)) {
+    switch (kind) {
       case EntryKind::Folder: {
         std::error_code error;
         std::shared_ptr<const FolderHandle> inside = level.folder->OpenInside(name, error);
         path_ = std::move(path);
+        relative_ = std::move(relative);
         if (std::optional<RunPath> failed = Enter(std::move(inside), error)) return failed;
         continue;
       }

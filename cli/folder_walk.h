@@ -7,21 +7,28 @@
 // where its paths grow longer than the system accepts; the depth is bounded
 // by the descriptors a process may hold, and a folder past that bound is one
 // that cannot be read. Only the names of the folders on the way down are held,
-// never a whole tree's.
+// never a whole tree's. The run's --glob patterns choose which files are
+// handed out and which folders are gone into, by their paths from the folder
+// walked.
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "cli/run_path.h"
 #include "platform/folder_handle.h"
 #include "platform/path_text.h"
+#include "scan/path_globs.h"
 
 namespace brasq::cli {
 
 class FolderWalk {
  public:
+  // `globs` must outlive the walk.
+  explicit FolderWalk(const scan::PathGlobs& globs) : globs_(globs) {}
+
   // Begins a walk of `folder`; gives the folder's own error when it cannot be read.
   std::optional<RunPath> Start(const PathText& folder);
   // The next file, or a folder on the way that could not be read (its
@@ -33,7 +40,8 @@ class FolderWalk {
     std::shared_ptr<const FolderHandle> folder;
     std::vector<PathText> names;  // sorted
     std::size_t next = 0;
-    std::size_t pathLength = 0;  // of path_ while the walk is in this folder
+    std::size_t pathLength = 0;      // of path_ while the walk is in this folder
+    std::size_t relativeLength = 0;  // and of relative_
   };
   // Reads the folder at path_, opened as `folder` unless `error` says it could
   // not be; gives its error when it cannot be read.
@@ -43,6 +51,9 @@ class FolderWalk {
   // The path of the folder being read, as shown: a folder's is its parent's
   // followed by its name, so it grows and shrinks as the walk goes down and up.
   PathText path_;
+  // The same path from the folder walked, as the patterns see it: empty at its top.
+  std::string relative_;
+  const scan::PathGlobs& globs_;
 };
 
 }  // namespace brasq::cli

@@ -9,8 +9,12 @@
 namespace brasq::cli {
 
 PathSource::PathSource(std::span<const PathText> operands, PathListReader* list, bool recursive,
-                       PathText standardInputName)
-    : operands_(operands), list_(list), recursive_(recursive), standardInputName_(std::move(standardInputName)) {}
+                       PathText standardInputName, const scan::PathGlobs& globs)
+    : operands_(operands),
+      list_(list),
+      recursive_(recursive),
+      standardInputName_(std::move(standardInputName)),
+      globs_(globs) {}
 
 PathSource::~PathSource() = default;
 
@@ -20,17 +24,25 @@ std::optional<RunPath> PathSource::Next() {
       if (std::optional<RunPath> walked = walk_->Next()) return walked;
       walk_.reset();
     }
-    std::optional<RunPath> next = FetchGiven();
-    if (!next || !recursive_ || next->tooLong || next->standardInput) return next;
-    const PathText folder = PathToOpen(next->path);
+    bool listed = false;
+    std::optional<RunPath> next = FetchGiven(listed);
+    if (!next) return next;
+    const bool chosen = listed && !globs_.Empty();
     std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::status(folder, error))) return next;
-    if (!walk_) walk_ = std::make_unique<FolderWalk>();
+    if (!recursive_ || next->tooLong || next->standardInput ||
+        !std::filesystem::is_directory(std::filesystem::status(PathToOpen(next->path), error))) {
+      if (chosen && !globs_.TakesListedFile(scan::GlobbedPath(next->path))) continue;
+      return next;
+    }
+    if (chosen && !globs_.EntersListedFolder(scan::GlobbedPath(next->path))) continue;
+    const PathText folder = PathToOpen(next->path);
+    if (!walk_) walk_ = std::make_unique<FolderWalk>(globs_);
     if (std::optional<RunPath> failed = walk_->Start(folder)) return failed;
   }
 }
 
-std::optional<RunPath> PathSource::FetchGiven() {
+std::optional<RunPath> PathSource::FetchGiven(bool& listed) {
+  listed = false;
   if (!operands_.empty()) {
     RunPath next(operands_.front());
     next.standardInput = next.path == PathText(1, PathChar('-'));
@@ -41,6 +53,7 @@ std::optional<RunPath> PathSource::FetchGiven() {
   if (!list_) return std::nullopt;
   const std::optional<ListLine> line = list_->Next();
   if (!line) return std::nullopt;
+  listed = true;
   RunPath next(PathFromUtf8(line->text), line->tooLong);
   // On Windows a line short enough in bytes may still decode to too many units.
   if (next.path.size() > kLongestPath) {

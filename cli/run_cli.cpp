@@ -384,7 +384,8 @@ int Run(std::span<const PathText> args, Streams io) {
       }
       std::optional<PathListReader> list;
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
-      PathSource source(options.paths, list ? &*list : nullptr, options.recursive, options.stdinName);
+      PathSource source(options.paths, list ? &*list : nullptr, options.recursive, options.stdinName,
+                        options.globs);
       PathRun run(source, options, std::get<const capabilities::RuleSet*>(rules), io);
       const bool allLoaded = run.Run();
       // A run that lost its output stopped where it was: it has nothing to sum up.

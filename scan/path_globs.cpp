@@ -234,12 +234,19 @@ bool PathGlobs::EntersFolder(std::string_view relative) const {
   return globs_.empty() || LastMatch(relative, true) >= 0;
 }
 
-bool PathGlobs::TakesListedPath(std::string_view relative) const {
-  if (globs_.empty()) return true;
+bool PathGlobs::EntersFoldersOnTheWay(std::string_view relative) const {
   for (std::size_t slash = relative.find('/'); slash != std::string_view::npos; slash = relative.find('/', slash + 1)) {
     if (!EntersFolder(relative.substr(0, slash))) return false;
   }
-  return TakesFile(relative);
+  return true;
+}
+
+bool PathGlobs::TakesListedFile(std::string_view relative) const {
+  return globs_.empty() || (EntersFoldersOnTheWay(relative) && TakesFile(relative));
+}
+
+bool PathGlobs::EntersListedFolder(std::string_view relative) const {
+  return globs_.empty() || (EntersFoldersOnTheWay(relative) && EntersFolder(relative));
 }
 
 std::string GlobbedPath(PathView path) {

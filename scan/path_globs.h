@@ -43,8 +43,9 @@ class PathGlobs {
   bool TakesFile(std::string_view relative) const;
   // Whether a walk goes into the folder at `relative`.
   bool EntersFolder(std::string_view relative) const;
-  // Whether a listed path is taken: the file, and no folder on its way left out.
-  bool TakesListedPath(std::string_view relative) const;
+  // The same for a listed path: it is left out, too, when a folder on its way is.
+  bool TakesListedFile(std::string_view relative) const;
+  bool EntersListedFolder(std::string_view relative) const;
 
  private:
   // One pattern, as matched against the characters of a path (code points; a
@@ -67,6 +68,8 @@ class PathGlobs {
   static bool Matches(const Glob& glob, std::u32string_view path);
   // The decision of the last pattern that matches: +1 taken, -1 left out, 0 none matched.
   int LastMatch(std::string_view relative, bool folder) const;
+  // Whether every folder on the way to `relative` would be walked into.
+  bool EntersFoldersOnTheWay(std::string_view relative) const;
 
   std::vector<Glob> globs_;
   bool anyTaking_ = false;  // some pattern is not negated

@@ -818,6 +818,70 @@ TEST_F(RunCliTest, ARecursiveRunLoadsAFoldersFilesAsIfNamedOneByOne) {
   EXPECT_TRUE(plain.err.starts_with("tree: " + Str(kOpenErrorText) + " (not-a-regular-file")) << plain.err;
 }
 
+// --glob chooses among the files of walks and the lines of lists, as if only
+// those chosen had been named; operands are always loaded.
+TEST_F(RunCliTest, GlobsChooseTheFilesOfWalksAndLists) {
+  std::filesystem::create_directories("tree/sub");
+  std::filesystem::create_directories("tree/build");
+  WriteImage("tree/a.exe", Declaring({{"k", "A"}}));
+  WriteText("tree/a.exe.tsv", "notes beside the sample");
+  WriteImage("tree/sub/b.exe", Declaring({{"k", "B"}}));
+  WriteText("tree/sub/notes.tsv", "more notes");
+  WriteImage("tree/build/c.exe", Declaring({{"k", "C"}}));
+  WriteImage("tree/sub/d.ocx", Declaring({{"k", "D"}}));
+  const auto native = [](std::string path) {
+    std::replace(path.begin(), path.end(), '/', static_cast<char>(std::filesystem::path::preferred_separator));
+    return path;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string list;  // standard input
+    std::vector<std::string> loaded;
+  } cases[] = {
+      {"notes left out of a walk", {"-r", "-g", "!*.tsv", "tree"}, "",
+       {native("tree/a.exe"), native("tree/build/c.exe"), native("tree/sub/b.exe"), native("tree/sub/d.ocx")}},
+      {"only programs, and no folder build", {"-r", "-g", "*.exe", "--glob", "!build/", "tree"}, "",
+       {native("tree/a.exe"), native("tree/sub/b.exe")}},
+      {"a pattern with '/' from the folder walked", {"-r", "-g", "sub/*", "-g", "!*.tsv", "tree"}, "",
+       {native("tree/sub/b.exe"), native("tree/sub/d.ocx")}},
+      {"list lines as written", {"--paths-from", "-", "-g", "!*.tsv", "-g", "!tree/build/"},
+       "tree/a.exe.tsv\n./tree/a.exe\ntree/build/c.exe\ntree/sub/notes.tsv\n", {"./tree/a.exe"}},
+      {"a listed folder walked, chosen from its own top", {"-r", "--paths-from", "-", "-g", "*.ocx"}, "tree\n",
+       {native("tree/sub/d.ocx")}},
+      {"operands are loaded whatever the patterns say", {"-r", "-g", "*.exe", "tree/sub/notes.tsv", "tree/sub"}, "",
+       {"tree/sub/notes.tsv", native("tree/sub/b.exe")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> named = {"-f", "jsonl"};
+    named.insert(named.end(), c.loaded.begin(), c.loaded.end());
+    const RunResult expected = RunCommand(named);
+    std::vector<std::string> args = {"-f", "jsonl"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = RunCommand(args, c.list);
+    EXPECT_EQ(result.out, expected.out);
+    EXPECT_EQ(result.err, expected.err);
+    EXPECT_EQ(result.exitCode, expected.exitCode);
+  }
+
+  // Patterns are checked before anything is loaded, and want something to choose from.
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } refused[] = {
+      {{"-r", "-g", "a[", "tree"}, "--glob 'a[': a '[' is not closed"},
+      {{"-g", "*.exe", "tree/a.exe"},
+       "--glob chooses among the files of -r walks and --paths-from lists; there is neither"},
+  };
+  for (const auto& c : refused) {
+    const RunResult result = RunCommand(c.args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("brasquellotherin-cli: " + c.problem + "\n")) << result.err;
+  }
+}
+
 #ifndef _WIN32
 // A folder that cannot be read is a record of its own, with its line, and the
 // walk goes on past it; with -q the record alone tells. Permissions keep root

@@ -15,7 +15,7 @@ PathGlobs Globs(const std::vector<std::string>& patterns) {
   return std::get<PathGlobs>(std::move(parsed));
 }
 
-enum class Kind { File, Folder, Listed };
+enum class Kind { File, Folder, Listed, ListedFolder };
 
 struct GlobCase {
   std::vector<std::string> patterns;
@@ -84,6 +84,9 @@ TEST(PathGlobsTest, TheLastMatchingPatternDecides) {
       {{"!build/"}, "a/build/x.exe", Kind::Listed, false},
       {{"!build/"}, "builder/x.exe", Kind::Listed, true},
       {{"*.exe", "!old/"}, "new/x.exe", Kind::Listed, true},
+      {{"*.exe"}, "samples", Kind::ListedFolder, true},
+      {{"!old/"}, "x/old", Kind::ListedFolder, false},
+      {{"!old/"}, "old/x", Kind::ListedFolder, false},
   };
   for (const GlobCase& c : cases) {
     std::string shown;
@@ -92,7 +95,8 @@ TEST(PathGlobsTest, TheLastMatchingPatternDecides) {
     const PathGlobs globs = Globs(c.patterns);
     const bool taken = c.kind == Kind::File     ? globs.TakesFile(c.path)
                        : c.kind == Kind::Folder ? globs.EntersFolder(c.path)
-                                                : globs.TakesListedPath(c.path);
+                       : c.kind == Kind::Listed ? globs.TakesListedFile(c.path)
+                                                : globs.EntersListedFolder(c.path);
     EXPECT_EQ(taken, c.taken);
   }
 }
