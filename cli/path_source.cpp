@@ -2,11 +2,23 @@
 
 #include <filesystem>
 
-#include "cli/folder_walk.h"
 #include "cli/path_to_open.h"
 #include "platform/path_utf8.h"
+#include "scan/folder_walk.h"
 
 namespace brasq::cli {
+
+namespace {
+
+RunPath FromWalk(scan::WalkedEntry walked) {
+  RunPath path(std::move(walked.path));
+  path.folder = std::move(walked.folder);
+  path.name = std::move(walked.name);
+  path.folderError = walked.folderError;
+  return path;
+}
+
+}  // namespace
 
 PathSource::PathSource(std::span<const PathText> operands, PathListReader* list, bool recursive,
                        PathText standardInputName, const scan::PathGlobs& globs)
@@ -21,7 +33,7 @@ PathSource::~PathSource() = default;
 std::optional<RunPath> PathSource::Next() {
   for (;;) {
     if (walk_) {
-      if (std::optional<RunPath> walked = walk_->Next()) return walked;
+      if (std::optional<scan::WalkedEntry> walked = walk_->Next()) return FromWalk(std::move(*walked));
       walk_.reset();
     }
     bool listed = false;
@@ -36,8 +48,8 @@ std::optional<RunPath> PathSource::Next() {
     }
     if (chosen && !globs_.EntersListedFolder(scan::GlobbedPath(next->path))) continue;
     const PathText folder = PathToOpen(next->path);
-    if (!walk_) walk_ = std::make_unique<FolderWalk>(globs_);
-    if (std::optional<RunPath> failed = walk_->Start(folder)) return failed;
+    if (!walk_) walk_ = std::make_unique<scan::FolderWalk>(globs_);
+    if (std::optional<scan::WalkedEntry> failed = walk_->Start(folder)) return FromWalk(std::move(*failed));
   }
 }
 

@@ -13,9 +13,12 @@
 #include "platform/path_text.h"
 #include "scan/path_globs.h"
 
+namespace brasq::scan {
+class FolderWalk;
+}
+
 namespace brasq::cli {
 
-class FolderWalk;
 
 class PathSource {
  public:
@@ -43,7 +46,7 @@ class PathSource {
   bool recursive_;
   PathText standardInputName_;
   const scan::PathGlobs& globs_;
-  std::unique_ptr<FolderWalk> walk_;
+  std::unique_ptr<scan::FolderWalk> walk_;
 };
 
 }  // namespace brasq::cli

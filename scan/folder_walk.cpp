@@ -1,13 +1,17 @@
-#include "cli/folder_walk.h"
+#include "scan/folder_walk.h"
 
 #include <algorithm>
 #include <filesystem>
 
-namespace brasq::cli {
+namespace brasq::scan {
 
 namespace fs = std::filesystem;
 
-std::optional<RunPath> FolderWalk::Start(const PathText& folder) {
+LoadReason FolderUnreadable(std::error_code error) {
+  return {ReasonCode::FolderUnreadable, "cannot read the folder: " + error.message()};
+}
+
+std::optional<WalkedEntry> FolderWalk::Start(const PathText& folder) {
   levels_.clear();
   path_ = folder;
   relative_.clear();
@@ -16,12 +20,11 @@ std::optional<RunPath> FolderWalk::Start(const PathText& folder) {
   return Enter(std::move(opened), error);
 }
 
-std::optional<RunPath> FolderWalk::Enter(std::shared_ptr<const FolderHandle> folder, std::error_code error) {
+std::optional<WalkedEntry> FolderWalk::Enter(std::shared_ptr<const FolderHandle> folder, std::error_code error) {
   Level level{std::move(folder), {}, 0, path_.size(), relative_.size()};
   if (!error) error = level.folder->ReadNames(level.names);
   if (error) {
-    RunPath failed(path_);
-    failed.folderError = error;
+    WalkedEntry failed{path_, nullptr, {}, error};
     return failed;
   }
   std::sort(level.names.begin(), level.names.end());
@@ -29,7 +32,7 @@ std::optional<RunPath> FolderWalk::Enter(std::shared_ptr<const FolderHandle> fol
   return std::nullopt;
 }
 
-std::optional<RunPath> FolderWalk::Next() {
+std::optional<WalkedEntry> FolderWalk::Next() {
   while (!levels_.empty()) {
     Level& level = levels_.back();
     if (level.next == level.names.size()) {
@@ -43,7 +46,7 @@ std::optional<RunPath> FolderWalk::Next() {
     // What the patterns see of the entry; nothing to spell out when there are none.
     std::string relative;
     if (!globs_.Empty() && (kind == EntryKind::Folder || kind == EntryKind::File)) {
-      relative = relative_.empty() ? scan::GlobbedPath(name) : relative_ + '/' + scan::GlobbedPath(name);
+      relative = relative_.empty() ? GlobbedPath(name) : relative_ + '/' + GlobbedPath(name);
       if (kind == EntryKind::Folder ? !globs_.EntersFolder(relative) : !globs_.TakesFile(relative)) continue;
     }
     PathText path = (fs::path(path_) / name).native();
@@ -53,14 +56,11 @@ std::optional<RunPath> FolderWalk::Next() {
         std::shared_ptr<const FolderHandle> inside = level.folder->OpenInside(name, error);
         path_ = std::move(path);
         relative_ = std::move(relative);
-        if (std::optional<RunPath> failed = Enter(std::move(inside), error)) return failed;
+        if (std::optional<WalkedEntry> failed = Enter(std::move(inside), error)) return failed;
         continue;
       }
       case EntryKind::File: {
-        RunPath file(std::move(path));
-        file.folder = level.folder;
-        file.name = name;
-        return file;
+        return WalkedEntry{std::move(path), level.folder, name, {}};
       }
       case EntryKind::LinkToFolder:
       case EntryKind::Special:  // a pipe, socket or device in the folder is no file of it to load
@@ -70,4 +70,4 @@ std::optional<RunPath> FolderWalk::Next() {
   return std::nullopt;
 }
 
-}  // namespace brasq::cli
+}  // namespace brasq::scan

@@ -1,5 +1,6 @@
 #pragma once
-// The files of a folder for --recursive: its regular files in the byte order of
+// The files of a folder for a recursive scan (the command line's --recursive,
+// Python's recursive=True): its regular files in the byte order of
 // their names, depth first. A symbolic link to a folder is not followed (so a
 // walk can never loop); a link to anything else is handed out like a file, and
 // its load says what it is. Each folder on the way down is held open and what
@@ -17,23 +18,36 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/run_path.h"
+#include "analysis/load_result.h"
 #include "platform/folder_handle.h"
 #include "platform/path_text.h"
 #include "scan/path_globs.h"
 
-namespace brasq::cli {
+namespace brasq::scan {
+
+// A file the walk found, or a folder on the way that could not be read.
+struct WalkedEntry {
+  PathText path;  // the folder walked joined with the names below it, with the system's separator
+  // A file's folder, through which it opens (its full path may be longer than
+  // the system accepts), and its name there.
+  std::shared_ptr<const FolderHandle> folder;
+  PathText name;
+  std::error_code folderError;  // set for a folder that could not be read
+};
+
+// Why a folder of a walk gave no files: its record's reason.
+LoadReason FolderUnreadable(std::error_code error);
 
 class FolderWalk {
  public:
   // `globs` must outlive the walk.
-  explicit FolderWalk(const scan::PathGlobs& globs) : globs_(globs) {}
+  explicit FolderWalk(const PathGlobs& globs) : globs_(globs) {}
 
   // Begins a walk of `folder`; gives the folder's own error when it cannot be read.
-  std::optional<RunPath> Start(const PathText& folder);
+  std::optional<WalkedEntry> Start(const PathText& folder);
   // The next file, or a folder on the way that could not be read (its
   // `folderError` set); nothing once the walk is over.
-  std::optional<RunPath> Next();
+  std::optional<WalkedEntry> Next();
 
  private:
   struct Level {
@@ -45,7 +59,7 @@ class FolderWalk {
   };
   // Reads the folder at path_, opened as `folder` unless `error` says it could
   // not be; gives its error when it cannot be read.
-  std::optional<RunPath> Enter(std::shared_ptr<const FolderHandle> folder, std::error_code error);
+  std::optional<WalkedEntry> Enter(std::shared_ptr<const FolderHandle> folder, std::error_code error);
 
   std::vector<Level> levels_;
   // The path of the folder being read, as shown: a folder's is its parent's
@@ -53,7 +67,7 @@ class FolderWalk {
   PathText path_;
   // The same path from the folder walked, as the patterns see it: empty at its top.
   std::string relative_;
-  const scan::PathGlobs& globs_;
+  const PathGlobs& globs_;
 };
 
-}  // namespace brasq::cli
+}  // namespace brasq::scan
