@@ -41,21 +41,22 @@ std::u32string Characters(std::string_view text) {
   return out;
 }
 
-std::string Quoted(std::string_view pattern, std::string_view what) {
-  return "--glob '" + std::string(pattern) + "': " + std::string(what);
+std::string Quoted(std::string_view given, std::string_view pattern, std::string_view what) {
+  return std::string(given) + " '" + std::string(pattern) + "': " + std::string(what);
 }
 
 }  // namespace
 
-std::variant<PathGlobs, std::string> PathGlobs::Parse(std::span<const std::string> patterns) {
-  if (patterns.size() > kMostGlobs) return "--glob: at most " + std::to_string(kMostGlobs) + " patterns";
+std::variant<PathGlobs, std::string> PathGlobs::Parse(std::span<const std::string> patterns,
+                                                      std::string_view given) {
+  if (patterns.size() > kMostGlobs) return std::string(given) + ": at most " + std::to_string(kMostGlobs) + " patterns";
   PathGlobs globs;
   for (const std::string& pattern : patterns) {
     if (pattern.size() > kLongestGlob) {
-      return Quoted(pattern.substr(0, 40) + "...", "longer than " + std::to_string(kLongestGlob) + " bytes");
+      return Quoted(given, pattern.substr(0, 40) + "...", "longer than " + std::to_string(kLongestGlob) + " bytes");
     }
     std::variant<Glob, std::string> glob = ParseOne(pattern);
-    if (std::string* error = std::get_if<std::string>(&glob)) return Quoted(pattern, *error);
+    if (std::string* error = std::get_if<std::string>(&glob)) return Quoted(given, pattern, *error);
     globs.anyTaking_ = globs.anyTaking_ || !std::get<Glob>(glob).negated;
     globs.globs_.push_back(std::move(std::get<Glob>(glob)));
   }

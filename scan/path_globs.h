@@ -35,8 +35,9 @@ inline constexpr std::size_t kLongestGlob = 1024;
 class PathGlobs {
  public:
   // Parses each pattern (UTF-8). The error, when one cannot be a pattern,
-  // names it: "--glob 'PATTERN': WHAT".
-  static std::variant<PathGlobs, std::string> Parse(std::span<const std::string> patterns);
+  // names it under `given`, the option that gave them: "GIVEN 'PATTERN': WHAT".
+  static std::variant<PathGlobs, std::string> Parse(std::span<const std::string> patterns,
+                                                    std::string_view given = "--glob");
 
   bool Empty() const { return globs_.empty(); }
   // Whether a file (or a listed path) at `relative` is taken.
