@@ -283,7 +283,8 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                          "rules that fire, with their ATT&CK and MBC ids (text: a\n"
                          "line \"capability: RULE (NAMESPACE) [IDS]\" after the\n"
                          "rows; jsonl: \"capabilities\" after declhash; csv: a last\n"
-                         "column, the rules each row took part in)")
+                         "column, the rules each row took part in; those\n"
+                         "no declare took part in on a row without a function)")
                 ->disable_flag_override()
                 ->group(kCapabilities));
   CLI::Option* const ruleFiles[] = {
