@@ -180,8 +180,8 @@ TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
 #ifdef _WIN32
   EXPECT_EQ(UsageText(),
             "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [--project] [-j|--jobs N] "
-            "[-r|--recursive] [--paths-from FILE|-] [-c|--capabilities] [--list-rules] [--summary] "
-            "[--summary-file FILE] [--stdin-name NAME] [-q|--quiet] [--] PATH...");
+            "[-r|--recursive] [--paths-from FILE|-] [-g|--glob GLOB]... [-c|--capabilities] [--list-rules] "
+            "[--summary] [--summary-file FILE] [--stdin-name NAME] [-q|--quiet] [--] PATH...");
   // The help still lists them, each saying it is not in this build.
   const std::string help = HelpText();
   std::size_t marked = 0;
@@ -193,7 +193,7 @@ TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
   EXPECT_EQ(UsageText(),
             "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [--project] [-j|--jobs N] "
             "[-r|--recursive] "
-            "[--paths-from FILE|-] [-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] "
+            "[--paths-from FILE|-] [-g|--glob GLOB]... [-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] "
             "[--list-rules] [--rules PATH]... [--no-builtin-rules] [--strict-rules] [--check-rules] [--summary] "
             "[--summary-file FILE] [--stdin-name NAME] [-q|--quiet] [--] PATH...");
 #endif

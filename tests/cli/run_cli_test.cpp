@@ -672,7 +672,9 @@ class ThreadCountingList final : public ByteReader {
 // A run with many workers over an empty list starts none of them: the list is
 // read to its end before any thread starts. With a path, the workers start.
 TEST_F(RunCliTest, AnEmptyListStartsNoWorker) {
-  if (!std::filesystem::is_directory("/proc/self/task")) GTEST_SKIP() << "no /proc/self/task to count threads in";
+#ifndef __linux__
+  GTEST_SKIP() << "threads are counted in Linux's /proc/self/task";
+#endif
   WriteStandardFiles();
   const std::size_t before = ThreadCountingList::Threads();
   {
@@ -849,8 +851,9 @@ TEST_F(RunCliTest, GlobsChooseTheFilesOfWalksAndLists) {
        "tree/a.exe.tsv\n./tree/a.exe\ntree/build/c.exe\ntree/sub/notes.tsv\n", {"./tree/a.exe"}},
       {"a listed folder walked, chosen from its own top", {"-r", "--paths-from", "-", "-g", "*.ocx"}, "tree\n",
        {native("tree/sub/d.ocx")}},
+      // The walk joins the names below the folder given with the system's separator.
       {"operands are loaded whatever the patterns say", {"-r", "-g", "*.exe", "tree/sub/notes.tsv", "tree/sub"}, "",
-       {"tree/sub/notes.tsv", native("tree/sub/b.exe")}},
+       {"tree/sub/notes.tsv", "tree/sub" + native("/b.exe")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
