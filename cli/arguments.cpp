@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <variant>
 
 #include "archives/archive_reader.h"
 #include "capabilities/rule_files.h"
@@ -75,6 +76,7 @@ struct Texts {
   std::vector<std::string> passwords;
   std::vector<std::string> ruleFiles;
   std::string summaryFile;
+  std::vector<std::string> globs;
 };
 
 constexpr const char* kFormatNames[] = {"text", "jsonl", "csv", "yara"};
@@ -227,6 +229,19 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                 ->type_name("FILE"),
             "FILE|-");
 
+  usage.Add(app.add_option("-g,--glob", texts.globs,
+                           "load only the files of -r walks and --paths-from\n"
+                           "lists that GLOB matches; '!' first leaves them out\n"
+                           "instead. Repeat it for more: the last that matches\n"
+                           "decides. Matched on the path from the folder walked\n"
+                           "(a list's path as written), a GLOB without '/' on the\n"
+                           "name alone; * ? [a-z] within a name, ** across folders,\n"
+                           "a final / for folders (PATH operands are always loaded)")
+                ->type_name("GLOB")
+                ->option_text("GLOB")
+                ->allow_extra_args(false),
+            {}, /*repeated=*/true);
+
   constexpr const char* kArchives = "Archives";
   CLI::Option* const archives[] = {
       app.add_flag("-a,--archives", texts.archives,
@@ -269,7 +284,8 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                          "rules that fire, with their ATT&CK and MBC ids (text: a\n"
                          "line \"capability: RULE (NAMESPACE) [IDS]\" after the\n"
                          "rows; jsonl: \"capabilities\" after declhash; csv: a last\n"
-                         "column, the rules each row took part in)")
+                         "column, the rules each row took part in; those\n"
+                         "no declare took part in on a row without a function)")
                 ->disable_flag_override()
                 ->group(kCapabilities));
   CLI::Option* const ruleFiles[] = {
@@ -443,6 +459,12 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
   for (const std::string& path : texts.ruleFiles) options.ruleFiles.push_back(PathFromArgument(path));
   if (!options.ruleFiles.empty()) options.capabilities = true;
   if (app.count("--summary-file") > 0) options.summaryFile = PathFromArgument(texts.summaryFile);
+  std::variant<scan::PathGlobs, std::string> globs = scan::PathGlobs::Parse(texts.globs);
+  if (const std::string* problem = std::get_if<std::string>(&globs)) return UsageError(*problem);
+  options.globs = std::get<scan::PathGlobs>(std::move(globs));
+  if (!options.globs.Empty() && !options.recursive && !options.pathsFrom) {
+    return UsageError("--glob chooses among the files of -r walks and --paths-from lists; there is neither");
+  }
 
   if (texts.listRules && texts.checkRules) return UsageError("--list-rules and --check-rules are two runs");
   const bool compiles = app.count("--compile-rules") > 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/path_text.h"
+#include "scan/path_globs.h"
 #include "scan/scan_options.h"
 
 namespace brasq::cli {
@@ -21,6 +22,7 @@ struct RunOptions {
   std::optional<PathText> pathsFrom;  // the path list, when one was named
   bool pathsFromStdin = false;        // the list is standard input ("-")
   bool recursive = false;             // a folder's files are loaded, walked depth first
+  scan::PathGlobs globs;              // which files of the walks and lines of the list are loaded
   unsigned jobs = 1;                  // worker threads; the parser's default is the number of cores
   bool quiet = false;                 // no line on standard error for each path that did not load
   // How each path is loaded: with --archives, the archives' passwords (those

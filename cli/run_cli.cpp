@@ -188,7 +188,11 @@ class PathRun final : public RecordSink {
 
   // Workers load and write; this thread only hands out paths, so a record
   // that is done waits for no load but those of the paths before it.
+  // The first path is asked for before any worker starts: an empty list or
+  // walk starts no thread, which is most of what a run over nothing would cost.
   void RunOnWorkers() {
+    std::optional<RunPath> path = NextPath();
+    if (!path) return;
     OrderedWorkers workers(
         Loaders(),
         [this] {
@@ -196,14 +200,13 @@ class PathRun final : public RecordSink {
           return [record](const RunPath& path, RecordOutput output) { return record->Make(path, output); };
         },
         *this, [this] { FlushOutput(); }, stop_);
-    while (!stop_) {
+    while (path) {
+      workers.Add(std::move(*path));
       // A list line that may be long in coming waits until every path in
       // flight is written, so the reader has all there is to see meanwhile.
-      if (source_.NextMayWait()) workers.Finish();
+      if (!stop_ && source_.NextMayWait()) workers.Finish();
       if (stop_) break;
-      std::optional<RunPath> path = NextPath();
-      if (!path) break;
-      workers.Add(std::move(*path));
+      path = NextPath();
     }
     workers.Finish();
   }
@@ -437,7 +440,8 @@ int Run(std::span<const PathText> args, Streams io) {
       }
       std::optional<PathListReader> list;
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
-      PathSource source(options.paths, list ? &*list : nullptr, options.recursive, options.stdinName);
+      PathSource source(options.paths, list ? &*list : nullptr, options.recursive, options.stdinName,
+                        options.globs);
       PathRun run(source, options, std::get<const capabilities::RuleSet*>(rules), io);
       const bool allLoaded = run.Run();
       // A run that lost its output stopped where it was: it has nothing to sum up.

@@ -253,6 +253,6 @@ def load_archive_bytes(data: ReadableBuffer, name: str = "<bytes>", *, passwords
 
 def scan(paths: Iterable[_Path], jobs: int | None = None, *, archives: bool = False,
          passwords: Iterable[str] | None = None, max_member_size: int | None = None,
-         hashes: bool = False) -> ScanIterator:
+         hashes: bool = False, recursive: bool = False, glob: str | Iterable[str] | None = None) -> ScanIterator:
     """Loads each path on ``jobs`` worker threads and yields the Results in input order (with ``archives=True``
     one a member of each archive, as ``load_archive`` gives them); use it in ``with``."""

@@ -175,8 +175,9 @@ TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
 #ifdef _WIN32
   EXPECT_EQ(UsageText(),
             "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [--project] [-j|--jobs N] "
-            "[-r|--recursive] [--paths-from FILE|-] [-c|--capabilities] [--list-rules] [--rules PATH]... "
-            "[--no-builtin-rules] [--strict-rules] [--check-rules] [--compile-rules FILE] [--with-builtin-rules] "
+            "[-r|--recursive] [--paths-from FILE|-] [-g|--glob GLOB]... [-c|--capabilities] [--list-rules] "
+            "[--rules PATH]... [--no-builtin-rules] [--strict-rules] [--check-rules] [--compile-rules FILE] "
+            "[--with-builtin-rules] "
             "[--summary] [--summary-file FILE] [--stdin-name NAME] [-q|--quiet] [--] PATH...");
   // The help still lists them, each saying it is not in this build.
   const std::string help = HelpText();
@@ -189,8 +190,8 @@ TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
   EXPECT_EQ(UsageText(),
             "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--hashes] [--project] [-j|--jobs N] "
             "[-r|--recursive] "
-            "[--paths-from FILE|-] [-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] "
-            "[--list-rules] [--rules PATH]... [--no-builtin-rules] [--strict-rules] [--check-rules] "
+            "[--paths-from FILE|-] [-g|--glob GLOB]... [-a|--archives] [--password PW]... [--max-member-size BYTES] "
+            "[-c|--capabilities] [--list-rules] [--rules PATH]... [--no-builtin-rules] [--strict-rules] [--check-rules] "
             "[--compile-rules FILE] [--with-builtin-rules] [--summary] [--summary-file FILE] [--stdin-name NAME] "
             "[-q|--quiet] [--] PATH...");
 #endif

@@ -559,9 +559,10 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
   };
   const Case cases[] = {
       {ok + R"(,"declhash":)" + md5 + "}", nullptr},
-      {ok + R"(,"declhash":null,"md5":)" + md5 +
+      {R"({"path":"z.zip!a.exe","archive":"z.zip","member":["a.exe"],"status":"ok",)"
+           R"("declares":[{"function":"F","library":"k.dll"}],"declhash":null,"md5":)" + md5 +
            R"(,"sha1":"da39a3ee5e6b4b0d3255bfef95601890afd80709","sha256":)"
-           R"("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855","archive":"z.zip","member":["a.exe"],)"
+           R"("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",)"
            R"("capabilities":[{"rule":"r","namespace":"n","attack":[{"tactic":"t","technique":"u","subtechnique":"","id":"T1055"}],"mbc":[{"objective":"o","behavior":"b","method":"","id":"E1055.m01"}],)"
            R"("declares":[{"function":"F","library":"k.dll"}],)"
            R"("pe_imports":[{"library":"USER32.DLL","function":"#5","ordinal":5}],"components":[]}]})",
@@ -572,7 +573,7 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
             R"("progid":null,"clsid":null}],"sub_main":null}})",
        nullptr},
       {ok + R"(,"declhash":null,"project":{"name":"P"}})", "project: 'description' is a required property"},
-      {ok + R"(,"declhash":null,"pe_imports":[{"function":"F"}]})", "pe_imports/0: 'library' is a required property"},
+      {ok + R"(,"pe_imports":[{"function":"F"}],"declhash":null})", "pe_imports/0: 'library' is a required property"},
       {rejected + R"(,"pe_imports":[]})", "pe_imports: False schema"},
       {ok + R"(,"declhash":null,"capabilities":[{"rule":"r","namespace":"n","attack":[],"mbc":[],"declares":[]}]})",
        "capabilities/0: 'pe_imports' is a required property"},
@@ -581,7 +582,10 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
       {ok + R"(,"declhash":"D41D8CD98F00B204E9800998ECF8427E"})", "declhash:"},
       {ok + R"(,"declhash":null,"extra":1})", "'extra' was unexpected"},
       {ok + R"(,"declhash":null,"md5":)" + md5 + "}", "'sha1' is a dependency of 'md5'"},
-      {ok + R"(,"declhash":null,"archive":"z.zip"})", "'member' is a dependency of 'archive'"},
+      {R"({"path":"a.exe","archive":"z.zip","status":"ok","declares":[],"declhash":null})",
+       "'member' is a dependency of 'archive'"},
+      // Valid but for its order: the writers follow the schema's.
+      {ok + R"(,"declhash":null,"pe_imports":[]})", "the record: 'pe_imports' comes after 'declhash'"},
       {ok + R"(,"declhash":null,"capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[],)"
             R"("pe_imports":[],"components":[]}]})",
        "'T1055' is not of type 'object'"},
