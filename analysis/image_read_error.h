@@ -12,6 +12,7 @@ class ImageReadError : public std::runtime_error {
  public:
   ImageReadError(ReasonCode code, std::string detail)
       : std::runtime_error(detail), reason_{code, std::move(detail)} {}
+  explicit ImageReadError(LoadReason reason) : std::runtime_error(reason.detail), reason_(std::move(reason)) {}
 
   const LoadReason& Reason() const { return reason_; }
 

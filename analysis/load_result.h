@@ -63,6 +63,10 @@ bool IsRejection(ReasonCode code);
 struct LoadReason {
   ReasonCode code;
   std::string detail;  // an English sentence naming the rule and the offset or value found
+  // A library whose import table, read to its end, names no VB runtime: it is
+  // rejected as not a VB6 image, whichever rule its load broke first (the
+  // code says which), rather than reported as a damaged one.
+  bool notVisualBasic = false;
 };
 
 // One declared function (a `Declare ... Lib` statement), its names as the
@@ -85,7 +89,8 @@ struct LoadResult {
 
   static LoadResult Loaded(std::span<const Declare> declares) { return {LoadStatus::Loaded, std::nullopt, declares}; }
   static LoadResult NotLoaded(LoadReason reason) {
-    const LoadStatus status = IsRejection(reason.code) ? LoadStatus::Rejected : LoadStatus::Error;
+    const LoadStatus status =
+        IsRejection(reason.code) || reason.notVisualBasic ? LoadStatus::Rejected : LoadStatus::Error;
     return {status, std::move(reason), {}};
   }
   bool IsLoaded() const { return status == LoadStatus::Loaded; }

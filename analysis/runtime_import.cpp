@@ -108,6 +108,7 @@ LoadReason WithLibraryHint(ImageReader& file, const ImageInfo& info, LoadReason 
   if (!info.isLibrary || reason.code == ReasonCode::ReadFailed) return reason;
   if (NamesNoRuntime(file, info)) {
     reason.detail += "; the image does not import MSVBVM60.DLL, so it is probably not a Visual Basic 6 library";
+    reason.notVisualBasic = true;
   }
   return reason;
 }

@@ -20,8 +20,8 @@ std::optional<LoadReason> RuntimeRejection(ImageReader& file, const AddressMap& 
 // added that the image does not import the runtime, when its import table
 // (read to its end, a bounded number of descriptors) names no MSVBVM60.DLL: an
 // ordinary DLL fails that path at whatever its export directory points to, and
-// the reason alone would call it damaged. Otherwise `reason` unchanged. Never
-// throws.
+// the reason alone would call it damaged; it is then marked notVisualBasic, so
+// the load is a rejection. Otherwise `reason` unchanged. Never throws.
 LoadReason WithLibraryHint(ImageReader& file, const ImageInfo& info, LoadReason reason);
 
 }  // namespace brasq

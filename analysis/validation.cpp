@@ -196,8 +196,7 @@ Validation Validate(ImageReader& file) {
     try {
       info.vbHeaderVa = LibraryVbHeaderVa(file, info.addresses, exportRva);
     } catch (const ImageReadError& error) {
-      LoadReason reason = WithLibraryHint(file, info, error.Reason());
-      throw ImageReadError(reason.code, std::move(reason.detail));
+      throw ImageReadError(WithLibraryHint(file, info, error.Reason()));
     }
     return info;
   }

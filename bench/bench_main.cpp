@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   const auto realistic = WriteRealisticImages(folder.Path());
   RegisterLoadBenchmarks(sample, manyDeclares, batch, realistic);
   RegisterCliBenchmarks(realistic, manyDeclares, WriteNoDeclaresImage(folder.Path()),
-                        WriteGeneratedRuleFiles(folder.Path(), kGeneratedRules));
+                        WriteGeneratedRuleFiles(folder.Path(), kGeneratedRules),
+                        WriteGeneratedCompiledRules(folder.Path(), kGeneratedRules));
   const auto windowsApi = WriteWindowsApiImages(folder.Path());
   RegisterCapabilityBenchmarks(realistic, windowsApi);
 

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -99,9 +100,9 @@ void ReadAndHash(benchmark::State& state, const std::vector<PathText>& paths) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
 }
 
-void ReadRuleFiles(benchmark::State& state, const PathText& folder) {
+void ReadRuleFiles(benchmark::State& state, const PathText& path) {
   const OneCore core;
-  const PathText paths[] = {folder};
+  const PathText paths[] = {path};
   for (auto _ : state) {
     auto rules = capabilities::LoadRuleSet(paths, true);
     if (const auto* error = std::get_if<capabilities::RuleError>(&rules)) {
@@ -115,7 +116,8 @@ void ReadRuleFiles(benchmark::State& state, const PathText& folder) {
 }  // namespace
 
 void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathText& manyDeclares,
-                           const PathText& noDeclares, const PathText& generatedRules) {
+                           const PathText& noDeclares, const PathText& generatedRules,
+                           const PathText& compiledRules) {
   const struct {
     std::string_view name;
     const char* jobs;
@@ -125,6 +127,7 @@ void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathTex
       {kCliJobs2Name, "2", {}},
       {kCliCapabilitiesName, "1", {"--capabilities"}},
       {kCliMoreRulesName, "1", {"--capabilities", "--rules", generatedRules}},
+      {kCliMoreCompiledRulesName, "1", {"--capabilities", "--rules", compiledRules}},
       {kCliHashesName, "1", {"--hashes"}},
   };
   for (const auto& [name, jobs, options] : runs) {
@@ -143,10 +146,13 @@ void RegisterCliBenchmarks(const std::vector<PathText>& realistic, const PathTex
         ->UseRealTime()
         ->Repetitions(kRepetitions);
   }
-  benchmark::RegisterBenchmark(std::string(kReadRuleFilesName).c_str(), ReadRuleFiles, generatedRules)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(kRepetitions);
+  for (const auto& [name, rules] : {std::pair(kReadRuleFilesName, &generatedRules),
+                                    std::pair(kReadCompiledRulesName, &compiledRules)}) {
+    benchmark::RegisterBenchmark(std::string(name).c_str(), ReadRuleFiles, *rules)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(kRepetitions);
+  }
   const std::pair<std::string_view, const PathText*> images[] = {{kCliManyDeclaresName, &manyDeclares},
                                                                  {kCliNoDeclaresName, &noDeclares}};
   for (const auto& [name, image] : images) {

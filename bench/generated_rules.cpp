@@ -1,5 +1,7 @@
 #include "bench/generated_rules.h"
 
+#include "capabilities/compiled_rules.h"
+
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -91,6 +93,14 @@ PathText WriteGeneratedRuleFiles(const std::filesystem::path& folder, int count)
     if (!out.flush()) throw std::runtime_error("cannot write the rule file " + (rules / name).string());
   }
   return rules.native();
+}
+
+PathText WriteGeneratedCompiledRules(const std::filesystem::path& folder, int count) {
+  const std::filesystem::path file = folder / "generated.rules";
+  std::ofstream out(file, std::ios::binary);
+  out << capabilities::WriteCompiledRules(GeneratedRules(count), "bench");
+  if (!out.flush()) throw std::runtime_error("cannot write the compiled rule file " + file.string());
+  return file.native();
 }
 
 }  // namespace brasq::bench

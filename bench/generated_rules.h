@@ -3,8 +3,8 @@
 // of a function and an "or" of two, each drawn from the functions the
 // Windows-API batch declares, so that many of them are touched by every image
 // of it: the most matching work so many rules can ask for. The same rules in
-// memory, for the engine's measurements, and as rule files, for the command
-// line's --rules.
+// memory, for the engine's measurements, and as rule files and as one compiled
+// rule file, for the command line's --rules.
 #include <filesystem>
 #include <vector>
 
@@ -21,5 +21,9 @@ std::vector<capabilities::Rule> GeneratedRules(int count);
 // GeneratedRules(count) written to a new folder under `folder`, one rule file
 // a rule; the new folder's path.
 PathText WriteGeneratedRuleFiles(const std::filesystem::path& folder, int count);
+
+// GeneratedRules(count) written into one compiled rule file under `folder`,
+// as --compile-rules writes them; its path.
+PathText WriteGeneratedCompiledRules(const std::filesystem::path& folder, int count);
 
 }  // namespace brasq::bench

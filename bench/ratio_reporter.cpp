@@ -149,6 +149,22 @@ void RatioReporter::Finalize() {
     out << "  in the way: reading the 1,000 rule files and compiling them alone takes " << *readingShare
         << " of the run without them, before its first load, whatever the number of files it loads\n";
   }
+  // The same rules from one compiled rule file (--compile-rules), which a run
+  // reads without parsing YAML.
+  const auto cliMoreCompiled = PrintRatio("cli --jobs 1 --capabilities with 1,000 more compiled rules/cli --jobs 1",
+                                          kCliMoreCompiledRulesName, kCliJobs1Name, kCliMoreRulesAim);
+  const auto compiledShare = Ratio(kReadCompiledRulesName, kCliJobs1Name);
+  if (cliMoreCompiled && compiledShare && Misses(*cliMoreCompiled, kCliMoreRulesAim)) {
+    out << "  in the way: reading the compiled file of the 1,000 rules and compiling them alone takes "
+        << *compiledShare << " of the run without them\n";
+  }
+  // Against the run with the built-in rules alone: what reading and matching
+  // the 1,000 rules add to a run that matches rules anyway.
+  PrintRatio("cli --jobs 1 --capabilities with 1,000 more rules/cli --jobs 1 --capabilities", kCliMoreRulesName,
+             kCliCapabilitiesName);
+  PrintRatio("cli --jobs 1 --capabilities with 1,000 more compiled rules/cli --jobs 1 --capabilities",
+             kCliMoreCompiledRulesName, kCliCapabilitiesName, kCliMoreRulesAim);
+  PrintRatio("read 1,000 rule files/read their compiled file", kReadRuleFilesName, kReadCompiledRulesName);
 
   // --hashes reads every byte of each file once, the blocks its load read
   // reused: it may cost the run without it and one read of every byte through

@@ -29,11 +29,9 @@ std::vector<RuleExample> Examples(std::span<const BuiltinExample> stored) {
 
 }  // namespace
 
-std::vector<Rule> BuiltinRules() {
-  std::vector<Rule> rules;
-  for (const BuiltinRule& stored : BuiltinRuleTable()) {
-    std::size_t next = 0;
-    Rule rule{std::string(stored.name),
+Rule RuleOf(const BuiltinRule& stored, bool builtin) {
+  std::size_t next = 0;
+  return Rule{std::string(stored.name),
               std::string(stored.space),
               std::string(stored.description),
               Texts(stored.attack),
@@ -43,10 +41,13 @@ std::vector<Rule> BuiltinRules() {
               Examples(stored.examples),
               std::string(stored.file),
               stored.line,
-              true,
+              builtin,
               std::nullopt};
-    rules.push_back(std::move(rule));
-  }
+}
+
+std::vector<Rule> BuiltinRules() {
+  std::vector<Rule> rules;
+  for (const BuiltinRule& stored : BuiltinRuleTable()) rules.push_back(RuleOf(stored, true));
   return rules;
 }
 

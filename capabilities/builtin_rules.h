@@ -1,7 +1,8 @@
 #pragma once
 // The built-in rules: rules/*.yml, turned into a table at build time
 // (make_builtin_table.py), so that every build has them, with or without a
-// YAML library. Each rule's file is "rules/NAME.yml".
+// YAML library. Each rule's file is "rules/NAME.yml". A compiled rule file
+// (compiled_rules.h) holds rules in the same form.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -47,5 +48,10 @@ std::span<const BuiltinRule> BuiltinRuleTable();
 
 // The table as rules.
 std::vector<Rule> BuiltinRules();
+
+// One rule of the table's form as a rule (a compiled rule file is read into
+// this form too): `builtin` marks a rule of the program's own table. Its
+// nodes are a tree in preorder, at most kMaxRuleDepth deep.
+Rule RuleOf(const BuiltinRule& stored, bool builtin);
 
 }  // namespace brasq::capabilities

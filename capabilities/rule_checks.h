@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "capabilities/rule.h"
+#include "capabilities/rule_limits.h"
 
 namespace brasq::capabilities {
-
-// The deepest a rule's nodes may nest; deeper trees are refused rather than
-// walked, so that no rule can exhaust the stack.
-inline constexpr int kMaxRuleDepth = 64;
 
 // The first fault of the list, in rule order; when there is none, the order
 // to evaluate the rules in (indexes into `rules`), each after the rules it

@@ -12,7 +12,9 @@
 
 #include "analysis/image_reader.h"
 #include "capabilities/builtin_rules.h"
+#include "capabilities/compiled_rules.h"
 #include "capabilities/rule_reader.h"
+#include "platform/path_utf8.h"
 #include "platform/system_file.h"
 
 namespace brasq::capabilities {
@@ -20,26 +22,48 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The text of the file at `path`, or why there is none.
-std::variant<std::string, RuleError> ReadText(const fs::path& path) {
-  const std::string name = path.string();
+// A path as messages and rules name it: its own bytes on POSIX (which the
+// Python module gives back as the path given), UTF-8 on Windows.
+std::string NameOf(const fs::path& path) {
+#ifdef _WIN32
+  return PathToUtf8(path.native());
+#else
+  return path.native();
+#endif
+}
+
+// The bytes of the file at `path`, or why there are none: a compiled rule
+// file (told by its first bytes) up to kMaxCompiledRuleFileBytes, any other
+// up to kMaxRuleFileBytes.
+std::variant<std::string, RuleError> ReadBytes(const fs::path& path) {
+  const std::string name = NameOf(path);
   SystemFile file;
   const OpenStatus status = file.Open(path.native(), false);
   if (!status.Opened()) return RuleError{name, 0, ReasonOfOpenFailure(status).detail};
-  if (file.Size() > kMaxRuleFileBytes) {
+  const auto readInto = [&file](std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const auto buffer = std::span(reinterpret_cast<std::uint8_t*>(bytes.data()) + done, bytes.size() - done);
+      const std::int64_t got = file.ReadAt(done, buffer);
+      if (got < 0) return false;
+      if (got == 0) break;  // cut short while read
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return true;
+  };
+  std::string magic(std::min<std::uint64_t>(file.Size(), kCompiledRulesMagic.size()), '\0');
+  if (!readInto(magic)) return RuleError{name, 0, "cannot read the file"};
+  const bool compiled = IsCompiledRules(magic);
+  if (compiled && file.Size() > kMaxCompiledRuleFileBytes) {
+    return RuleError{name, 0, "is larger than " + std::to_string(kMaxCompiledRuleFileBytes >> 20) + " MiB"};
+  }
+  if (!compiled && file.Size() > kMaxRuleFileBytes) {
     return RuleError{name, 0, "is larger than " + std::to_string(kMaxRuleFileBytes >> 10) + " KiB"};
   }
-  std::string text(static_cast<std::size_t>(file.Size()), '\0');
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const auto buffer = std::span(reinterpret_cast<std::uint8_t*>(text.data()) + done, text.size() - done);
-    const std::int64_t got = file.ReadAt(done, buffer);
-    if (got < 0) return RuleError{name, 0, "cannot read the file"};
-    if (got == 0) break;  // cut short while read
-    done += static_cast<std::size_t>(got);
-  }
-  text.resize(done);
-  return text;
+  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+  if (!readInto(bytes)) return RuleError{name, 0, "cannot read the file"};
+  return bytes;
 }
 
 // The *.yml entries under `folder` and its subfolders, in path order. Each
@@ -64,17 +88,33 @@ std::variant<std::vector<fs::path>, RuleError> RuleFilesIn(const fs::path& top) 
         files.push_back(entry.path());
       }
     }
-    if (error) return RuleError{folder.string(), 0, "cannot list the folder: " + error.message()};
+    if (error) return RuleError{NameOf(folder), 0, "cannot list the folder: " + error.message()};
   }
-  if (files.empty()) return RuleError{top.string(), 0, "the folder holds no rule file (*.yml)"};
+  if (files.empty()) return RuleError{NameOf(top), 0, "the folder holds no rule file (*.yml)"};
   std::sort(files.begin(), files.end());
   return files;
 }
 
-std::optional<RuleError> AddRule(const fs::path& path, std::vector<Rule>& rules) {
-  auto text = ReadText(path);
-  if (auto* error = std::get_if<RuleError>(&text)) return std::move(*error);
-  auto rule = ReadRule(std::get<std::string>(text), path.string());
+// The rule of a rule file, or the rules of a compiled one, added to `rules`.
+// A compiled file that holds built-in rules cannot be read beside them
+// (`builtinBeside`): each of its rules would take a built-in rule's name.
+std::optional<RuleError> AddRules(const fs::path& path, bool builtinBeside, std::vector<Rule>& rules) {
+  auto read = ReadBytes(path);
+  if (auto* error = std::get_if<RuleError>(&read)) return std::move(*error);
+  const std::string& bytes = std::get<std::string>(read);
+  if (IsCompiledRules(bytes)) {
+    auto compiled = ReadCompiledRules(bytes, NameOf(path));
+    if (auto* error = std::get_if<RuleError>(&compiled)) return std::move(*error);
+    auto& added = std::get<std::vector<Rule>>(compiled);
+    if (builtinBeside && std::any_of(added.begin(), added.end(), [](const Rule& rule) { return rule.builtin; })) {
+      return RuleError{NameOf(path), 0,
+                       "holds the built-in rules (compiled with --with-builtin-rules), which are read beside it: "
+                       "read it without them (--no-builtin-rules)"};
+    }
+    std::move(added.begin(), added.end(), std::back_inserter(rules));
+    return std::nullopt;
+  }
+  auto rule = ReadRule(bytes, NameOf(path));
   if (auto* error = std::get_if<RuleError>(&rule)) return std::move(*error);
   rules.push_back(std::move(std::get<Rule>(rule)));
   return std::nullopt;
@@ -117,31 +157,35 @@ std::vector<RuleError> LeaveOutUnsupported(std::vector<Rule>& rules, bool strict
   return warnings;
 }
 
-}  // namespace
-
-std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathText> paths) {
+// The rules of `paths`, as ReadRuleFiles reads them, to be read beside the
+// built-in rules or not.
+std::variant<std::vector<Rule>, RuleError> ReadRules(std::span<const PathText> paths, bool builtinBeside) {
   std::vector<Rule> rules;
   for (const PathText& given : paths) {
     const fs::path path(given);
     std::error_code error;
     if (!fs::is_directory(path, error)) {
-      if (auto fault = AddRule(path, rules)) return std::move(*fault);
+      if (auto fault = AddRules(path, builtinBeside, rules)) return std::move(*fault);
       continue;
     }
     auto files = RuleFilesIn(path);
     if (auto* fault = std::get_if<RuleError>(&files)) return std::move(*fault);
     for (const fs::path& file : std::get<std::vector<fs::path>>(files)) {
-      if (auto fault = AddRule(file, rules)) return std::move(*fault);
+      if (auto fault = AddRules(file, builtinBeside, rules)) return std::move(*fault);
     }
   }
   return rules;
 }
 
-bool ReadsRuleFiles() { return true; }
+}  // namespace
+
+std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathText> paths) {
+  return ReadRules(paths, false);
+}
 
 std::variant<RuleSet, RuleError> LoadRuleSet(std::span<const PathText> paths, bool builtin, bool strict,
                                              std::vector<RuleError>* skipped) {
-  auto read = ReadRuleFiles(paths);
+  auto read = ReadRules(paths, builtin);
   if (auto* error = std::get_if<RuleError>(&read)) return std::move(*error);
   std::vector<Rule> rules = builtin ? BuiltinRules() : std::vector<Rule>{};
   auto& fromFiles = std::get<std::vector<Rule>>(read);

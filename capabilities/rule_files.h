@@ -1,7 +1,8 @@
 #pragma once
 // Rule files read from disk, and the rule set of a run: the built-in rules,
-// those of the files, or both. Read where there is a YAML library; elsewhere
-// (no_rule_files.cpp) every reading fails, and ReadsRuleFiles says so first.
+// those of the files, or both. Compiled rule files (compiled_rules.h) are read
+// in every build; YAML rule files where there is a YAML library (elsewhere
+// no_rule_reader.cpp refuses each, and ReadsYamlRuleFiles says so first).
 #include <span>
 #include <variant>
 #include <vector>
@@ -12,13 +13,14 @@
 
 namespace brasq::capabilities {
 
-// Whether this build reads rule files at all.
-bool ReadsRuleFiles();
+// Whether this build reads YAML rule files (rule_reader.h).
+bool ReadsYamlRuleFiles();
 
-// The rules of `paths`, in their order: a path is a rule file, or a folder
-// whose *.yml files, in its subfolders too, are read in path order. The first
-// fault ends the reading: a file that cannot be read or is no rule, or a
-// folder without rule files.
+// The rules of `paths`, in their order: a path is a rule file, a compiled
+// rule file (told by its first bytes, whatever its name) or a folder whose
+// *.yml files, in its subfolders too, are read in path order. The first fault
+// ends the reading: a file that cannot be read or is no rule, or a folder
+// without rule files.
 std::variant<std::vector<Rule>, RuleError> ReadRuleFiles(std::span<const PathText> paths);
 
 // The built-in rules (unless `builtin` is false) followed by those of `paths`,

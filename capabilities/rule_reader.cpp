@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "capabilities/control_character.h"
 #include "capabilities/rule_checks.h"
+#include "capabilities/rule_files.h"
 #include "platform/utf8.h"
 
 namespace brasq::capabilities {
@@ -52,33 +54,6 @@ std::optional<std::uint32_t> AtLeastCount(std::string_view key) {
   return count;
 }
 
-// A control character in a text: where it starts, and its code as "U+XXXX".
-struct ControlCharacter {
-  std::size_t at = 0;
-  std::string code;
-};
-
-// The first control character of `text` (C0, but tab and line ends when
-// `linesAllowed`; DEL; C1), or nothing. `text` is valid UTF-8.
-std::optional<ControlCharacter> FirstControl(std::string_view text, bool linesAllowed) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    unsigned code = 0;
-    if (byte < 0x20 || byte == 0x7F) {
-      if (linesAllowed && (byte == '\t' || byte == '\n' || byte == '\r')) continue;
-      code = byte;
-    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-      code = static_cast<unsigned char>(text[i + 1]);
-      if (linesAllowed && code == 0x85) continue;  // NEL, which YAML allows in a file
-    } else {
-      continue;
-    }
-    constexpr char kHex[] = "0123456789ABCDEF";
-    return ControlCharacter{i, std::string("U+00") + kHex[code >> 4] + kHex[code & 0xF]};
-  }
-  return std::nullopt;
-}
-
 // The features of the public capability-rule format for code analysis that
 // a declare table cannot show: strings, numbers, instructions, sections, the
 // scopes of functions and blocks, counts ... A rule that uses one is skipped.
@@ -101,10 +76,11 @@ bool IsForeignFeature(std::string_view key) {
 }
 
 // Meta keys kept by other tools' rules, which say nothing that matching a
-// declare table uses: authors, the scopes of code analysis, whether a rule is
-// a library rule, and malware-analysis conclusions ("maec/...").
+// declare table uses: authors, the scopes of code analysis (in older files
+// one "scope"), whether a rule is a library rule, and malware-analysis
+// conclusions ("maec/...").
 bool IsIgnoredMetaKey(std::string_view key) {
-  return key == "authors" || key == "scopes" || key == "lib" || key.starts_with("maec/");
+  return key == "authors" || key == "scopes" || key == "scope" || key == "lib" || key.starts_with("maec/");
 }
 
 class Reader {
@@ -397,6 +373,8 @@ int LineAt(std::string_view bytes, std::size_t offset) {
 }
 
 }  // namespace
+
+bool ReadsYamlRuleFiles() { return true; }
 
 std::variant<Rule, RuleError> ReadRule(std::string_view text, std::string_view file) {
   const std::string name(file);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <variant>
 
 #include "archives/archive_reader.h"
 #include "capabilities/rule_files.h"
@@ -67,6 +68,7 @@ struct Texts {
   std::string format = "text";
   bool listRules = false;
   bool checkRules = false;
+  std::string compiledRules;
   std::vector<std::string> paths;
   std::string pathsFrom;
   std::string stdinName;
@@ -76,6 +78,7 @@ struct Texts {
   std::vector<std::string> ruleFiles;
   std::string summaryFile;
   std::string yaraMinimum;
+  std::vector<std::string> globs;
 };
 
 constexpr const char* kFormatNames[] = {"text", "jsonl", "csv", "yara"};
@@ -146,10 +149,10 @@ std::string Notes() {
          "Exit status: " + status(kExitLoaded) + " when every path loaded, " + status(kExitNotLoaded) +
          " when any was rejected or failed,\n" + status(kExitUsage) + " on a usage error, " +
          status(kExitIncomplete) + " when the run could not complete (the path list\n"
-         "could not be opened or read to its end, or standard output or the\n"
-         "summary file could not be written). When the reader of standard output\n"
-         "goes away (a closed pipe), the run stops quietly with " + status(kExitOutputClosed) + ", the status\n"
-         "of a program that SIGPIPE ended.\n";
+         "could not be opened or read to its end, or standard output, the\n"
+         "summary file or the file of --compile-rules could not be written).\n"
+         "When the reader of standard output goes away (a closed pipe), the run\n"
+         "stops quietly with " + status(kExitOutputClosed) + ", the status of a program that SIGPIPE ended.\n";
 }
 
 // The options, documented as --help shows them, in the order of the usage
@@ -235,6 +238,19 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                 ->type_name("FILE"),
             "FILE|-");
 
+  usage.Add(app.add_option("-g,--glob", texts.globs,
+                           "load only the files of -r walks and --paths-from\n"
+                           "lists that GLOB matches; '!' first leaves them out\n"
+                           "instead. Repeat it for more: the last that matches\n"
+                           "decides. Matched on the path from the folder walked\n"
+                           "(a list's path as written), a GLOB without '/' on the\n"
+                           "name alone; * ? [a-z] within a name, ** across folders,\n"
+                           "a final / for folders (PATH operands are always loaded)")
+                ->type_name("GLOB")
+                ->option_text("GLOB")
+                ->allow_extra_args(false),
+            {}, /*repeated=*/true);
+
   constexpr const char* kArchives = "Archives";
   CLI::Option* const archives[] = {
       app.add_flag("-a,--archives", texts.archives,
@@ -277,15 +293,20 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                          "rules that fire, with their ATT&CK and MBC ids (text: a\n"
                          "line \"capability: RULE (NAMESPACE) [IDS]\" after the\n"
                          "rows; jsonl: \"capabilities\" after declhash; csv: a last\n"
-                         "column, the rules each row took part in)")
+                         "column, the rules each row took part in; those\n"
+                         "no declare took part in on a row without a function)")
                 ->disable_flag_override()
                 ->group(kCapabilities));
   CLI::Option* const ruleFiles[] = {
       app.add_option("--rules", texts.ruleFiles,
-                     "a rule file, or a folder of *.yml rule files, matched\n"
-                     "beside the built-in rules; repeat it for more; implies\n"
+                     "a rule file, a compiled rule file (--compile-rules) or\n"
+                     "a folder of *.yml rule files, matched beside the\n"
+                     "built-in rules; repeat it for more; implies\n"
                      "--capabilities. A faulty rule ends the run before any\n"
-                     "load (exit status 2)")
+                     "load (exit status 2)" +
+                         std::string(capabilities::ReadsYamlRuleFiles()
+                                         ? ""
+                                         : ".\nThis build reads compiled rule files only (it has no\nYAML library)"))
           ->type_name("PATH")
           ->option_text("PATH")
           ->allow_extra_args(false)
@@ -308,6 +329,21 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                    "miss that must not; a line for each that fails on\n"
                    "standard error (exit status 1 if any did)")
           ->disable_flag_override()
+          ->group(kCapabilities),
+      app.add_option("--compile-rules", texts.compiledRules,
+                     "check the rules of --rules and write them into FILE\n"
+                     "(replaced), one compiled rule file that --rules reads\n"
+                     "faster than YAML, in every build, instead of loading\n"
+                     "any path. The built-in rules are checked with them but\n"
+                     "not written unless --with-builtin-rules")
+          ->check(kNotEmpty)
+          ->type_name("FILE")
+          ->group(kCapabilities),
+      app.add_flag("--with-builtin-rules", options.compileBuiltinRules,
+                   "write the built-in rules into the file of\n"
+                   "--compile-rules too (then read it with\n"
+                   "--no-builtin-rules)")
+          ->disable_flag_override()
           ->group(kCapabilities)};
   usage.Add(app.add_flag("--list-rules", texts.listRules,
                          "write the rules (the built-in ones, and those of\n"
@@ -318,14 +354,8 @@ std::string Describe(CLI::App& app, RunOptions& options, Texts& texts) {
                          "description, file")
                 ->disable_flag_override()
                 ->group(kCapabilities));
-  if (capabilities::ReadsRuleFiles()) {
-    usage.Add(ruleFiles[0], {}, /*repeated=*/true);
-    usage.Add(ruleFiles[1]);
-    usage.Add(ruleFiles[2]);
-    usage.Add(ruleFiles[3]);
-  } else {
-    for (CLI::Option* option : ruleFiles) UsageLine::Absent(option);
-  }
+  usage.Add(ruleFiles[0], {}, /*repeated=*/true);
+  for (std::size_t i = 1; i < std::size(ruleFiles); ++i) usage.Add(ruleFiles[i]);
 
   constexpr const char* kSummary = "Summary";
   usage.Add(app.add_flag("--summary", options.summary,
@@ -447,8 +477,37 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
     }
     options.yaraMinimum = *minimum;
   }
+  std::variant<scan::PathGlobs, std::string> globs = scan::PathGlobs::Parse(texts.globs);
+  if (const std::string* problem = std::get_if<std::string>(&globs)) return UsageError(*problem);
+  options.globs = std::get<scan::PathGlobs>(std::move(globs));
+  if (!options.globs.Empty() && !options.recursive && !options.pathsFrom) {
+    return UsageError("--glob chooses among the files of -r walks and --paths-from lists; there is neither");
+  }
 
   if (texts.listRules && texts.checkRules) return UsageError("--list-rules and --check-rules are two runs");
+  const bool compiles = app.count("--compile-rules") > 0;
+  if (compiles && (texts.listRules || texts.checkRules)) {
+    return UsageError(std::string("--compile-rules and ") + (texts.listRules ? "--list-rules" : "--check-rules") +
+                      " are two runs");
+  }
+  if (options.compileBuiltinRules && !compiles) {
+    return UsageError("--with-builtin-rules adds the built-in rules to the file of --compile-rules FILE");
+  }
+  if (compiles) {
+    if (!options.paths.empty() || options.pathsFrom) {
+      return UsageError("--compile-rules compiles rules and loads no path");
+    }
+    if (options.compileBuiltinRules && !options.builtinRules) {
+      return UsageError("--with-builtin-rules and --no-builtin-rules contradict each other");
+    }
+    if (options.ruleFiles.empty() && !options.compileBuiltinRules) {
+      return UsageError("--compile-rules compiles the rule files given with --rules PATH "
+                        "(and the built-in rules with --with-builtin-rules)");
+    }
+    options.compiledRules = PathFromArgument(texts.compiledRules);
+    options.capabilities = true;
+    parsed.action = Action::CompileRules;
+  }
   if (texts.listRules) {
     if (!options.paths.empty() || options.pathsFrom) return UsageError("--list-rules lists rules and loads no path");
     if (options.format != OutputFormat::Text && options.format != OutputFormat::Jsonl) {
@@ -465,10 +524,6 @@ ParsedArguments ParseArguments(std::span<const PathText> args) {
   if (options.paths.empty() && !options.pathsFrom && parsed.action == Action::Run) return UsageError("no path given");
   if (options.scan.archives && !archives::ReadsArchives()) {
     return UsageError("option '--archives' is not in this build (it has no archive library)");
-  }
-  if ((!options.ruleFiles.empty() || !options.builtinRules) && !capabilities::ReadsRuleFiles()) {
-    return UsageError(std::string("option '") + (options.ruleFiles.empty() ? "--no-builtin-rules" : "--rules") +
-                      "' is not in this build (it has no YAML library)");
   }
   if (!options.builtinRules && options.ruleFiles.empty()) {
     return UsageError("option '--no-builtin-rules' leaves no rules to match: give rule files with --rules PATH");

@@ -9,6 +9,7 @@
 
 #include "platform/path_text.h"
 #include "record/yara_rule.h"
+#include "scan/path_globs.h"
 #include "scan/scan_options.h"
 
 namespace brasq::cli {
@@ -23,6 +24,7 @@ struct RunOptions {
   std::optional<PathText> pathsFrom;  // the path list, when one was named
   bool pathsFromStdin = false;        // the list is standard input ("-")
   bool recursive = false;             // a folder's files are loaded, walked depth first
+  scan::PathGlobs globs;              // which files of the walks and lines of the list are loaded
   unsigned jobs = 1;                  // worker threads; the parser's default is the number of cores
   bool quiet = false;                 // no line on standard error for each path that did not load
   // How each path is loaded: with --archives, the archives' passwords (those
@@ -34,13 +36,16 @@ struct RunOptions {
   std::vector<PathText> ruleFiles;   // rule files or folders of them, read beside the built-in rules
   bool builtinRules = true;          // the built-in rules are matched
   bool strictRules = false;          // a rule using a feature this tool cannot evaluate is a fault, not skipped
+  std::optional<PathText> compiledRules;  // --compile-rules: the file the rules given are compiled into
+  bool compileBuiltinRules = false;       // --with-builtin-rules: the built-in rules go into that file too
   bool summary = false;                 // a summary of the run goes to standard error after the records
   std::optional<PathText> summaryFile;  // and, as JSON, to this file
 };
 
 // Run: load the paths. ListRules: write the rule set (--list-rules) instead;
-// CheckRules: match the examples of the rule files given (--check-rules).
-enum class Action { Run, Help, Version, UsageError, ListRules, CheckRules };
+// CheckRules: match the examples of the rule files given (--check-rules);
+// CompileRules: write the rules given into one compiled file (--compile-rules).
+enum class Action { Run, Help, Version, UsageError, ListRules, CheckRules, CompileRules };
 
 struct ParsedArguments {
   Action action = Action::Run;

@@ -3,6 +3,7 @@
 #include "cli/path_to_open.h"
 #include "platform/path_utf8.h"
 #include "scan/declare_hash.h"
+#include "scan/folder_walk.h"
 
 namespace brasq::cli {
 namespace {
@@ -23,7 +24,7 @@ bool PathRecords::Make(const RunPath& path, RecordOutput output) {
   PathText toOpen;
   if (path.folderError) {
     // The files it holds go unlisted: the folder gets a record of its own.
-    input.source = LoadReason{ReasonCode::FolderUnreadable, "cannot read the folder: " + path.folderError.message()};
+    input.source = scan::FolderUnreadable(path.folderError);
   } else if (path.tooLong) {
     input.source = TooLongForAPath();
     input.cutShort = true;

@@ -11,17 +11,24 @@
 #include "cli/run_path.h"
 #include "platform/folder_handle.h"
 #include "platform/path_text.h"
+#include "scan/path_globs.h"
+
+namespace brasq::scan {
+class FolderWalk;
+}
 
 namespace brasq::cli {
 
-class FolderWalk;
 
 class PathSource {
  public:
-  // `list` may be null (no path list); it must outlive the source. With
-  // `recursive`, a path that is a folder gives the files of its walk. The
-  // operand "-" is the image of standard input, under `standardInputName`.
-  PathSource(std::span<const PathText> operands, PathListReader* list, bool recursive, PathText standardInputName);
+  // `list` may be null (no path list); it and `globs` must outlive the
+  // source. With `recursive`, a path that is a folder gives the files of its
+  // walk. The operand "-" is the image of standard input, under
+  // `standardInputName`. The patterns choose among the files walked and the
+  // lines listed; an operand is always taken.
+  PathSource(std::span<const PathText> operands, PathListReader* list, bool recursive, PathText standardInputName,
+             const scan::PathGlobs& globs);
   ~PathSource();
 
   std::optional<RunPath> Next();
@@ -31,13 +38,15 @@ class PathSource {
   std::error_code ListError() const { return list_ ? list_->Error() : std::error_code(); }
 
  private:
-  std::optional<RunPath> FetchGiven();
+  // The next operand or list line; `listed` says which.
+  std::optional<RunPath> FetchGiven(bool& listed);
 
   std::span<const PathText> operands_;
   PathListReader* list_;
   bool recursive_;
   PathText standardInputName_;
-  std::unique_ptr<FolderWalk> walk_;
+  const scan::PathGlobs& globs_;
+  std::unique_ptr<scan::FolderWalk> walk_;
 };
 
 }  // namespace brasq::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "capabilities/compiled_rules.h"
 #include "capabilities/rule_examples.h"
 #include "capabilities/rule_set.h"
 #include "cli/arguments.h"
@@ -187,7 +189,11 @@ class PathRun final : public RecordSink {
 
   // Workers load and write; this thread only hands out paths, so a record
   // that is done waits for no load but those of the paths before it.
+  // The first path is asked for before any worker starts: an empty list or
+  // walk starts no thread, which is most of what a run over nothing would cost.
   void RunOnWorkers() {
+    std::optional<RunPath> path = NextPath();
+    if (!path) return;
     OrderedWorkers workers(
         Loaders(),
         [this] {
@@ -195,14 +201,13 @@ class PathRun final : public RecordSink {
           return [record](const RunPath& path, RecordOutput output) { return record->Make(path, output); };
         },
         *this, [this] { FlushOutput(); }, stop_);
-    while (!stop_) {
+    while (path) {
+      workers.Add(std::move(*path));
       // A list line that may be long in coming waits until every path in
       // flight is written, so the reader has all there is to see meanwhile.
-      if (source_.NextMayWait()) workers.Finish();
+      if (!stop_ && source_.NextMayWait()) workers.Finish();
       if (stop_) break;
-      std::optional<RunPath> path = NextPath();
-      if (!path) break;
-      workers.Add(std::move(*path));
+      path = NextPath();
     }
     workers.Finish();
   }
@@ -304,6 +309,58 @@ int CheckRuleExamples(const capabilities::RuleSet& rules, Streams& io) {
   return faults.empty() ? kExitLoaded : kExitNotLoaded;
 }
 
+// The rule file or folder of --rules that --compile-rules FILE would
+// replace: the same file, or a folder whose walk would read FILE (a *.yml in
+// it or below).
+const PathText* InputThatIsTheCompiledFile(const RunOptions& options) {
+  namespace fs = std::filesystem;
+  const fs::path out(*options.compiledRules);
+  std::error_code error;
+  const fs::path outFolder = fs::weakly_canonical(fs::absolute(out, error).parent_path(), error);
+  for (const PathText& input : options.ruleFiles) {
+    if (SameFile(input, *options.compiledRules)) return &input;
+    if (out.extension() != ".yml" || !fs::is_directory(input, error)) continue;
+    const fs::path folder = fs::weakly_canonical(input, error);
+    if (error) continue;
+    const auto [folderEnd, outEnd] = std::mismatch(folder.begin(), folder.end(), outFolder.begin(), outFolder.end());
+    if (folderEnd == folder.end()) return &input;
+  }
+  return nullptr;
+}
+
+// --compile-rules: the rules of the files given (and with
+// --with-builtin-rules the built-in ones), checked together with the built-in
+// rules unless --no-builtin-rules, written into one compiled rule file.
+int CompileRules(const RunOptions& options, Streams& io) {
+  const std::string name = PathToUtf8(*options.compiledRules);
+  if (const PathText* input = InputThatIsTheCompiledFile(options)) {
+    WriteRunMessage(io.err, "--compile-rules " + name + ": would replace the rules of --rules " + PathToUtf8(*input) +
+                                "; write the compiled file elsewhere");
+    return kExitUsage;
+  }
+  std::optional<capabilities::RuleSet> ruleFiles;
+  const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(options, ruleFiles, io.err);
+  if (const auto* fault = std::get_if<std::string>(&rules)) {
+    WriteRunMessage(io.err, *fault);
+    return kExitUsage;
+  }
+  // Every rule of the files given, built-in ones of a compiled file too (read
+  // only without the program's own), and the program's own when asked for.
+  std::vector<capabilities::Rule> written;
+  for (const capabilities::Rule& rule : std::get<const capabilities::RuleSet*>(rules)->Rules()) {
+    if (!rule.builtin || !options.builtinRules || options.compileBuiltinRules) written.push_back(rule);
+  }
+  std::error_code error;
+  std::unique_ptr<ReplacingWriter> file = CreateReplacingWriter(*options.compiledRules, error);
+  if (file) error = file->Write(capabilities::WriteCompiledRules(written, BRASQ_VERSION));
+  if (!error) error = file->Commit();
+  if (error) {
+    WriteRunMessage(io.err, "--compile-rules " + name + ": " + error.message());
+    return kExitIncomplete;
+  }
+  return kExitLoaded;
+}
+
 int Run(std::span<const PathText> args, Streams io) {
   const ParsedArguments parsed = ParseArguments(args);
   switch (parsed.action) {
@@ -331,6 +388,8 @@ int Run(std::span<const PathText> args, Streams io) {
       }
       return CheckRuleExamples(set, io);
     }
+    case Action::CompileRules:
+      return CompileRules(parsed.options, io);
     case Action::Run: {
       const RunOptions& options = parsed.options;
       // Refused before anything is read or written: the summary would take
@@ -382,7 +441,8 @@ int Run(std::span<const PathText> args, Streams io) {
       }
       std::optional<PathListReader> list;
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
-      PathSource source(options.paths, list ? &*list : nullptr, options.recursive, options.stdinName);
+      PathSource source(options.paths, list ? &*list : nullptr, options.recursive, options.stdinName,
+                        options.globs);
       PathRun run(source, options, std::get<const capabilities::RuleSet*>(rules), io);
       const bool allLoaded = run.Run();
       // A run that lost its output stopped where it was: it has nothing to sum up.

@@ -2,7 +2,7 @@
 """Lists the declares of many samples on a Dask cluster, as one jsonl file.
 
     python3 examples/dask_scan.py -o declares.jsonl [--scheduler ADDRESS] [--archives] [--hashes]
-                                  [--project] [--paths-from LIST] [PATH ...]
+                                  [--project] [--capabilities] [--paths-from LIST] [PATH ...]
 
 Each PATH that is a folder stands for its files, walked as the command line's ``--recursive``
 walks it (regular files and links to files, links to folders not followed); LIST holds one path a
@@ -13,7 +13,9 @@ come back to write one jsonl file, sorted by path: each line the same bytes as t
 whose content is an archive gives a record for each member (``ARCHIVE!MEMBER``), as the command
 line's ``--archives`` does; with ``--hashes``, each record has the MD5, SHA-1 and SHA-256 of the
 file's (or member's) bytes, as the command line's ``--hashes`` writes them; with ``--project``, each
-loaded record has its project's facts, as the command line's ``--project`` writes them. At the end a line on
+loaded record has its project's facts, as the command line's ``--project`` writes them; with
+``--capabilities``, the built-in rules that fire on each loaded record, as the command line's
+``--capabilities`` writes them. At the end a line on
 standard error counts the records loaded, rejected and failed (with the folders that could not be
 read), and the exit status is 1 when any did not load, as the command line's.
 
@@ -59,26 +61,31 @@ def walked(path, unreadable):
             yield child
 
 
-def record_line(result, project):
+def record_line(result, options):
     """The command line's jsonl line for a result, without its newline."""
-    return json.dumps(result.to_dict(project=project), ensure_ascii=False, separators=(",", ":"))
+    return json.dumps(result.to_dict(project=options.project, capabilities=options.capabilities), ensure_ascii=False,
+                      separators=(",", ":"))
 
 
 def sort_key(line):
     return json.loads(line)["path"], line
 
 
-def scan_partition(paths, jobs, from_list, archives, hashes, project):
+RecordOptions = collections.namedtuple("RecordOptions", "archives hashes project capabilities")
+
+
+def scan_partition(paths, jobs, from_list, options):
     """On a worker: the records of one partition's paths, sorted by path, then a tuple
-    ("unreadable", FOLDER) for each folder of its list lines that it could not read."""
+    ("unreadable", FOLDER) for each folder of its list lines that it could not read. `options` is a
+    RecordOptions."""
     import brasquellotherin
 
     unreadable = []
     if from_list:
         lines = (line.removesuffix("\n").removesuffix("\r") for line in paths)
         paths = (path for line in lines if line for path in walked(line, unreadable))
-    results = brasquellotherin.scan(paths, jobs=jobs, archives=archives, hashes=hashes)
-    records = sorted((record_line(result, project) for result in results), key=sort_key)
+    results = brasquellotherin.scan(paths, jobs=jobs, archives=options.archives, hashes=options.hashes)
+    records = sorted((record_line(result, options) for result in results), key=sort_key)
     return records + [("unreadable", folder) for folder in unreadable]
 
 
@@ -86,15 +93,16 @@ def partitions(args, unreadable):
     """The bag of record partitions for the given folders, files and list; the PATH folders that
     cannot be read are added to `unreadable`."""
     bags = []
+    options = RecordOptions(args.archives, args.hashes, args.project, args.capabilities)
     if args.paths:
         given = [path for operand in args.paths for path in walked(operand, unreadable)]
         if given:
             bags.append(dask.bag.from_sequence(given, partition_size=args.partition_size)
-                        .map_partitions(scan_partition, args.jobs, False, args.archives, args.hashes, args.project))
+                        .map_partitions(scan_partition, args.jobs, False, options))
     if args.paths_from:
         # Paths are bytes to the system: a line that is not UTF-8 keeps its bytes.
         bags.append(dask.bag.read_text(args.paths_from, blocksize=args.list_block, errors="surrogateescape")
-                    .map_partitions(scan_partition, args.jobs, True, args.archives, args.hashes, args.project))
+                    .map_partitions(scan_partition, args.jobs, True, options))
     return bags
 
 
@@ -138,6 +146,8 @@ def main():
                         help="add each file's (or member's) MD5, SHA-1 and SHA-256, as the command line's --hashes")
     parser.add_argument("--project", action="store_true",
                         help="add each loaded image's project facts, as the command line's --project")
+    parser.add_argument("-c", "--capabilities", action="store_true",
+                        help="add what the built-in rules say each file can do, as the command line's --capabilities")
     parser.add_argument("--local-workers", type=int, help="worker processes of the local cluster")
     parser.add_argument("--jobs", type=int, help="scan threads in each partition (default: the processors)")
     parser.add_argument("--partition-size", type=int, default=10_000, help="paths in a partition of the folders")

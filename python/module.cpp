@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "archives/archive_options.h"
 #include "archives/archive_reader.h"
@@ -26,6 +28,7 @@
 #include "python/rules_type.h"
 #include "python/scan_iterator.h"
 #include "scan/owned_record.h"
+#include "scan/path_globs.h"
 #include "scan/scanner.h"
 
 namespace brasq::python {
@@ -150,8 +153,30 @@ py::list LoadArchiveBytes(const py::handle& data, const py::handle& nameArgument
   return ResultList(name, path, records);
 }
 
+// The patterns of scan()'s ``glob``: one str, or an iterable of them.
+scan::PathGlobs GlobsOf(const py::handle& glob) {
+  std::vector<std::string> patterns;
+  if (PyUnicode_Check(glob.ptr())) {
+    patterns.push_back(glob.cast<std::string>());
+  } else if (!glob.is_none()) {
+    if (PyBytes_Check(glob.ptr()) || !py::isinstance<py::iterable>(glob)) {
+      throw py::type_error("scan(): glob must be a str, an iterable of str or None, not " + TypeName(glob));
+    }
+    for (const py::handle pattern : glob) {
+      if (!PyUnicode_Check(pattern.ptr())) {
+        throw py::type_error("scan(): each glob pattern must be a str, not " + TypeName(pattern));
+      }
+      patterns.push_back(pattern.cast<std::string>());
+    }
+  }
+  std::variant<scan::PathGlobs, std::string> globs = scan::PathGlobs::Parse(patterns, "scan(): glob");
+  if (const std::string* problem = std::get_if<std::string>(&globs)) throw py::value_error(*problem);
+  return std::get<scan::PathGlobs>(std::move(globs));
+}
+
 py::object Scan(const py::handle& paths, const py::handle& jobs, const py::handle& archives,
-                const py::handle& passwords, const py::handle& maxMemberSize, const py::handle& hashes) {
+                const py::handle& passwords, const py::handle& maxMemberSize, const py::handle& hashes,
+                const py::handle& recursive, const py::handle& glob) {
   // A single path iterates as its characters, which is never what was meant.
   if (PyUnicode_Check(paths.ptr()) || PyBytes_Check(paths.ptr()) || py::hasattr(paths, "__fspath__")) {
     throw py::type_error("scan() takes an iterable of paths, not one path: scan([path])");
@@ -169,7 +194,8 @@ py::object Scan(const py::handle& paths, const py::handle& jobs, const py::handl
   }
   const scan::ScanOptions options =
       ScanOptionsOf("scan", {hashes, passwords, maxMemberSize}, BoolArgument("scan", "archives", archives));
-  return py::cast(std::make_unique<ScanIterator>(py::iter(paths), workers, options));
+  const bool walks = BoolArgument("scan", "recursive", recursive);
+  return py::cast(std::make_unique<ScanIterator>(py::iter(paths), workers, options, walks, GlobsOf(glob)));
 }
 
 }  // namespace
@@ -256,9 +282,11 @@ PYBIND11_MODULE(_native, module) {
                  .c_str());
   module.def("scan", &Scan, py::arg("paths"), py::arg("jobs") = py::none(), py::kw_only(), py::arg("archives") = false,
              py::arg("passwords") = py::none(), py::arg("max_member_size") = py::none(), py::arg("hashes") = false,
+             py::arg("recursive") = false, py::arg("glob") = py::none(),
              (std::string("scan(paths: Iterable[str | bytes | os.PathLike], jobs: int | None = None, *, archives: "
                           "bool = False, passwords: Iterable[str] | None = None, max_member_size: int | None = None, "
-                          "hashes: bool = False) -> ScanIterator\n\n"
+                          "hashes: bool = False, recursive: bool = False, glob: str | Iterable[str] | None = None) "
+                          "-> ScanIterator\n\n"
                           "Loads each path of ``paths`` on ``jobs`` worker threads (default: the number of "
                           "processors;\nfrom 1 to ") +
               std::to_string(brasq::kMostWorkers) +
@@ -276,6 +304,11 @@ PYBIND11_MODULE(_native, module) {
              "members are held until all of them are taken.\n\n"
              "With ``hashes=True`` each Result has its ``md5``, ``sha1`` and ``sha256``, taken by the workers\n"
              "as ``load`` (or ``load_archive``) takes them.\n\n"
+             "With ``recursive=True`` a path that is a folder stands for its files, walked as the command\n"
+             "line's ``--recursive`` walks it (a folder that cannot be read is a Result with reason\n"
+             "``folder-unreadable``). ``glob`` (a pattern or several) chooses among the paths and the files\n"
+             "walked as the command line's ``--glob`` chooses among list lines and walks: ``'!*.tsv'`` leaves\n"
+             "the notes out; a pattern that cannot be one raises ValueError.\n\n"
              "Closing the iterator (``close()``, leaving its ``with`` block, or letting go of it) stops the\n"
              "workers at once, even in the middle of a huge table, and lets go of ``paths``.\n\n"
              ">>> with brasquellotherin.scan(paths, jobs=4) as results:\n"

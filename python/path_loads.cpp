@@ -33,14 +33,20 @@ void PathLoads::Stop() {
   window_.clear();
 }
 
-std::vector<scan::OwnedRecord> PathLoads::Load(scan::Scanner& scanner, const PathText& path) {
+std::vector<scan::OwnedRecord> PathLoads::Load(scan::Scanner& scanner, const scan::WalkedEntry& entry) {
   scan::KeptRecords kept;
-  scanner.Scan({path, PathView(path)}, kept);
+  scan::Input input{entry.path, PathView(entry.path)};
+  if (entry.folderError) {
+    input.source = scan::FolderUnreadable(entry.folderError);
+  } else if (entry.folder) {
+    input.source = scan::FileInFolder{entry.folder.get(), entry.name};
+  }
+  scanner.Scan(input, kept);
   return std::move(kept.records);
 }
 
-void PathLoads::Add(PathText path) {
-  window_.push_back(std::make_unique<Job>(Job{std::move(path), std::nullopt, nullptr}));
+void PathLoads::Add(scan::WalkedEntry entry) {
+  window_.push_back(std::make_unique<Job>(Job{std::move(entry), std::nullopt, nullptr}));
   if (workers_.Empty()) return;
   {
     const std::lock_guard lock(mutex_);
@@ -65,7 +71,7 @@ void PathLoads::Work() {
     std::optional<std::vector<scan::OwnedRecord>> records;
     std::exception_ptr error;
     try {
-      records = Load(scanner, job->path);
+      records = Load(scanner, job->entry);
     } catch (...) {
       error = std::current_exception();
     }
@@ -88,8 +94,8 @@ std::optional<PathLoaded> PathLoads::TakeOldest(std::chrono::milliseconds most) 
   if (workers_.Empty()) {
     const std::unique_ptr<Job> job = std::move(window_.front());
     window_.pop_front();
-    std::vector<scan::OwnedRecord> records = Load(ownScanner_, job->path);
-    return PathLoaded{std::move(job->path), std::move(records)};
+    std::vector<scan::OwnedRecord> records = Load(ownScanner_, job->entry);
+    return PathLoaded{std::move(job->entry.path), std::move(records)};
   }
   {
     std::unique_lock lock(mutex_);
@@ -100,7 +106,7 @@ std::optional<PathLoaded> PathLoads::TakeOldest(std::chrono::milliseconds most) 
   const std::unique_ptr<Job> job = std::move(window_.front());
   window_.pop_front();
   if (job->error) std::rethrow_exception(job->error);
-  return PathLoaded{std::move(job->path), std::move(*job->records)};
+  return PathLoaded{std::move(job->entry.path), std::move(*job->records)};
 }
 
 }  // namespace brasq::python

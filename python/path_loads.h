@@ -17,6 +17,7 @@
 
 #include "platform/path_text.h"
 #include "platform/worker_threads.h"
+#include "scan/folder_walk.h"
 #include "scan/owned_record.h"
 #include "scan/scan_options.h"
 #include "scan/scanner.h"
@@ -39,7 +40,8 @@ class PathLoads {
   PathLoads(const PathLoads&) = delete;
   PathLoads& operator=(const PathLoads&) = delete;
 
-  void Add(PathText path);
+  // A path to open as given, or a file or unreadable folder of a walk.
+  void Add(scan::WalkedEntry entry);
   // Paths added and not yet taken.
   std::size_t InFlight() const { return window_.size(); }
   // Whether the oldest path in flight is loaded, so that TakeOldest would not
@@ -57,7 +59,7 @@ class PathLoads {
 
  private:
   struct Job {
-    PathText path;
+    scan::WalkedEntry entry;
     // Under the mutex, set by the worker:
     std::optional<std::vector<scan::OwnedRecord>> records;
     std::exception_ptr error;
@@ -67,8 +69,8 @@ class PathLoads {
   // Tells the workers to return, without waiting for them.
   void TellToStop();
   void Work();
-  // The records of `path`, each from `scanner`, read until the loads stop.
-  static std::vector<scan::OwnedRecord> Load(scan::Scanner& scanner, const PathText& path);
+  // The records of `entry`, each from `scanner`, read until the loads stop.
+  static std::vector<scan::OwnedRecord> Load(scan::Scanner& scanner, const scan::WalkedEntry& entry);
 
   // The workers' options work out the declare hash; the caller's thread
   // leaves it to the Result.

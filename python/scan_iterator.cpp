@@ -1,6 +1,8 @@
 #include "python/scan_iterator.h"
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <optional>
 #include <utility>
 
@@ -33,8 +35,11 @@ class ScanIterator::Running {
   bool& running_;
 };
 
-ScanIterator::ScanIterator(py::iterator paths, unsigned jobs, const scan::ScanOptions& options)
+ScanIterator::ScanIterator(py::iterator paths, unsigned jobs, const scan::ScanOptions& options, bool recursive,
+                           scan::PathGlobs globs)
     : paths_(std::move(paths)),
+      recursive_(recursive),
+      globs_(std::move(globs)),
       window_(jobs == 1 ? 1 : kPathsInFlightPerWorker * jobs),
       loads_(jobs == 1 ? 0 : jobs, options) {}
 
@@ -54,6 +59,7 @@ void ScanIterator::Close() {
     loads_.Stop();
   }
   shown_.clear();
+  walk_.reset();
   current_.reset();
   pathsError_ = nullptr;
   // A generator's own clean-up (its finally blocks) runs now, not when the
@@ -64,20 +70,53 @@ void ScanIterator::Close() {
 void ScanIterator::Fill() {
   while (!pathsEnded_ && loads_.InFlight() < window_ && !loads_.OldestDone()) {
     try {
+      if (PutWalked()) continue;
       const py::object next = py::reinterpret_steal<py::object>(PyIter_Next(paths_.ptr()));
       if (!next) {
         if (PyErr_Occurred()) throw py::error_already_set();
         pathsEnded_ = true;
         return;
       }
-      PathArgument path = PathArgumentOf(next);
-      loads_.Add(std::move(path.path));
-      shown_.push_back(std::move(path.shown));
+      Put(PathArgumentOf(next));
     } catch (...) {
       pathsError_ = std::current_exception();
       pathsEnded_ = true;
     }
   }
+}
+
+bool ScanIterator::Put(PathArgument path) {
+  if (recursive_ || !globs_.Empty()) {
+    const std::string relative = scan::GlobbedPath(path.path);
+    std::error_code error;
+    if (recursive_ && std::filesystem::is_directory(path.path, error)) {
+      if (!globs_.EntersListedFolder(relative)) return false;
+      walk_.emplace(globs_);
+      std::optional<scan::WalkedEntry> unreadable = walk_->Start(path.path);
+      if (!unreadable) return PutWalked();
+      loads_.Add(std::move(*unreadable));
+      shown_.push_back(std::move(path.shown));
+      return true;
+    }
+    if (!globs_.TakesListedFile(relative)) return false;
+  }
+  loads_.Add({std::move(path.path), nullptr, {}, {}});
+  shown_.push_back(std::move(path.shown));
+  return true;
+}
+
+bool ScanIterator::PutWalked() {
+  if (!walk_) return false;
+  std::optional<scan::WalkedEntry> entry = walk_->Next();
+  if (!entry) {
+    walk_.reset();
+    return false;
+  }
+  // Shown as os.fsdecode shows the walked path's bytes.
+  py::str shown = PathArgumentOf(py::bytes(entry->path)).shown;
+  loads_.Add(std::move(*entry));
+  shown_.push_back(std::move(shown));
+  return true;
 }
 
 py::object ScanIterator::Next() {

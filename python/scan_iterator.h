@@ -9,7 +9,10 @@
 #include <exception>
 #include <optional>
 
+#include "python/path_argument.h"
 #include "python/path_loads.h"
+#include "scan/folder_walk.h"
+#include "scan/path_globs.h"
 
 namespace brasq::python {
 
@@ -18,7 +21,10 @@ class ScanIterator {
   // `jobs` from 1 to kMostWorkers; with 1 the caller's thread loads each path as
   // it is asked for, so the iterable is read no further than the results taken.
   // A path gives one result, or with archives one a member, each in turn.
-  ScanIterator(pybind11::iterator paths, unsigned jobs, const scan::ScanOptions& options);
+  // With `recursive`, a path that is a folder gives the files of its walk;
+  // the patterns choose among the paths given and the files walked.
+  ScanIterator(pybind11::iterator paths, unsigned jobs, const scan::ScanOptions& options, bool recursive,
+               scan::PathGlobs globs);
   ~ScanIterator();  // stops the workers, as Close does
   ScanIterator(const ScanIterator&) = delete;
   ScanIterator& operator=(const ScanIterator&) = delete;
@@ -37,11 +43,18 @@ class ScanIterator {
   // oldest path is loaded: its result goes first, as the next path may be long
   // in coming (from a slow source), as the command line does with its list.
   void Fill();
+  // Puts a path into flight, shown as given, or the next entry of the walk
+  // under way; false when the patterns leave the path out or the walk is over.
+  bool Put(PathArgument path);
+  bool PutWalked();
   // Waits for the oldest path in flight and makes it the current one; raises
   // StopIteration when there is none, or in its turn what the iterable raised.
   void TakeNextPath();
 
   pybind11::iterator paths_;
+  const bool recursive_;
+  const scan::PathGlobs globs_;
+  std::optional<scan::FolderWalk> walk_;  // of the folder given last, while it lasts
   std::size_t window_;
   bool pathsEnded_ = false;
   bool closed_ = false;

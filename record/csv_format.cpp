@@ -73,13 +73,19 @@ class CsvFormat final : public RecordFormat {
 
   // A path without rows still gets its record, so that a table of the
   // records lists every path: a file that did not load (its message also
-  // went to standard error) or an image that declares nothing.
+  // went to standard error) or an image that declares nothing. So does a file
+  // on which rules fired that no declare took part in (through PE imports,
+  // components, or `not:` alone): that row, without a function, names them.
   void Tail(std::string& out, const scan::Record& record) const override {
-    if (!record.result.declares.empty()) return;
+    const std::string fileCapabilities = fields_.capabilities ? FileCapabilities(record) : std::string();
+    if (!record.result.declares.empty() && fileCapabilities.empty()) return;
     AppendCsvField(out, record.path);
     out += ",,";
     AppendOutcome(out, record);
-    if (fields_.capabilities) out += ',';  // no row, so no rule took part in one
+    if (fields_.capabilities) {
+      out += ',';
+      AppendCsvField(out, fileCapabilities);
+    }
     AppendProject(out, record);
     out += kRecordEnd;
   }
@@ -110,20 +116,35 @@ class CsvFormat final : public RecordFormat {
     if (record.beyond.project && record.beyond.project->name) AppendNameField(out, *record.beyond.project->name);
   }
 
-  // The rules row `index` took part in, joined by ";": a ";" or "\" in a
-  // name is written after a "\", so that a reader splits at the ";" alone
-  // that has no "\" before it and no name runs into the next.
+  // The rules row `index` took part in, joined by ";".
   static std::string RowCapabilities(const scan::Record& record, std::size_t index) {
     std::string names;
     if (!record.capabilities.rows) return names;
     for (const std::uint32_t fired : record.capabilities.rows->Of(index)) {
-      if (!names.empty()) names += ';';
-      for (const char c : record.capabilities.found[fired].rule->name) {
-        if (c == ';' || c == '\\') names += '\\';
-        names += c;
-      }
+      AppendRuleName(names, *record.capabilities.found[fired].rule);
     }
     return names;
+  }
+
+  // The rules that fired with no declare among their rows (rows list the
+  // declares first), joined by ";".
+  static std::string FileCapabilities(const scan::Record& record) {
+    std::string names;
+    const std::size_t declares = record.capabilities.matched.declares.size();
+    for (const capabilities::Capability& found : record.capabilities.found) {
+      if (found.rows.empty() || found.rows.front() >= declares) AppendRuleName(names, *found.rule);
+    }
+    return names;
+  }
+
+  // A ";" or "\" in a name is written after a "\", so that a reader splits
+  // at the ";" alone that has no "\" before it and no name runs into the next.
+  static void AppendRuleName(std::string& names, const capabilities::Rule& rule) {
+    if (!names.empty()) names += ';';
+    for (const char c : rule.name) {
+      if (c == ';' || c == '\\') names += '\\';
+      names += c;
+    }
   }
 
   RecordFields fields_;

@@ -219,7 +219,8 @@ class Result:
 
 @final
 class Rules:
-    """A capability rule set read and checked once, from rule files beside the built-in rules or instead of them."""
+    """A capability rule set read and checked once, from rule files (YAML, or compiled by the command line's
+    --compile-rules) beside the built-in rules or instead of them."""
 
     def __init__(self, paths: _Path | Iterable[_Path] | None = None, *, builtin: bool = True,
                  strict: bool = False) -> None: ...
@@ -254,6 +255,6 @@ def load_archive_bytes(data: ReadableBuffer, name: str = "<bytes>", *, passwords
 
 def scan(paths: Iterable[_Path], jobs: int | None = None, *, archives: bool = False,
          passwords: Iterable[str] | None = None, max_member_size: int | None = None,
-         hashes: bool = False) -> ScanIterator:
+         hashes: bool = False, recursive: bool = False, glob: str | Iterable[str] | None = None) -> ScanIterator:
     """Loads each path on ``jobs`` worker threads and yields the Results in input order (with ``archives=True``
     one a member of each archive, as ``load_archive`` gives them); use it in ``with``."""

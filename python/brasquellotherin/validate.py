@@ -6,7 +6,7 @@
 
 Each PATH is a jsonl file (`-`: standard input) or a folder, whose *.jsonl files are read, in name
 order. Every line must be one JSON object, in UTF-8, without a repeated key, that the schema (JSON
-Schema 2020-12) accepts. Each fault is printed on standard output as `FILE:LINE: what is wrong`,
+Schema 2020-12) accepts, its keys in the order the schema lists them under `properties`. Each fault is printed on standard output as `FILE:LINE: what is wrong`,
 and one line on standard error sums up the run, `N records in N files: all valid` or
 `...: N invalid`. The exit status is 0 when every record is valid, 1 when one is not, and 2 when the
 schema or a file cannot be read or the Python module jsonschema is missing.
@@ -42,6 +42,16 @@ def object_without_repeats(pairs):
     return dict(pairs)
 
 
+def out_of_order(record, schema):
+    """The first key of `record` that comes before one the schema lists ahead of it, as a sentence."""
+    listed = list(schema.get("properties", {}))
+    places = [listed.index(key) for key in record if key in listed]
+    for before, after in zip(places, places[1:]):
+        if after < before:
+            return [f"the record: '{listed[after]}' comes after '{listed[before]}'"]
+    return []
+
+
 def faults(line, validator):
     """What is wrong with one line, as sentences; none when it is a valid record."""
     try:
@@ -54,7 +64,7 @@ def faults(line, validator):
     for error in sorted(validator.iter_errors(record), key=where_in_record):
         where = "/".join(str(part) for part in error.absolute_path)
         found.append(f"{where or 'the record'}: {error.message}")
-    return found
+    return found + (out_of_order(record, validator.schema) if isinstance(record, dict) else [])
 
 
 def where_in_record(error):

@@ -257,6 +257,14 @@ check sample-rows grep -q '^{"path":"sample.exe","status":"ok","declares":\[{"fu
 for format in text jsonl csv; do
   check "same-$format" same_run "$format"
 done
+# A rule file compiled by the Linux program is read by the Windows one, which
+# reads no YAML, to the same records.
+(cd "$work/run" && "$linux_cli" --compile-rules wait.rules --rules rules) || fail "compiling the rule failed"
+for side in linux windows; do
+  run "$side" compiled-rules --rules wait.rules -f jsonl sample.exe
+done
+check compiled-rules-fire grep -q '"capabilities":\[{"rule":"wait a while"' "$work/run/linux.compiled-rules.out"
+check same-compiled-rules same_run compiled-rules
 
 # What a user needs beside the programs. The .deb carries what the guides
 # point to, as in the tree: the guide to capabilities, each built-in rule (no

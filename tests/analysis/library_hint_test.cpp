@@ -1,5 +1,6 @@
 // A library that fails to load says so when its import table names no
-// MSVBVM60.DLL: an ordinary DLL would otherwise read as a damaged VB6 library.
+// MSVBVM60.DLL, and is rejected: an ordinary DLL would otherwise read as a
+// damaged VB6 library.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -96,7 +97,9 @@ TEST_P(LibraryHint, EndsTheReasonExactlyWhenTheRuntimeIsNotImported) {
   Loader loader;
   const LoadResult result = loader.Load(image.bytes);
   ASSERT_TRUE(result.reason);
-  EXPECT_EQ(result.status, LoadStatus::Error);
+  // Rejected as no VB6 image exactly when hinted; a library that may be VB6's
+  // and fails is damaged.
+  EXPECT_EQ(result.status, c.hinted ? LoadStatus::Rejected : LoadStatus::Error);
   EXPECT_EQ(ReasonCodeName(result.reason->code), ReasonCodeName(c.code));
   const std::string& detail = result.reason->detail;
   EXPECT_EQ(detail.ends_with(kHint), c.hinted) << detail;

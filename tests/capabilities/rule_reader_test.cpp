@@ -102,6 +102,7 @@ TEST(RuleReaderTest, ReadsRulesWrittenForOtherToolsAndNotesWhatTheyCannotUse) {
       "    name: x\n"
       "    authors: [someone]\n"
       "    scopes:\n      static: function\n      dynamic: call\n"
+      "    scope: function\n"
       "    lib: false\n"
       "    maec/analysis-conclusion: malicious\n"
       "    references: [https://example.org]\n"
@@ -115,7 +116,7 @@ TEST(RuleReaderTest, ReadsRulesWrittenForOtherToolsAndNotesWhatTheyCannotUse) {
   const auto read = ReadRule(FeaturesText(features, meta), "x.yml");
   ASSERT_TRUE(std::holds_alternative<Rule>(read)) << std::get<RuleError>(read).Message();
   EXPECT_EQ(std::get<Rule>(read).features,
-            And({Api("kernel32.VirtualAllocEx", 17), Api("WriteProcessMemory", 19)}, 15));
+            And({Api("kernel32.VirtualAllocEx", 18), Api("WriteProcessMemory", 20)}, 16));
   EXPECT_EQ(std::get<Rule>(read).unsupported, std::nullopt);
 
   const std::pair<const char*, Rule::Unsupported> cases[] = {
@@ -205,8 +206,8 @@ TEST(RuleReaderTest, SaysWhereAFileIsWrong) {
       {"a name that is a list", FeaturesText("    - api: X\n", "    name: [a, b]\n"), "x.yml:3: 'name' is not text"},
       {"a name given twice", FeaturesText("    - api: X\n", "    name: a\n    name: b\n"),
        "x.yml:4: 'name' is given twice"},
-      {"an unknown meta key", FeaturesText("    - api: X\n", "    name: x\n    scope: file\n"),
-       "x.yml:4: unknown meta key 'scope'"},
+      {"an unknown meta key", FeaturesText("    - api: X\n", "    name: x\n    owner: me\n"),
+       "x.yml:4: unknown meta key 'owner'"},
       {"att&ck that is no list", FeaturesText("    - api: X\n", "    name: x\n    mbc: text\n"),
        "x.yml:4: 'mbc' is not a list"},
       {"an unknown key in examples", FeaturesText("    - api: X\n", "    name: x\n    examples:\n      fire: [a b]\n"),

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "archives/archive_reader.h"
-#include "capabilities/rule_files.h"
 #include "cli/arguments.h"
 #include "platform/path_utf8.h"
 #include "platform/worker_threads.h"
@@ -179,10 +178,6 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
     if (!archives::ReadsArchives() && (name == "--archives" || name == "--password" || name == "--max-member-size")) {
       continue;
     }
-    if (!capabilities::ReadsRuleFiles() &&
-        (name == "--rules" || name == "--no-builtin-rules" || name == "--strict-rules" || name == "--check-rules")) {
-      continue;
-    }
     ++options;
     const std::size_t at = kUsageLine.find(name);
     const bool whole =
@@ -202,25 +197,27 @@ TEST(HelpTextTest, StartsWithTheUsageAndListsEveryOption) {
 TEST(HelpTextTest, TheUsageLineNamesTheOptionsOfThisBuild) {
 #ifdef _WIN32
   EXPECT_EQ(UsageText(),
-            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--yara-min N|SHARE] [--hashes] [--project] "
-            "[-j|--jobs N] "
-            "[-r|--recursive] [--paths-from FILE|-] [-c|--capabilities] [--list-rules] [--summary] "
-            "[--summary-file FILE] [--stdin-name NAME] [-q|--quiet] [--] PATH...");
+            "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--yara-min N|SHARE] [--hashes] [--project] [-j|--jobs N] "
+            "[-r|--recursive] [--paths-from FILE|-] [-g|--glob GLOB]... [-c|--capabilities] [--list-rules] "
+            "[--rules PATH]... [--no-builtin-rules] [--strict-rules] [--check-rules] [--compile-rules FILE] "
+            "[--with-builtin-rules] "
+            "[--summary] [--summary-file FILE] [--stdin-name NAME] [-q|--quiet] [--] PATH...");
   // The help still lists them, each saying it is not in this build.
   const std::string help = HelpText();
   std::size_t marked = 0;
   for (std::size_t at = help.find("(not in this build)"); at != std::string::npos; at = help.find("(not", at + 1)) {
     ++marked;
   }
-  EXPECT_EQ(marked, 7u);
+  EXPECT_EQ(marked, 3u);
 #else
   EXPECT_EQ(UsageText(),
             "Usage: brasquellotherin-cli [-f|--format text|jsonl|csv|yara] [--yara-min N|SHARE] [--hashes] [--project] "
             "[-j|--jobs N] "
             "[-r|--recursive] "
-            "[--paths-from FILE|-] [-a|--archives] [--password PW]... [--max-member-size BYTES] [-c|--capabilities] "
-            "[--list-rules] [--rules PATH]... [--no-builtin-rules] [--strict-rules] [--check-rules] [--summary] "
-            "[--summary-file FILE] [--stdin-name NAME] [-q|--quiet] [--] PATH...");
+            "[--paths-from FILE|-] [-g|--glob GLOB]... [-a|--archives] [--password PW]... [--max-member-size BYTES] "
+            "[-c|--capabilities] [--list-rules] [--rules PATH]... [--no-builtin-rules] [--strict-rules] [--check-rules] "
+            "[--compile-rules FILE] [--with-builtin-rules] [--summary] [--summary-file FILE] [--stdin-name NAME] "
+            "[-q|--quiet] [--] PATH...");
 #endif
 }
 

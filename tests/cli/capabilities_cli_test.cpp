@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "capabilities/compiled_rules.h"
 #include "capabilities/rule_set.h"
 #include "tests/cli/run_command.h"
 #ifndef _WIN32
@@ -87,7 +90,7 @@ TEST_F(CapabilitiesCliTest, TextAndCsvShowTheRulesByLineAndByRow) {
 
 TEST_F(CapabilitiesCliTest, RuleFilesOfOnesOwnAddToOrReplaceTheBuiltInOnes) {
 #ifdef _WIN32
-  GTEST_SKIP() << "the Windows build reads no rule files";
+  GTEST_SKIP() << "the Windows build reads no YAML rule file (its compiled ones are tested below)";
 #else
   WriteText("mine.yml",
             "rule:\n  meta:\n    name: show a message box\n    namespace: ui\n    att&ck: []\n"
@@ -231,9 +234,14 @@ TEST_F(CapabilitiesCliTest, RulesOfOtherToolsLoadOrAreSkippedWithAWarning) {
 
 TEST_F(CapabilitiesCliTest, AFaultyRuleFileEndsTheRunBeforeAnyLoad) {
 #ifdef _WIN32
+  WriteText("mine.yml", "rule:\n  meta:\n    name: x\n    mbc: [Operating System::Console [C0033]]\n"
+                        "  features:\n    - api: Beep\n");
   const RunResult run = RunCommand({"--rules", "mine.yml", "hollow.exe"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("'--rules' is not in this build"), std::string::npos);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "brasquellotherin-cli: mine.yml: is no compiled rule file, and this build reads no YAML rule file (it "
+            "has no YAML library): compile the rules with --compile-rules where one is read\n");
 #else
   const struct {
     const char* text;
@@ -253,6 +261,105 @@ TEST_F(CapabilitiesCliTest, AFaultyRuleFileEndsTheRunBeforeAnyLoad) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
 #endif
+}
+
+// The built-in rules compiled into a file (which needs no YAML library, so in
+// every build) are the built-in rules: read instead of them, they list and
+// fire alike. A rule file compiled without them holds its own rules alone.
+TEST_F(CapabilitiesCliTest, ACompiledRuleFileRunsAsTheRulesItWasCompiledFrom) {
+  const RunResult compile = RunCommand({"--compile-rules", "all.rules", "--with-builtin-rules"});
+  EXPECT_EQ(compile.exitCode, 0) << compile.err;
+  EXPECT_EQ(compile.out + compile.err, "");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--list-rules"},
+                                               {"-f", "jsonl", "-c", "hollow.exe", "notvb.txt"},
+                                               {"-f", "csv", "-c", "hollow.exe"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::vector<std::string> compiled = {"--no-builtin-rules", "--rules", "all.rules"};
+    compiled.insert(compiled.end(), args.begin(), args.end());
+    const RunResult builtin = RunCommand(args);
+    const RunResult read = RunCommand(compiled);
+    EXPECT_EQ(read.exitCode, builtin.exitCode);
+    EXPECT_EQ(read.out, builtin.out);
+    EXPECT_EQ(read.err, builtin.err);
+  }
+  EXPECT_NE(RunCommand({"-f", "jsonl", "--no-builtin-rules", "--rules", "all.rules", "hollow.exe"}).out.find(kHollowing),
+            std::string::npos);
+  // Beside the built-in rules it would name each of them again.
+  const RunResult twice = RunCommand({"--rules", "all.rules", "hollow.exe"});
+  EXPECT_EQ(twice.exitCode, 2);
+  EXPECT_EQ(twice.err, "brasquellotherin-cli: all.rules: holds the built-in rules (compiled with "
+                       "--with-builtin-rules), which are read beside it: read it without them (--no-builtin-rules)\n");
+  // Compiled again without the program's own, it is written whole.
+  EXPECT_EQ(RunCommand({"--compile-rules", "again.rules", "--no-builtin-rules", "--rules", "all.rules"}).exitCode, 0);
+  EXPECT_EQ(RunCommand({"--list-rules", "--no-builtin-rules", "--rules", "again.rules"}).out,
+            RunCommand({"--list-rules"}).out);
+#ifndef _WIN32
+  WriteText("mine.yml",
+            "rule:\n  meta:\n    name: show a message box\n    namespace: ui\n"
+            "    mbc:\n      - Operating System::Console [C0033]\n"
+            "  features:\n    - and:\n      - api: user32.MessageBox\n      - match: hollow out a new process\n");
+  EXPECT_EQ(RunCommand({"--compile-rules", "mine.rules", "--rules", "mine.yml"}).exitCode, 0);
+  const RunResult fromYaml = RunCommand({"-f", "jsonl", "--rules", "mine.yml", "hollow.exe"});
+  const RunResult fromCompiled = RunCommand({"-f", "jsonl", "--rules", "mine.rules", "hollow.exe"});
+  EXPECT_NE(fromYaml.out.find("\"rule\":\"show a message box\""), std::string::npos);
+  EXPECT_EQ(fromCompiled.out, fromYaml.out);
+  // The rule names a built-in rule, which is checked but not written.
+  const RunResult alone = RunCommand({"--list-rules", "--no-builtin-rules", "--rules", "mine.rules"});
+  EXPECT_EQ(alone.exitCode, 2);
+  EXPECT_EQ(alone.err, "brasquellotherin-cli: mine.yml:10: match: no rule is named 'hollow out a new process'\n");
+  // Its rules' faults are found when it is compiled, as in a run.
+  WriteText("bad.yml", "rule:\n  meta:\n    name: x\n  features:\n    - api: Beep\n");
+  const RunResult bad = RunCommand({"--compile-rules", "bad.rules", "--rules", "bad.yml"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_EQ(bad.err, "brasquellotherin-cli: bad.yml:1: rule 'x' has neither 'att&ck' nor 'mbc' entries\n");
+  EXPECT_FALSE(std::filesystem::exists("bad.rules"));
+#endif
+}
+
+// A compiled file is written whole or not at all, and never over a file of
+// the rules it is made from; one that is damaged ends the run before any load.
+TEST_F(CapabilitiesCliTest, CompileRulesWritesItsFileWholeAndNeverOverItsInput) {
+  WriteText("old.rules", "what was there");
+  // A run that fails leaves the file as it was.
+  WriteText("faulty.rules", std::string(capabilities::kCompiledRulesMagic));
+  const RunResult failed = RunCommand({"--compile-rules", "old.rules", "--rules", "faulty.rules"});
+  EXPECT_EQ(failed.exitCode, 2);
+  EXPECT_EQ(failed.err, "brasquellotherin-cli: faulty.rules: is a compiled rule file cut short (16 bytes)\n");
+  std::ifstream kept("old.rules", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "what was there");
+  kept.close();
+
+  EXPECT_EQ(RunCommand({"--compile-rules", "old.rules", "--with-builtin-rules"}).exitCode, 0);
+  const RunResult replaced = RunCommand({"--no-builtin-rules", "--rules", "old.rules", "hollow.exe"});
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+
+  const RunResult same = RunCommand({"--compile-rules", "old.rules", "--rules", "old.rules"});
+  EXPECT_EQ(same.exitCode, 2);
+  EXPECT_EQ(same.err, "brasquellotherin-cli: --compile-rules old.rules: would replace the rules of --rules old.rules; "
+                      "write the compiled file elsewhere\n");
+  std::filesystem::create_directory("folder");
+  const RunResult inFolder = RunCommand({"--compile-rules", "folder/sub/x.yml", "--rules", "folder"});
+  EXPECT_EQ(inFolder.exitCode, 2);
+  EXPECT_NE(inFolder.err.find("would replace the rules of --rules folder"), std::string::npos) << inFolder.err;
+
+  const RunResult nowhere = RunCommand({"--compile-rules", "missing/x.rules", "--rules", "old.rules",
+                                        "--no-builtin-rules"});
+  EXPECT_EQ(nowhere.exitCode, 3);
+  EXPECT_EQ(nowhere.err.rfind("brasquellotherin-cli: --compile-rules missing/x.rules: ", 0), 0u) << nowhere.err;
+
+  // A damaged file: one byte changed.
+  std::string bytes;
+  {
+    std::ifstream in("old.rules", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  bytes[bytes.size() / 2] ^= 1;
+  WriteText("damaged.rules", bytes);
+  const RunResult damaged = RunCommand({"--rules", "damaged.rules", "hollow.exe"});
+  EXPECT_EQ(damaged.exitCode, 2);
+  EXPECT_EQ(damaged.out, "");
+  EXPECT_EQ(damaged.err, "brasquellotherin-cli: damaged.rules: is a damaged compiled rule file: its bytes do not "
+                         "match their checksum\n");
 }
 
 #ifndef _WIN32

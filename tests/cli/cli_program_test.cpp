@@ -595,9 +595,10 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
   };
   const Case cases[] = {
       {ok + R"(,"declhash":)" + md5 + R"(,"declset":)" + md5 + "}", nullptr},
-      {ok + R"(,"declhash":null,"declset":null,"md5":)" + md5 +
+      {R"({"path":"z.zip!a.exe","archive":"z.zip","member":["a.exe"],"status":"ok",)"
+           R"("declares":[{"function":"F","library":"k.dll"}],"declhash":null,"declset":null,"md5":)" + md5 +
            R"(,"sha1":"da39a3ee5e6b4b0d3255bfef95601890afd80709","sha256":)"
-           R"("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855","archive":"z.zip","member":["a.exe"],)"
+           R"("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",)"
            R"("capabilities":[{"rule":"r","namespace":"n","attack":[{"tactic":"t","technique":"u","subtechnique":"","id":"T1055"}],"mbc":[{"objective":"o","behavior":"b","method":"","id":"E1055.m01"}],)"
            R"("declares":[{"function":"F","library":"k.dll"}],)"
            R"("pe_imports":[{"library":"USER32.DLL","function":"#5","ordinal":5}],"components":[]}]})",
@@ -610,7 +611,7 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
        nullptr},
       {ok + R"(,"declhash":null,"declset":null,"project":{"name":"P"}})",
        "project: 'description' is a required property"},
-      {ok + R"(,"declhash":null,"declset":null,"pe_imports":[{"function":"F"}]})",
+      {ok + R"(,"pe_imports":[{"function":"F"}],"declhash":null,"declset":null})",
        "pe_imports/0: 'library' is a required property"},
       {rejected + R"(,"pe_imports":[]})", "pe_imports: False schema"},
       {ok +
@@ -618,12 +619,16 @@ TEST_F(CliProgramTest, TheValidatorNamesEachRecordTheSchemaRefuses) {
        "capabilities/0: 'pe_imports' is a required property"},
       {rejected + "}", nullptr},
       {ok + "}", "'declhash' is a required property"},
-      {ok + R"(,"declhash":null})", "'declset' is a required property"},
       {ok + R"(,"declhash":"D41D8CD98F00B204E9800998ECF8427E","declset":null})", "declhash:"},
+      {ok + R"(,"declhash":null})", "'declset' is a required property"},
       {ok + R"(,"declhash":null,"declset":"0123"})", "declset:"},
       {ok + R"(,"declhash":null,"declset":null,"extra":1})", "'extra' was unexpected"},
       {ok + R"(,"declhash":null,"declset":null,"md5":)" + md5 + "}", "'sha1' is a dependency of 'md5'"},
-      {ok + R"(,"declhash":null,"declset":null,"archive":"z.zip"})", "'member' is a dependency of 'archive'"},
+      {R"({"path":"a.exe","archive":"z.zip","status":"ok","declares":[],"declhash":null,"declset":null})",
+       "'member' is a dependency of 'archive'"},
+      // Valid but for its order: the writers follow the schema's.
+      {ok + R"(,"declhash":null,"declset":null,"pe_imports":[]})", "the record: 'pe_imports' comes after 'declset'"},
+      {ok + R"(,"declset":null,"declhash":null})", "the record: 'declhash' comes after 'declset'"},
       {ok +
            R"(,"declhash":null,"declset":null,"capabilities":[{"rule":"r","namespace":"n","attack":["T1055"],"mbc":[],"declares":[],)"
            R"("pe_imports":[],"components":[]}]})",

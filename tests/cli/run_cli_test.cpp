@@ -1,7 +1,10 @@
 // The command line driven in-process: each format's exact output, exit codes,
 // usage errors, path lists and the streaming of results.
 #include <algorithm>
+#include <cstddef>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -544,14 +547,25 @@ TEST_F(RunCliTest, UsageErrorsExitWith2AndShowTheUsageAndWhereHelpIs) {
        "--max-member-size: takes a whole number from 1 to 18446744073709551615, not '-1'"},
       {{"--max-member-size", "18446744073709551616", "z.zip"},
        "--max-member-size: takes a whole number from 1 to 18446744073709551615, not '18446744073709551616'"},
+      {{"--no-builtin-rules", "sample.exe"},
+       "option '--no-builtin-rules' leaves no rules to match: give rule files with --rules PATH"},
+      {{"--compile-rules", "out.rules"},
+       "--compile-rules compiles the rule files given with --rules PATH (and the built-in rules with "
+       "--with-builtin-rules)"},
+      {{"--compile-rules=", "--rules", "r.yml"}, "--compile-rules: needs a file name"},
+      {{"--compile-rules", "out.rules", "--rules", "r.yml", "sample.exe"},
+       "--compile-rules compiles rules and loads no path"},
+      {{"--compile-rules", "out.rules", "--with-builtin-rules", "--no-builtin-rules", "--rules", "r.yml"},
+       "--with-builtin-rules and --no-builtin-rules contradict each other"},
+      {{"--compile-rules", "out.rules", "--rules", "r.yml", "--list-rules"},
+       "--compile-rules and --list-rules are two runs"},
+      {{"--compile-rules", "out.rules", "--rules", "r.yml", "--check-rules"},
+       "--compile-rules and --check-rules are two runs"},
+      {{"--with-builtin-rules", "sample.exe"},
+       "--with-builtin-rules adds the built-in rules to the file of --compile-rules FILE"},
 #ifdef _WIN32
       {{"--archives", "sample.exe"}, "option '--archives' is not in this build (it has no archive library)"},
       {{"sample.exe", "-a"}, "option '--archives' is not in this build (it has no archive library)"},
-      {{"--no-builtin-rules", "sample.exe"},
-       "option '--no-builtin-rules' is not in this build (it has no YAML library)"},
-#else
-      {{"--no-builtin-rules", "sample.exe"},
-       "option '--no-builtin-rules' leaves no rules to match: give rule files with --rules PATH"},
 #endif
   };
   for (const UsageCase& c : cases) {
@@ -669,6 +683,56 @@ class LineByLineList final : public ByteReader {
   const FakeOutput& report_;
   std::size_t next_ = 0;
 };
+
+// Counts the process's threads each time the run reads its path list.
+class ThreadCountingList final : public ByteReader {
+ public:
+  explicit ThreadCountingList(std::string text) : text_(std::move(text)) {}
+
+  std::vector<std::size_t> threadsWhenRead;
+
+  static std::size_t Threads() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+  }
+
+  ReadResult Read(std::span<char> buffer) override {
+    threadsWhenRead.push_back(Threads());
+    const std::size_t size = std::min(buffer.size(), text_.size() - done_);
+    std::copy_n(text_.begin() + static_cast<std::ptrdiff_t>(done_), size, buffer.begin());
+    done_ += size;
+    return {size, {}};
+  }
+
+ private:
+  std::string text_;
+  std::size_t done_ = 0;
+};
+
+// A run with many workers over an empty list starts none of them: the list is
+// read to its end before any thread starts. With a path, the workers start.
+TEST_F(RunCliTest, AnEmptyListStartsNoWorker) {
+#ifndef __linux__
+  GTEST_SKIP() << "threads are counted in Linux's /proc/self/task";
+#endif
+  WriteStandardFiles();
+  const std::size_t before = ThreadCountingList::Threads();
+  {
+    FakeOutput out;
+    ThreadCountingList list("");
+    const RunResult result = RunWith(Args({"-j", "8", "--paths-from", "-"}), list, out);
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_FALSE(list.threadsWhenRead.empty());
+    for (const std::size_t threads : list.threadsWhenRead) EXPECT_EQ(threads, before);
+  }
+  FakeOutput out;
+  ThreadCountingList list("sample.exe\n");
+  const RunResult result = RunWith(Args({"-j", "8", "--paths-from", "-"}), list, out);
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_FALSE(list.threadsWhenRead.empty());
+  EXPECT_GT(list.threadsWhenRead.back(), before) << "the list's end is read once the workers run";
+}
 
 struct PaceCase {
   const char* jobs;
@@ -796,6 +860,71 @@ TEST_F(RunCliTest, ARecursiveRunLoadsAFoldersFilesAsIfNamedOneByOne) {
   const RunResult plain = RunCommand({"tree"});
   EXPECT_EQ(plain.exitCode, 1);
   EXPECT_TRUE(plain.err.starts_with("tree: " + Str(kOpenErrorText) + " (not-a-regular-file")) << plain.err;
+}
+
+// --glob chooses among the files of walks and the lines of lists, as if only
+// those chosen had been named; operands are always loaded.
+TEST_F(RunCliTest, GlobsChooseTheFilesOfWalksAndLists) {
+  std::filesystem::create_directories("tree/sub");
+  std::filesystem::create_directories("tree/build");
+  WriteImage("tree/a.exe", Declaring({{"k", "A"}}));
+  WriteText("tree/a.exe.tsv", "notes beside the sample");
+  WriteImage("tree/sub/b.exe", Declaring({{"k", "B"}}));
+  WriteText("tree/sub/notes.tsv", "more notes");
+  WriteImage("tree/build/c.exe", Declaring({{"k", "C"}}));
+  WriteImage("tree/sub/d.ocx", Declaring({{"k", "D"}}));
+  const auto native = [](std::string path) {
+    std::replace(path.begin(), path.end(), '/', static_cast<char>(std::filesystem::path::preferred_separator));
+    return path;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string list;  // standard input
+    std::vector<std::string> loaded;
+  } cases[] = {
+      {"notes left out of a walk", {"-r", "-g", "!*.tsv", "tree"}, "",
+       {native("tree/a.exe"), native("tree/build/c.exe"), native("tree/sub/b.exe"), native("tree/sub/d.ocx")}},
+      {"only programs, and no folder build", {"-r", "-g", "*.exe", "--glob", "!build/", "tree"}, "",
+       {native("tree/a.exe"), native("tree/sub/b.exe")}},
+      {"a pattern with '/' from the folder walked", {"-r", "-g", "sub/*", "-g", "!*.tsv", "tree"}, "",
+       {native("tree/sub/b.exe"), native("tree/sub/d.ocx")}},
+      {"list lines as written", {"--paths-from", "-", "-g", "!*.tsv", "-g", "!tree/build/"},
+       "tree/a.exe.tsv\n./tree/a.exe\ntree/build/c.exe\ntree/sub/notes.tsv\n", {"./tree/a.exe"}},
+      {"a listed folder walked, chosen from its own top", {"-r", "--paths-from", "-", "-g", "*.ocx"}, "tree\n",
+       {native("tree/sub/d.ocx")}},
+      // The walk joins the names below the folder given with the system's separator.
+      {"operands are loaded whatever the patterns say", {"-r", "-g", "*.exe", "tree/sub/notes.tsv", "tree/sub"}, "",
+       {"tree/sub/notes.tsv", "tree/sub" + native("/b.exe")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> named = {"-f", "jsonl"};
+    named.insert(named.end(), c.loaded.begin(), c.loaded.end());
+    const RunResult expected = RunCommand(named);
+    std::vector<std::string> args = {"-f", "jsonl"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = RunCommand(args, c.list);
+    EXPECT_EQ(result.out, expected.out);
+    EXPECT_EQ(result.err, expected.err);
+    EXPECT_EQ(result.exitCode, expected.exitCode);
+  }
+
+  // Patterns are checked before anything is loaded, and want something to choose from.
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } refused[] = {
+      {{"-r", "-g", "a[", "tree"}, "--glob 'a[': a '[' is not closed"},
+      {{"-g", "*.exe", "tree/a.exe"},
+       "--glob chooses among the files of -r walks and --paths-from lists; there is neither"},
+  };
+  for (const auto& c : refused) {
+    const RunResult result = RunCommand(c.args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("brasquellotherin-cli: " + c.problem + "\n")) << result.err;
+  }
 }
 
 #ifndef _WIN32

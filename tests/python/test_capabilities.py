@@ -183,6 +183,21 @@ def test_rules_of_ones_own_beside_the_builtin_ones(hollow, my_rules):
     assert [c["rule"] for c in record["capabilities"]] == [c.rule for c in found]
 
 
+def test_a_compiled_rule_file_is_read_as_the_rules_it_was_compiled_from(hollow, my_rules, tmp_path):
+    compiled = tmp_path / "mine.rules"
+    run = subprocess.run([CLI, "--compile-rules", compiled, "--rules", my_rules], capture_output=True, timeout=60)
+    assert (run.returncode, run.stdout, run.stderr) == (0, b"", b"")
+    from_yaml, from_compiled = brasquellotherin.Rules(my_rules), brasquellotherin.Rules(compiled)
+    assert [(r.name, r.file, r.builtin) for r in from_compiled] == [(r.name, r.file, r.builtin) for r in from_yaml]
+    result = brasquellotherin.load(hollow)
+    assert from_compiled.match(result) == from_yaml.match(result)
+    assert "show a message box" in [c.rule for c in from_compiled.match(result)]
+    # Damaged, it is refused as the command line refuses it.
+    compiled.write_bytes(compiled.read_bytes()[:-1])
+    with pytest.raises(ValueError, match=r"mine\.rules: is a compiled rule file cut short \("):
+        brasquellotherin.Rules(compiled)
+
+
 def test_one_rule_set_serves_many_threads(images, hollow, my_rules):
     rules = brasquellotherin.Rules(my_rules)
     results = [brasquellotherin.load(path) for path in [hollow, *sorted(images.iterdir())]]

@@ -81,6 +81,24 @@ def test_the_dask_example_reads_archives_as_the_command_line(dask_scheduler, arc
     assert summary_line(lines) in example_lines(run.stderr)
 
 
+def test_the_dask_example_adds_capabilities_as_the_command_line(dask_scheduler, archives, tmp_path):
+    # The six declares of the usual crypter stub, which fire built-in rules.
+    crypter = tmp_path / "crypter.exe"
+    subprocess.run([BUILD / "tests" / "fixtures" / "brasq-make-fixture", crypter, "--declares",
+                    "kernel32", "CreateProcessA", "kernel32", "WriteProcessMemory", "kernel32", "GetProcAddress",
+                    "kernel32", "LoadLibraryA", "user32", "CallWindowProcA", "kernel32", "RtlMoveMemory"],
+                   check=True, timeout=60)
+    inputs = ["--capabilities", "--project", crypter, archives / "samples.zip"]
+    out = tmp_path / "declares.jsonl"
+    run = run_example(dask_scheduler, out, "--archives", *inputs)
+
+    lines, status = cli_lines("--archives", *inputs)
+    fired = {json.loads(line)["path"]: bool(json.loads(line)["capabilities"]) for line in lines}
+    assert fired[str(crypter)], "the crypter fires rules"
+    assert out.read_text(encoding="utf-8") == "".join(lines)
+    assert (run.returncode, status) == (1, 1)
+
+
 def test_a_folder_a_worker_cannot_read_is_handed_back_to_be_counted(images, monkeypatch, capsys):
     # As root every folder can be read: the refusal is made up.
     example = runpy.run_path(str(EXAMPLE))
@@ -92,7 +110,8 @@ def test_a_folder_a_worker_cannot_read_is_handed_back_to_be_counted(images, monk
         return listdir(path)
 
     monkeypatch.setattr(example["os"], "listdir", refusing)
-    items = example["scan_partition"]([f"{images}\n", f"{images / 'sample.exe'}\n"], 1, True, False, False, False)
+    options = example["RecordOptions"](archives=False, hashes=False, project=False, capabilities=False)
+    items = example["scan_partition"]([f"{images}\n", f"{images / 'sample.exe'}\n"], 1, True, options)
     assert items[-1] == ("unreadable", str(images))
     assert [json.loads(item)["status"] for item in items[:-1]] == ["ok"]
     assert capsys.readouterr().err == f"{images}: cannot read the folder: Permission denied\n"

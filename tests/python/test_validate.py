@@ -91,3 +91,12 @@ def test_without_jsonschema_it_says_which_package_to_install(runs):
     status, out, err = validate("plain.jsonl", cwd=runs, hide_jsonschema=True)
     assert (status, out) == (2, "")
     assert "python3-jsonschema" in err and "--system-site-packages" in err
+
+
+def test_keys_out_of_the_schemas_order_are_named(runs):
+    # Valid but for its order: the command line writes `path` first.
+    moved = '{"status":"error","path":"a.exe","declares":[],"message":"打开文件出错",' \
+            '"reason":{"code":"not-found","detail":"no such file"}}\n'
+    (runs / "moved.jsonl").write_text(moved, encoding="utf-8")
+    assert validate("moved.jsonl", cwd=runs) == \
+        (1, "moved.jsonl:1: the record: 'path' comes after 'status'\n", f"{PROG}: 1 record in 1 file: 1 invalid\n")

@@ -246,6 +246,50 @@ std::vector<FormatCase> Cases() {
        "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
            "kernel32.dll\npe imports:\nSendMessageA" + std::string(38, ' ') + "USER32.DLL\n#17" + std::string(47, ' ') +
            "COMCTL32.DLL\ncapability: show a message (ui/message) [T1106, C0038, B0001.008]\n"});
+  // Rules that fired with no declare among their rows: one through a PE import
+  // alone, one with no rows at all (a `not:`). csv names them on a row of the
+  // file without a function, after its declares.
+  static const capabilities::Rule kSocketRule = [] {
+    capabilities::Rule rule;
+    rule.name = "connect a socket";
+    rule.space = "communication/socket";
+    rule.mbc = {"Communication::Socket Communication::Connect [C0001.004]"};
+    return rule;
+  }();
+  static const std::vector<std::uint32_t> kImportOnly = {2};
+  static const std::vector<capabilities::Capability> kFiredWithoutDeclares = {{&kSocketRule, kImportOnly},
+                                                                              {&kRule, {}}};
+  static const capabilities::DeclareCapabilities kNoDeclareRows(kFiredWithoutDeclares, kTwoDeclares.size());
+  cases.push_back(
+      {"CapabilitiesWithoutADeclare",
+       {"f.exe",
+        {},
+        {},
+        kLoaded,
+        {},
+        kHash,
+        {},
+        {true, kFiredWithoutDeclares, &kNoDeclareRows, {kTwoDeclares, kPeImports.imports, {}}},
+        {&kPeImports, nullptr},
+        kSet},
+       "{\"path\":\"f.exe\",\"status\":\"ok\",\"declares\":[{\"function\":\"MessageBoxA\",\"library\":"
+       "\"user32.dll\"},{\"function\":\"Sleep\",\"library\":\"kernel32.dll\"}],\"pe_imports\":[{\"library\":"
+       "\"USER32.DLL\",\"function\":\"SendMessageA\"},{\"library\":\"COMCTL32.DLL\",\"function\":\"#17\","
+       "\"ordinal\":17}],\"declhash\":\"" +
+           std::string(kHash) + "\",\"declset\":\"" + std::string(kSet) +
+           "\",\"capabilities\":[{\"rule\":\"connect a socket\",\"namespace\":\"communication/socket\","
+           "\"attack\":[],\"mbc\":[{\"objective\":\"Communication\",\"behavior\":\"Socket Communication\","
+           "\"method\":\"Connect\",\"id\":\"C0001.004\"}],\"declares\":[],\"pe_imports\":[{\"library\":"
+           "\"USER32.DLL\",\"function\":\"SendMessageA\"}],\"components\":[]},{\"rule\":\"show a message\","
+           "\"namespace\":\"ui/message\"," +
+           std::string(kRuleIdsJson) + ",\"declares\":[],\"pe_imports\":[],\"components\":[]}]}\n",
+       "f.exe,MessageBoxA,user32.dll," + std::string(kHash) + "," + std::string(kSet) +
+           ",ok,,\r\nf.exe,Sleep,kernel32.dll," + std::string(kHash) + "," + std::string(kSet) + ",ok,,\r\nf.exe,,," +
+           std::string(kHash) + "," + std::string(kSet) + ",ok,,connect a socket;show a message\r\n",
+       "MessageBoxA" + std::string(39, ' ') + "user32.dll\nSleep" + std::string(45, ' ') +
+           "kernel32.dll\npe imports:\nSendMessageA" + std::string(38, ' ') + "USER32.DLL\n#17" + std::string(47, ' ') +
+           "COMCTL32.DLL\ncapability: connect a socket (communication/socket) [C0001.004]\n"
+           "capability: show a message (ui/message) [T1106, C0038, B0001.008]\n"});
   return cases;
 }
 
@@ -292,6 +336,9 @@ const std::map<std::string, std::string> kYara = {
                                             "        $n3 = \"Form1\" ascii wide nocase fullword\n"
                                             "        $n4 = \"Module1\" ascii wide nocase fullword\n")},
     {"MalformedImportsDamagedProject", "// d.exe: no rule: its declares name 0 functions, fewer than 2 to hunt with\n"},
+    {"CapabilitiesWithoutADeclare",
+     TwoDeclaresRule(std::string(kHash), "        attack = \"T1106\"\n        mbc = \"B0001.008, C0001.004, C0038\"\n",
+                     "")},
     {"CapabilitiesOfEverySource",
      TwoDeclaresRule(std::string(kHash), "        attack = \"T1106\"\n        mbc = \"B0001.008, C0038\"\n", "")},
 };
