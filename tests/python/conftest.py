@@ -57,6 +57,19 @@ def share_of_slices_another_thread_ran_in(call):
     return sum(first <= slice <= last for slice in slices) / (last - first + 1)
 
 
+def shares_of_slices_another_thread_ran_in(make_call, tries=3):
+    """The shares of share_of_slices_another_thread_ran_in(make_call()), tried until one is over a half, at most
+    `tries` times. On a busy machine the counter may miss slices for want of a core, never for want of the GIL, so
+    one share over a half is enough; make_call gives a new call each time (a new Result: one whose work is done and
+    kept would take no time at all)."""
+    shares = []
+    for _ in range(tries):
+        shares.append(share_of_slices_another_thread_ran_in(make_call()))
+        if shares[-1] > 0.5:
+            break
+    return shares
+
+
 def cli_records(*args):
     """The command line's jsonl records for ARGS (paths, options), parsed, in its order."""
     run = subprocess.run([CLI, "--format", "jsonl", "--jobs", "1", *args], capture_output=True, timeout=120)

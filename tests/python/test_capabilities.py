@@ -11,7 +11,7 @@ from pathlib import Path
 import pytest
 
 import brasquellotherin
-from conftest import BUILD, CLI, cli_records, share_of_slices_another_thread_ran_in
+from conftest import BUILD, CLI, cli_records, shares_of_slices_another_thread_ran_in
 
 HOLLOWING = [
     ("CreateProcessA", "kernel32.dll"),
@@ -211,8 +211,12 @@ def test_one_rule_set_serves_many_threads(images, hollow, my_rules):
                                   lambda result: brasquellotherin.Rules().match(result)], ids=["capabilities", "match"])
 def test_other_threads_run_while_a_huge_table_is_matched(huge_table, work):
     # A tenth of a second or so; held with the GIL, the counter runs in the first and last slices alone.
-    result = brasquellotherin.load(huge_table)
-    assert share_of_slices_another_thread_ran_in(lambda: work(result)) > 0.5
+    def make_call():
+        result = brasquellotherin.load(huge_table)
+        return lambda: work(result)
+
+    shares = shares_of_slices_another_thread_ran_in(make_call)
+    assert max(shares) > 0.5, shares
 
 
 IDS = "    mbc:\n      - Process::Terminate Process [C0018]\n"

@@ -9,7 +9,7 @@ import os
 import pytest
 
 import brasquellotherin
-from conftest import share_of_slices_another_thread_ran_in
+from conftest import shares_of_slices_another_thread_ran_in
 
 NONE = (None, None, None)
 
@@ -124,5 +124,6 @@ def test_other_threads_run_while_a_large_file_is_hashed(tmp_path, road):
         "load_bytes": lambda: brasquellotherin.load_bytes(zeros, hashes=True),
     }[road]
     results = []
-    assert share_of_slices_another_thread_ran_in(lambda: results.append(load())) > 0.5
+    shares = shares_of_slices_another_thread_ran_in(lambda: lambda: results.append(load()))
+    assert max(shares) > 0.5, shares
     assert taken(results[0]) == digests(zeros)

@@ -11,21 +11,18 @@ import time
 import pytest
 
 import brasquellotherin
-from conftest import settled_threads, share_of_slices_another_thread_ran_in, threads
+from conftest import settled_threads, shares_of_slices_another_thread_ran_in, threads
 
 @pytest.mark.parametrize("work", [lambda result: result.declhash, lambda result: result.to_dict()],
                          ids=["declhash", "to_dict"])
 def test_other_threads_run_while_a_huge_table_is_hashed(long_names, work):
     # A new Result: the hash is worked out on first use. Held with the GIL, the counter runs in none of the slices
     # but the first and last; to_dict's parse into Python objects (a fifth of it) holds the GIL.
-    # On a busy machine the counter may miss slices for want of a core, never for want of the GIL: up to three
-    # tries, each with a new Result, and one is enough.
-    shares = []
-    for _ in range(3):
+    def make_call():
         result = brasquellotherin.load(long_names)
-        shares.append(share_of_slices_another_thread_ran_in(lambda: work(result)))
-        if shares[-1] > 0.5:
-            break
+        return lambda: work(result)
+
+    shares = shares_of_slices_another_thread_ran_in(make_call)
     assert max(shares) > 0.5, shares
 
 
