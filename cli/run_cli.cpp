@@ -75,18 +75,21 @@ std::unique_ptr<record::RecordFormat> MakeFormat(const RunOptions& options) {
 }
 
 // The rules a run matches: the built-in ones, those of the files given, or
-// both; a fault in a rule file is told as "FILE:LINE: what is wrong", and a
-// rule skipped for a feature this tool cannot evaluate as a warning on `err`.
-std::variant<const capabilities::RuleSet*, std::string> RulesOfRun(const RunOptions& options,
-                                                                   std::optional<capabilities::RuleSet>& read,
-                                                                   std::ostream& err) {
-  if (!options.capabilities) return static_cast<const capabilities::RuleSet*>(nullptr);
+// both (null without -c). A rule skipped for a feature this tool cannot
+// evaluate is a warning on `err`; a fault in a rule file is told there as
+// "FILE:LINE: what is wrong", and then there are none.
+std::optional<const capabilities::RuleSet*> RulesOfRun(const RunOptions& options,
+                                                       std::optional<capabilities::RuleSet>& read, std::ostream& err) {
+  if (!options.capabilities) return nullptr;
   if (options.ruleFiles.empty()) return &capabilities::BuiltinRuleSet();
   std::vector<capabilities::RuleError> skipped;
   std::variant<capabilities::RuleSet, capabilities::RuleError> loaded =
       capabilities::LoadRuleSet(options.ruleFiles, options.builtinRules, options.strictRules, &skipped);
   for (const capabilities::RuleError& warning : skipped) WriteRunMessage(err, "warning: " + warning.Message());
-  if (const auto* error = std::get_if<capabilities::RuleError>(&loaded)) return error->Message();
+  if (const auto* error = std::get_if<capabilities::RuleError>(&loaded)) {
+    WriteRunMessage(err, error->Message());
+    return std::nullopt;
+  }
   read.emplace(std::move(std::get<capabilities::RuleSet>(loaded)));
   return &*read;
 }
@@ -339,15 +342,12 @@ int CompileRules(const RunOptions& options, Streams& io) {
     return kExitUsage;
   }
   std::optional<capabilities::RuleSet> ruleFiles;
-  const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(options, ruleFiles, io.err);
-  if (const auto* fault = std::get_if<std::string>(&rules)) {
-    WriteRunMessage(io.err, *fault);
-    return kExitUsage;
-  }
+  const std::optional<const capabilities::RuleSet*> rules = RulesOfRun(options, ruleFiles, io.err);
+  if (!rules) return kExitUsage;
   // Every rule of the files given, built-in ones of a compiled file too (read
   // only without the program's own), and the program's own when asked for.
   std::vector<capabilities::Rule> written;
-  for (const capabilities::Rule& rule : std::get<const capabilities::RuleSet*>(rules)->Rules()) {
+  for (const capabilities::Rule& rule : (*rules)->Rules()) {
     if (!rule.builtin || !options.builtinRules || options.compileBuiltinRules) written.push_back(rule);
   }
   std::error_code error;
@@ -375,13 +375,9 @@ int Run(std::span<const PathText> args, Streams io) {
     case Action::ListRules:
     case Action::CheckRules: {
       std::optional<capabilities::RuleSet> ruleFiles;
-      const std::variant<const capabilities::RuleSet*, std::string> rules =
-          RulesOfRun(parsed.options, ruleFiles, io.err);
-      if (const auto* fault = std::get_if<std::string>(&rules)) {
-        WriteRunMessage(io.err, *fault);
-        return kExitUsage;
-      }
-      const capabilities::RuleSet& set = *std::get<const capabilities::RuleSet*>(rules);
+      const std::optional<const capabilities::RuleSet*> rules = RulesOfRun(parsed.options, ruleFiles, io.err);
+      if (!rules) return kExitUsage;
+      const capabilities::RuleSet& set = **rules;
       if (parsed.action == Action::ListRules) {
         io.out.Append(ListedRules(set, parsed.options.format));
         break;
@@ -408,11 +404,8 @@ int Run(std::span<const PathText> args, Streams io) {
         }
       }
       std::optional<capabilities::RuleSet> ruleFiles;
-      const std::variant<const capabilities::RuleSet*, std::string> rules = RulesOfRun(options, ruleFiles, io.err);
-      if (const auto* fault = std::get_if<std::string>(&rules)) {
-        WriteRunMessage(io.err, *fault);
-        return kExitUsage;
-      }
+      const std::optional<const capabilities::RuleSet*> rules = RulesOfRun(options, ruleFiles, io.err);
+      if (!rules) return kExitUsage;
       const std::string listName = options.pathsFrom ? PathToUtf8(*options.pathsFrom) : std::string();
       std::unique_ptr<ByteReader> listFile;
       ByteReader* listInput = nullptr;
@@ -443,7 +436,7 @@ int Run(std::span<const PathText> args, Streams io) {
       if (listInput) list.emplace(*listInput, kLongestPathUtf8);
       PathSource source(options.paths, list ? &*list : nullptr, options.recursive, options.stdinName,
                         options.globs);
-      PathRun run(source, options, std::get<const capabilities::RuleSet*>(rules), io);
+      PathRun run(source, options, *rules, io);
       const bool allLoaded = run.Run();
       // A run that lost its output stopped where it was: it has nothing to sum up.
       if (io.out.Error()) return ReportOutputFailure(io.err, io.out.Error());

@@ -18,6 +18,7 @@
 #include "record/jsonl_record.h"
 #include "record/record_format.h"
 #include "record/yara_rule.h"
+#include "tests/record/yara_anchors.h"
 
 namespace brasq::record {
 namespace {
@@ -307,15 +308,7 @@ std::string TwoDeclaresRule(const std::string& name, const std::string& meta, co
          "    strings:\n"
          "        $n0 = \"MessageBoxA\" ascii wide nocase fullword\n"
          "        $n1 = \"Sleep\" ascii wide nocase fullword\n" +
-         strings +
-         "        $vb5 = \"VB5!\"\n"
-         "        $rt5 = \"msvbvm50.dll\" nocase\n"
-         "        $rt6 = \"msvbvm60.dll\" nocase\n"
-         "    condition:\n"
-         "        uint16(0) == 0x5A4D and uint32(uint32(0x3C)) == 0x00004550 and $vb5 and any of ($rt*) and\n"
-         "        (pe.is_dll() or\n"
-         "         uint32(pe.rva_to_offset(uint32(pe.entry_point + 1) - pe.image_base)) == 0x21354256) and\n"
-         "        all of ($n*)\n}\n";
+         strings + kYaraAnchors + "all of ($n*)\n}\n";
 }
 
 // YARA, by case: a rule for a loaded image of two function names or more,

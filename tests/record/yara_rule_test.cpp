@@ -17,6 +17,7 @@
 #include "scan/declare_set.h"
 #include "tests/analysis/in_memory.h"
 #include "tests/fixtures/fixture_folder.h"
+#include "tests/record/yara_anchors.h"
 
 namespace brasq::record {
 namespace {
@@ -56,16 +57,6 @@ VbImageOptions Declaring(std::vector<StoredDeclare> declares) {
   return options;
 }
 
-constexpr const char* kAnchors =
-    "        $vb5 = \"VB5!\"\n"
-    "        $rt5 = \"msvbvm50.dll\" nocase\n"
-    "        $rt6 = \"msvbvm60.dll\" nocase\n"
-    "    condition:\n"
-    "        uint16(0) == 0x5A4D and uint32(uint32(0x3C)) == 0x00004550 and $vb5 and any of ($rt*) and\n"
-    "        (pe.is_dll() or\n"
-    "         uint32(pe.rva_to_offset(uint32(pe.entry_point + 1) - pe.image_base)) == 0x21354256) and\n"
-    "        ";
-
 TEST(YaraRule, TheSamplesRuleAsksForAllItsFunctionNamesInAVbImage) {
   const auto sample = Analyze(BuildVbImage(fixtures::SampleProgramOptions()).bytes);
   LoadedRecord record(sample.entries, "sample.exe");
@@ -82,7 +73,7 @@ TEST(YaraRule, TheSamplesRuleAsksForAllItsFunctionNamesInAVbImage) {
             "        $n2 = \"Sleep\" ascii wide nocase fullword\n"
             "        $n3 = \"RegOpenKeyExA\" ascii wide nocase fullword\n"
             "        $n4 = \"ShellExecuteA\" ascii wide nocase fullword\n" +
-                std::string(kAnchors) + "all of ($n*)\n}\n");
+                std::string(kYaraAnchors) + "all of ($n*)\n}\n");
 }
 
 // Each name's string and modifiers: wide only for printable ASCII, whose
